@@ -1,0 +1,156 @@
+#pragma once
+// Everything the program asks of the operating system, behind one interface:
+// files, the directory search, the clock, the command tail, the environment,
+// the console and the multiplex call that reaches the callsign database.
+//
+// Paths are given as the program builds them: DOS paths (`D:\FILES\DOCS\INDEX`)
+// or host paths, with `\` or `/` between folders. The implementation maps drive
+// letters, finds names without regard to case and turns every failure of the
+// system into a numbered `Error` (see error.h) that names the path.
+//
+// The Linux implementation is made by `make_host_env()`; tests may put a double
+// of their own in its place (for instance one that injects faults).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel::platform {
+
+/// A file opened for reading from its start to its end.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  /// Reads up to `size` bytes into `buffer`; returns 0 at the end of the file.
+  virtual size_t read(char* buffer, size_t size) = 0;
+  /// The length of the file in bytes.
+  virtual uint64_t length() = 0;
+};
+
+/// A file opened for writing at its end. Writes are unbuffered: callers that
+/// write many small pieces put a `LineWriter` (run/line_writer.h) in front.
+/// The destructor closes the file and swallows any error; call `close()` to
+/// learn of one.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  /// Writes all of `bytes` or raises (61 for a full disk, and so on).
+  virtual void write(std::string_view bytes) = 0;
+  /// Forces what was written to stable storage.
+  virtual void sync() = 0;
+  /// Closes the file; raises when the close reports a failure.
+  virtual void close() = 0;
+};
+
+/// A file opened for reading and writing at byte positions (counted from 0).
+class RawFile {
+ public:
+  virtual ~RawFile() = default;
+  virtual uint64_t length() = 0;
+  /// Reads up to `size` bytes from `offset`; fewer at the end of the file.
+  virtual std::string read_at(uint64_t offset, size_t size) = 0;
+  /// Writes `bytes` at `offset`, overwriting what stands there.
+  virtual void write_at(uint64_t offset, std::string_view bytes) = 0;
+  virtual void close() = 0;
+};
+
+/// Local date and time as the logs and replies show them.
+struct ClockReading {
+  std::string date;  ///< mm-dd-yyyy
+  std::string time;  ///< hh:mm:ss, 24-hour clock, taken to the nearest second
+};
+
+/// A cursor position on a screen of 25 rows and 80 columns, counted from 1.
+struct CursorPosition {
+  int row = 1;
+  int col = 1;
+};
+
+/// The console. On a terminal it places text with VT sequences; elsewhere
+/// (a BBS, cron or a test starting the program) it writes plain lines and
+/// no escape sequence. Every text given to it is shown with its control
+/// characters (codes 0 to 31 and 127) replaced by `.`, so that text from a
+/// request cannot steer the terminal.
+class Console {
+ public:
+  virtual ~Console() = default;
+  /// Whether standard output is a terminal.
+  virtual bool is_terminal() = 0;
+  /// The current cursor position (row 1, column 1 when it cannot be read).
+  virtual CursorPosition cursor() = 0;
+  /// Moves the cursor; nothing happens off a terminal.
+  virtual void place_cursor(CursorPosition position) = 0;
+  /// Writes `text` at row 24, column 1 without a line end (on a terminal) or
+  /// as a line of its own (elsewhere).
+  virtual void status_line(std::string_view text) = 0;
+  /// Writes `text` at the current position; `line_end` adds a line end.
+  /// Off a terminal, text without a line end is ended by one as well, so that
+  /// every message stands on a line of its own.
+  virtual void write(std::string_view text, bool line_end) = 0;
+  /// Sounds the bell (BEL on a terminal, nothing elsewhere).
+  virtual void bell() = 0;
+};
+
+/// What a multiplex call leaves behind: AX and the ES:DI buffer.
+struct MultiplexAnswer {
+  uint16_t ax = 0;
+  std::string es_di;
+};
+
+/// The operating system as the program sees it.
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // Files. Opening raises 53 for a missing file, 76 for a missing folder or
+  // an unknown drive, 70 when access is denied, and so on (error.h).
+
+  /// Opens a file for reading.
+  virtual std::unique_ptr<InputFile> open_read(std::string_view path) = 0;
+  /// Opens a file for appending, creating it when missing.
+  virtual std::unique_ptr<OutputFile> open_append(std::string_view path) = 0;
+  /// Creates a file, or empties one that exists, for writing.
+  virtual std::unique_ptr<OutputFile> open_create(std::string_view path) = 0;
+  /// Opens a file for raw reading and writing, creating it when missing.
+  virtual std::unique_ptr<RawFile> open_raw(std::string_view path) = 0;
+  /// The length in bytes of a file, as if it were opened for reading.
+  virtual uint64_t file_length(std::string_view path) = 0;
+  /// Deletes a file.
+  virtual void remove_file(std::string_view path) = 0;
+  /// Forces every file written by this process to stable storage. Called
+  /// before a step that would lose data if earlier writes were lost.
+  virtual void sync_written_files() = 0;
+
+  // Directory search. It never raises: a missing folder, an unknown drive or
+  // an invalid pattern give no match.
+
+  /// The plain files matching `pattern_path` (a folder followed by a DOS
+  /// pattern with `*` and `?`; an empty pattern means `*.*`), upper-cased, in
+  /// ascending byte order. Only regular files with valid DOS names take part.
+  virtual std::vector<std::string> find_files(std::string_view pattern_path) = 0;
+  /// Whether the directory search finds a plain file of exactly this name.
+  virtual bool file_exists(std::string_view path) = 0;
+
+  // The rest of the machine.
+
+  virtual ClockReading now() = 0;
+  /// The program's arguments joined with one blank each.
+  virtual std::string command_tail() = 0;
+  /// The value of an environment variable; empty text when it is not set.
+  virtual std::string get_env(std::string_view name) = 0;
+  /// The available memory of the machine in bytes.
+  virtual uint64_t free_memory() = 0;
+  virtual Console& console() = 0;
+  /// Calls the resident program with multiplex number AH of `ax`, handing
+  /// it the DS:SI bytes and the ES:DI buffer. When no program answers, AX and
+  /// the buffer come back unchanged (so the presence check fails).
+  virtual MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) = 0;
+};
+
+/// The environment of the host system, for the program's arguments.
+std::unique_ptr<Env> make_host_env(int argc, char** argv);
+
+}  // namespace vandrel::platform
