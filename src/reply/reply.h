@@ -1,0 +1,69 @@
+#pragma once
+// One reply being written: the open reply file, the part counter and the
+// part number, and the trailer selector. A reply is one or more messages in
+// the BBS's import form; services write its body through `write_line` and
+// count the lines that may split it through `count_line` first.
+
+#include <string>
+#include <string_view>
+
+#include "intake/message_settings.h"
+#include "intake/request_message.h"
+#include "run/line_writer.h"
+#include "run/numbers.h"
+#include "run/run_values.h"
+
+namespace vandrel {
+
+/// Which trailer file closes the reply.
+enum class TrailerSelector {
+  Normal = 0,             ///< WHAT.TRL
+  InvalidDirectory = 1,   ///< while the invalid-directory reply is written; WHAT.TRL
+  List = 5,               ///< LIST.TRL
+};
+
+class Reply {
+ public:
+  /// Opens the reply file of the message for appending and writes the
+  /// header line.
+  Reply(Run& run, const RequestMessage& request, const MessageSettings& settings);
+
+  Run& run;
+  const RequestMessage& request;
+  const MessageSettings& settings;
+
+  /// Characters counted in the current part (line ends not counted).
+  numbers::Number PartCount = 0;
+  /// The number of the current part, from 1.
+  int PartNumber = 1;
+  TrailerSelector trailer_selector = TrailerSelector::Normal;
+
+  /// Writes one line of the reply.
+  void write_line(std::string_view line);
+  /// Counts a body line of `length` characters that is about to be written;
+  /// when the part's count then exceeds the part size, ends the part and
+  /// starts the next one, whose subject line ends in `subject_tail`.
+  void count_line(numbers::Number length, std::string_view subject_tail);
+
+  /// Whether the sender's name is known well enough to greet them (two or
+  /// more characters).
+  bool has_name() const { return request.SenderName.size() >= 2; }
+  /// The greeting and its empty line, when the name is known.
+  void write_greeting();
+  /// The apology and its empty line, when the name is known.
+  void write_apology();
+
+  /// The common ending: the trailer file chosen by `trailer_selector`, the
+  /// trailer text and "/EX"; then closes the reply file.
+  void close();
+
+ private:
+  void write_part_break();
+
+  LineWriter out_;
+};
+
+/// The header line of every reply message to `request`.
+std::string reply_header_line(const Run& run, const RequestMessage& request);
+
+}  // namespace vandrel

@@ -1,0 +1,83 @@
+#include "run/line_reader.h"
+
+#include <cstring>
+
+#include "platform/error.h"
+
+namespace vandrel {
+namespace {
+constexpr size_t kBufferSize = 256 * 1024;
+}
+
+LineReader::LineReader(std::unique_ptr<platform::InputFile> file)
+    : file_(std::move(file)), buffer_(kBufferSize) {}
+
+// Moves what is unread to the front and reads more behind it; a line longer
+// than the buffer makes the buffer grow. Returns false when nothing was added.
+bool LineReader::fill() {
+  if (file_done_) return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  size_t got = file_->read(buffer_.data() + end_, buffer_.size() - end_);
+  if (got == 0) {
+    file_done_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
+}
+
+bool LineReader::at_end() {
+  if (skip_lf_) {
+    if (begin_ == end_) fill();
+    if (begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
+    if (begin_ < end_ || file_done_) skip_lf_ = false;
+  }
+  while (begin_ == end_) {
+    if (!fill()) return true;
+  }
+  return false;
+}
+
+std::string_view LineReader::read_line() {
+  if (at_end()) throw Error(kInputPastEndOfFile);
+  size_t scanned = begin_;
+  for (;;) {
+    const char* start = buffer_.data() + scanned;
+    size_t n = end_ - scanned;
+    const void* lf = std::memchr(start, '\n', n);
+    const void* cr = std::memchr(start, '\r', lf ? static_cast<const char*>(lf) - start : n);
+    const char* stop = static_cast<const char*>(cr ? cr : lf);
+    if (stop) {
+      std::string_view line(buffer_.data() + begin_, stop - (buffer_.data() + begin_));
+      begin_ = stop - buffer_.data() + 1;
+      if (*stop == '\r') {
+        if (begin_ < end_) {
+          if (buffer_[begin_] == '\n') ++begin_;
+        } else {
+          skip_lf_ = true;  // the LF, if any, is still in the file
+        }
+      }
+      return line;
+    }
+    scanned = end_;
+    size_t offset = begin_;
+    if (!fill()) {
+      // The last line of the file has no line end.
+      std::string_view line(buffer_.data() + begin_, end_ - begin_);
+      begin_ = end_;
+      return line;
+    }
+    scanned -= offset;  // fill() moved the unread bytes to the front
+  }
+}
+
+LineReader open_lines(platform::Env& env, std::string_view path) {
+  return LineReader(env.open_read(path));
+}
+
+}  // namespace vandrel

@@ -1,0 +1,40 @@
+#pragma once
+// Reads a text file line by line through one large buffer. A line ends at
+// carriage return and line feed, and also at a lone carriage return or a lone
+// line feed, so that no line handed out ever holds a line-end character.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace vandrel {
+
+class LineReader {
+ public:
+  explicit LineReader(std::unique_ptr<platform::InputFile> file);
+
+  /// Whether no further line can be read.
+  bool at_end();
+  /// The next line without its line end. The view stays valid until the
+  /// next call. Raises error 62 at the end of the file.
+  std::string_view read_line();
+  /// The length of the file in bytes.
+  uint64_t length() { return file_->length(); }
+
+ private:
+  bool fill();
+
+  std::unique_ptr<platform::InputFile> file_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;  // first unread byte
+  size_t end_ = 0;    // one past the last byte read from the file
+  bool file_done_ = false;
+  bool skip_lf_ = false;  // the previous line ended in CR; a LF right after belongs to it
+};
+
+/// Opens `path` for reading line by line.
+LineReader open_lines(platform::Env& env, std::string_view path);
+
+}  // namespace vandrel

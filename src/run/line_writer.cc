@@ -1,0 +1,59 @@
+#include "run/line_writer.h"
+
+namespace vandrel {
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}
+
+LineWriter::LineWriter(std::unique_ptr<platform::OutputFile> file) : file_(std::move(file)) {
+  buffer_.reserve(kBufferSize);
+}
+
+LineWriter::~LineWriter() {
+  if (!file_) return;
+  try {
+    flush();
+  } catch (...) {
+    // An error is already on its way when a writer is dropped unclosed.
+  }
+}
+
+void LineWriter::write(std::string_view text) {
+  if (buffer_.size() + text.size() > kBufferSize) {
+    flush();
+    if (text.size() > kBufferSize) {
+      file_->write(text);
+      return;
+    }
+  }
+  buffer_.append(text);
+}
+
+void LineWriter::write_line(std::string_view text) {
+  write(text);
+  write("\r\n");
+}
+
+void LineWriter::flush() {
+  if (buffer_.empty()) return;
+  std::string pending;
+  pending.swap(buffer_);  // a failed write must not be retried by the destructor
+  buffer_.reserve(kBufferSize);
+  file_->write(pending);
+}
+
+void LineWriter::close() {
+  flush();
+  auto file = std::move(file_);
+  file->close();
+}
+
+LineWriter append_lines(platform::Env& env, std::string_view path) {
+  return LineWriter(env.open_append(path));
+}
+
+LineWriter create_lines(platform::Env& env, std::string_view path) {
+  return LineWriter(env.open_create(path));
+}
+
+}  // namespace vandrel

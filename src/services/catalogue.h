@@ -1,0 +1,25 @@
+#pragma once
+// The catalogue of the databases (the file areas of the directory table),
+// and the validation of an area name that decides between the catalogue,
+// the listing of one area and the invalid-directory reply.
+
+#include <string>
+#include <string_view>
+
+#include "reply/reply.h"
+
+namespace vandrel {
+
+/// Answers a W request: the catalogue when `area_word` is empty, the listing
+/// of the first area of that name, or the invalid-directory reply.
+void ValidateArea(Reply& reply, std::string_view area_word, std::string& argument);
+
+/// Writes the catalogue block; with the selector at `InvalidDirectory` the
+/// subject line and greeting are left out (the apology stands before it).
+void WriteCatalogue(Reply& reply);
+
+/// The catalogue row of one area: its name upper-cased in nine columns, a
+/// blank and its description.
+std::string catalogue_row(const DirectoryEntry& entry);
+
+}  // namespace vandrel

@@ -1,0 +1,19 @@
+#pragma once
+// The listing of one area's files, optionally filtered by a pattern or of
+// its upload folder, in four columns; with the index substitution for
+// listings that grow too long.
+
+#include <string>
+#include <string_view>
+
+#include "reply/reply.h"
+
+namespace vandrel {
+
+/// Writes the listing reply for `entry`, whose folder `area_path` is given
+/// upper-cased. `argument` is the pattern from the subject; it is rewritten
+/// to the pattern actually used.
+void ListArea(Reply& reply, const DirectoryEntry& entry, const std::string& area_path,
+              std::string_view area_word, std::string& argument);
+
+}  // namespace vandrel
