@@ -154,3 +154,11 @@ class Env {
 std::unique_ptr<Env> make_host_env(int argc, char** argv);
 
 }  // namespace vandrel::platform
+
+namespace vandrel::platform {
+
+/// Writes the one-line report of an error that no handler caught to the
+/// standard error stream.
+void write_error_report(std::string_view line);
+
+}  // namespace vandrel::platform

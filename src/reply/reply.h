@@ -58,8 +58,6 @@ class Reply {
   void close();
 
  private:
-  void write_part_break();
-
   LineWriter out_;
 };
 

@@ -1,0 +1,28 @@
+#include "intake/not_recognized_reply.h"
+
+#include "reply/reply.h"
+#include "run/line_writer.h"
+
+namespace vandrel {
+
+void ReplyNotRecognized(Run& run, const RequestMessage& request, const MessageSettings& settings) {
+  run.values.request_status = "Not recognized";
+  LineWriter out = append_lines(run.env, reply_file_for(run, settings));
+  out.write_line(reply_header_line(run, request));
+  out.write_line("Not recognized > " + request.Subject);
+  if (request.SenderName.size() >= 2) {
+    out.write_line("Sorry, " + request.SenderName);
+    out.write_line("");
+  }
+  out.write_line("REQFIL@" + run.setup.bbs_call + " has found a message from you we cannot process ");
+  out.write_line("");
+  out.write_line("  Possibly your request is not formatted properly, please try again");
+  out.write_line("  or use REQDIR for files and directories available. ");
+  out.write_line("");
+  out.write_line(run.values.trailer_text);
+  out.write_line("");
+  out.write_line("/EX");
+  out.close();
+}
+
+}  // namespace vandrel

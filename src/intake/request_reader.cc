@@ -1,0 +1,90 @@
+#include "intake/request_reader.h"
+
+#include "run/text.h"
+
+namespace vandrel {
+
+std::optional<std::string_view> header_call(std::string_view line) {
+  size_t lt = line.find('<');
+  if (lt == std::string_view::npos) return std::nullopt;
+  size_t start = lt + 2;  // the character after the blank that follows "<"
+  if (start >= line.size() || line[start] == ' ') return std::nullopt;
+  size_t blank = line.find(' ', start);
+  if (blank == std::string_view::npos) return std::nullopt;
+  return line.substr(start, blank - start);
+}
+
+std::string home_bbs_of(std::string_view routing_line) {
+  size_t at = routing_line.find('@');
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = routing_line.substr(at + 1);
+  rest = rest.substr(0, rest.find(' '));
+  if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
+  while (!rest.empty() && static_cast<unsigned char>(rest.back()) <= 32) rest.remove_suffix(1);
+  return std::string(rest);
+}
+
+bool is_blank_line(std::string_view line) {
+  std::string_view rest = text::trim_leading_blanks(line);
+  return rest.empty() || static_cast<unsigned char>(rest.front()) < 32;
+}
+
+bool begins_with_end(std::string_view line) {
+  std::string_view rest = text::trim_leading_blanks(line);
+  return rest.size() >= 3 && rest[0] == '/' && text::upper(rest[1]) == 'E' &&
+         text::upper(rest[2]) == 'X';
+}
+
+RequestReader::RequestReader(LineReader& in, NameLookup lookup, std::string& latest_subject)
+    : in_(in), lookup_(std::move(lookup)), latest_subject_(latest_subject) {}
+
+bool RequestReader::find_header(std::string& call) {
+  while (!in_.at_end()) {
+    if (auto found = header_call(in_.read_line())) {
+      call.assign(*found);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<RequestMessage> RequestReader::ReadRequest() {
+  RequestMessage message;
+  if (!find_header(message.SenderCall)) return std::nullopt;
+  lookup_(message.SenderCall, message.SenderName);
+  message.Subject = text::to_upper(in_.read_line());
+  latest_subject_ = message.Subject;
+  read_routing_and_body(message);
+  message.ReturnAddress = message.SenderCall;
+  if (!message.HomeBbs.empty()) message.ReturnAddress += "@" + message.HomeBbs;
+  return message;
+}
+
+// The first non-blank line after the subject decides: with an "@" it is the
+// first routing line (newest first, so the last one names the home BBS);
+// without, it is the first body line.
+void RequestReader::read_routing_and_body(RequestMessage& message) {
+  std::string_view line = in_.read_line();
+  while (is_blank_line(line) && !in_.at_end()) line = in_.read_line();
+
+  bool body_follows = true;
+  if (text::holds(line, "@")) {
+    last_routing_.assign(line);
+    body_follows = false;
+    while (!in_.at_end()) {
+      line = in_.read_line();
+      if (begins_with_end(line) || !text::holds(line, "R:")) {
+        body_follows = true;
+        break;
+      }
+      last_routing_.assign(line);
+    }
+    message.HomeBbs = home_bbs_of(last_routing_);
+  }
+  if (!body_follows || begins_with_end(line)) return;
+  while (!in_.at_end()) {
+    if (begins_with_end(in_.read_line())) return;
+  }
+}
+
+}  // namespace vandrel

@@ -1,0 +1,55 @@
+#pragma once
+// Reads the request file one message at a time: the header line gives the
+// sender's call sign, the next line the subject, the routing lines the
+// sender's home BBS; the body is read past up to the "/EX" that ends the
+// message.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "intake/request_message.h"
+#include "run/line_reader.h"
+
+namespace vandrel {
+
+/// Finds the sender's name for a call sign; may rewrite the call sign.
+using NameLookup = std::function<void(std::string& call, std::string& name)>;
+
+class RequestReader {
+ public:
+  /// `latest_subject` is kept up to date with the subject of the message
+  /// being read, for the error log.
+  RequestReader(LineReader& in, NameLookup lookup, std::string& latest_subject);
+
+  /// The next message, or nothing when the file holds no further message.
+  /// Raises error 62 when the file ends right after a header or subject line.
+  std::optional<RequestMessage> ReadRequest();
+
+ private:
+  bool find_header(std::string& call);
+  void read_routing_and_body(RequestMessage& message);
+
+  LineReader& in_;
+  NameLookup lookup_;
+  std::string& latest_subject_;
+  std::string last_routing_;
+};
+
+/// The call sign of a header line ("SP REQDIR < Q1AAA $12_Q9BBS" gives
+/// Q1AAA), or nothing when the line is no header line.
+std::optional<std::string_view> header_call(std::string_view line);
+
+/// The home BBS named by a routing line: the text after its first "@" up to
+/// the next blank, without one leading ":" and trailing control characters.
+std::string home_bbs_of(std::string_view routing_line);
+
+/// Whether a line counts as blank: empty, or its first character after the
+/// leading blanks is a control character.
+bool is_blank_line(std::string_view line);
+
+/// Whether a line begins with "/EX" in any case after its leading blanks.
+bool begins_with_end(std::string_view line);
+
+}  // namespace vandrel

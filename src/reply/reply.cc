@@ -1,0 +1,56 @@
+#include "reply/reply.h"
+
+#include "reply/trailer.h"
+
+namespace vandrel {
+
+std::string reply_header_line(const Run& run, const RequestMessage& request) {
+  return "SP " + request.ReturnAddress + " < " + run.setup.reply_from;
+}
+
+Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& settings_)
+    : run(run_),
+      request(request_),
+      settings(settings_),
+      out_(append_lines(run_.env, reply_file_for(run_, settings_))) {
+  if (has_name()) PartCount = static_cast<numbers::Number>(request.SenderName.size() + 40);
+  write_line(reply_header_line(run, request));
+}
+
+void Reply::write_line(std::string_view line) { out_.write_line(line); }
+
+void Reply::count_line(numbers::Number length, std::string_view subject_tail) {
+  PartCount += length;
+  if (!(PartCount > settings.PartSize)) return;
+  // The line that caused the break opens the new part and is not counted in it.
+  PartCount = 0;
+  ++PartNumber;
+  write_line("");
+  write_line("Continued in Vandpart #" + numbers::format_whole(PartNumber));
+  write_line("/EX");
+  write_line(reply_header_line(run, request));
+  std::string subject = "Vandpart #" + numbers::format_whole(PartNumber) + " > ";
+  subject += subject_tail;
+  write_line(subject);
+  write_line("Continued from Vandpart #" + numbers::format_whole(PartNumber - 1));
+  write_line("");
+}
+
+void Reply::write_greeting() {
+  if (!has_name()) return;
+  write_line("Hello, " + request.SenderName + " here is the information you requested");
+  write_line("");
+}
+
+void Reply::write_apology() {
+  if (!has_name()) return;
+  write_line("Sorry, " + request.SenderName);
+  write_line("");
+}
+
+void Reply::close() {
+  write_trailer_block(*this, out_);
+  out_.close();
+}
+
+}  // namespace vandrel

@@ -1,0 +1,96 @@
+#include "reply/trailer.h"
+
+#include "platform/error.h"
+#include "reply/reply.h"
+#include "run/line_reader.h"
+#include "run/numbers.h"
+#include "run/run_values.h"
+
+namespace vandrel {
+namespace {
+
+// VANDREL.TRL counts only when longer than 3 bytes; its last byte (often an
+// end-of-file mark or the LF of its last line end) is always dropped.
+void prepend_fixed_text(Run& run) {
+  auto file = run.env.open_raw(run.setup.vandhome_dir + "VANDREL.TRL");
+  uint64_t length = file->length();
+  if (length > 3) {
+    std::string bytes = file->read_at(0, static_cast<size_t>(length - 1));
+    run.values.trailer_text = bytes + "\r\n" + run.values.trailer_text;
+  }
+  file->close();
+}
+
+// Reads the rotating line from the open file; `counter` is the number of
+// the line to use, and is set to the number of the line last reached.
+std::string pick_rotating_line(LineReader& in, numbers::Number& counter) {
+  std::string picked;
+  for (numbers::Number i = 2;; ++i) {
+    std::string_view line = in.read_line();  // past the end: no rotating line at all
+    if (!line.empty()) picked = line;
+    if (in.at_end()) {
+      counter = 1;  // the next reply starts again at line 2
+      return picked;
+    }
+    if (i >= counter) return picked;
+  }
+}
+
+}  // namespace
+
+bool take_rotating_line(platform::Env& env, std::string_view path, std::string& line) {
+  numbers::Number counter;
+  size_t width;
+  try {
+    LineReader in = open_lines(env, path);
+    std::string_view counter_line = in.read_line();
+    width = counter_line.size();
+    counter = numbers::parse_number(counter_line);
+    if (counter < 1) counter = 2;
+    line = pick_rotating_line(in, counter);
+  } catch (const Error&) {
+    line.clear();
+    return false;
+  }
+  // The line is taken; a counter that cannot be advanced only means the same
+  // line comes again next time.
+  try {
+    std::string next = numbers::format(counter + 1);
+    if (next.size() <= width) {
+      next.resize(width, ' ');
+      auto file = env.open_raw(path);
+      file->write_at(0, next);
+      file->close();
+    }
+  } catch (const Error&) {
+  }
+  return true;
+}
+
+void build_trailer_text(Run& run) {
+  run.values.trailer_text = run.values.signature_line;
+  prepend_fixed_text(run);
+  std::string rotating;
+  if (take_rotating_line(run.env, run.setup.vandhome_dir + "ROTATE.TRL", rotating)) {
+    run.values.trailer_text = rotating + "\r\n" + run.values.trailer_text;
+  }
+}
+
+void write_trailer_block(Reply& reply, LineWriter& out) {
+  Run& run = reply.run;
+  std::string name = "WHAT.TRL";
+  if (reply.trailer_selector == TrailerSelector::List) {
+    name = "LIST.TRL";
+    reply.trailer_selector = TrailerSelector::Normal;
+  }
+  std::string path = run.setup.vandhome_dir + name;
+  append_lines(run.env, path).close();  // a missing trailer file is created empty
+  LineReader in = open_lines(run.env, path);
+  while (!in.at_end()) out.write_line(in.read_line());
+  out.write_line("");
+  out.write_line(run.values.trailer_text);
+  out.write_line("");
+  out.write_line("/EX");
+}
+
+}  // namespace vandrel

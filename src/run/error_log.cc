@@ -1,0 +1,57 @@
+#include "run/error_log.h"
+
+#include "platform/error.h"
+#include "run/activity_log.h"
+#include "run/line_writer.h"
+
+namespace vandrel {
+namespace {
+
+// Runs one step of the abort; a step that fails is skipped.
+template <typename Step>
+void try_step(Step step) {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string error_message_for(int number) {
+  switch (number) {
+    case kOutOfStringSpace: return "System out of STRING SPACE";
+    case kBadFileName: return "(Fatal error) Check for trailing\\ in vandhome_dir = & rerun Vandset.EXE";
+    case kPathNotFound: return "Path not found, run Vandset.EXE & check your installation";
+    case kFileNotFound: return "File not found, system can't find requested Filename.ext";
+    case kOutOfMemory: return "Out of memory error ! try & re-configure system or lower tasks ";
+    default: return "Check ERROR.DOC or, Contact Tamsk with this number > " + std::to_string(number);
+  }
+}
+
+void abort_run(Run& run, int number) {
+  platform::Console& console = run.env.console();
+  const std::string message = error_message_for(number);
+  try_step([&] { console.bell(); });
+  try_step([&] {
+    LineWriter out = append_lines(run.env, "ERROR.LOG");
+    try_step([&] { out.write_line("*** Vandrel *** Execution error )"); });
+    try_step([&] { out.write_line("Type of error > " + message); });
+    try_step([&] { out.write_line("  Subject > " + run.values.last_subject); });
+    try_step([&] { out.write_line(run.values.activity_record); });
+    try_step([&] { out.write_line(kRuleLine); });
+    out.close();
+  });
+  try_step([&] { console.write("", true); });
+  try_step([&] { console.write("*** Vandrel ***  Execution ERROR, program aborting ", true); });
+  try_step([&] { console.write("Type of error > " + message, false); });
+  try_step([&] { console.place_cursor(run.values.saved_cursor); });
+}
+
+void report_setup_error(platform::Env& env) {
+  platform::Console& console = env.console();
+  console.bell();
+  console.write("*** Vandrel ERROR *** Can't find setup file, have you run Vandset.EXE ? ", true);
+}
+
+}  // namespace vandrel

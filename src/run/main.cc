@@ -1,0 +1,20 @@
+// vandrel: answers the REQDIR requests of a packet-radio BBS in one batch run.
+
+#include <new>
+
+#include "platform/env.h"
+#include "platform/error.h"
+#include "run/program.h"
+
+int main(int argc, char** argv) {
+  try {
+    auto env = vandrel::platform::make_host_env(argc, argv);
+    auto no_lookup = [](std::string&, std::string&) {};
+    return vandrel::run_program(*env, no_lookup);
+  } catch (const vandrel::Error& e) {
+    vandrel::platform::write_error_report(e.what());
+  } catch (const std::bad_alloc&) {
+    vandrel::platform::write_error_report("error 7: out of memory");
+  }
+  return 2;
+}
