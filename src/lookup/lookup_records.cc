@@ -1,0 +1,28 @@
+#include "lookup/lookup_records.h"
+
+#include <algorithm>
+
+#include "run/text.h"
+
+namespace vandrel::lookup {
+
+std::string lookup_request(std::string_view call) {
+  std::string record{"\x04\0\0\0\0?", 6};
+  record += call;
+  record.append(500, ' ');
+  record += '\0';
+  return record;
+}
+
+std::string name_from_field(std::string_view reply) {
+  std::string_view field = reply.substr(std::min(kNameFieldOffset, reply.size()), kNameFieldSize);
+  size_t end = field.find('\0');
+  if (end == std::string_view::npos) return {};
+  std::string name = text::to_lower(field.substr(0, end));
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i == 0 || name[i - 1] == ' ') name[i] = text::upper(name[i]);
+  }
+  return name;
+}
+
+}  // namespace vandrel::lookup

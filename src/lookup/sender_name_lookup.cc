@@ -1,0 +1,38 @@
+#include "lookup/sender_name_lookup.h"
+
+#include <cstdint>
+
+#include "lookup/lookup_records.h"
+#include "lookup/multiplex_number.h"
+#include "run/text.h"
+
+namespace vandrel::lookup {
+namespace {
+
+// A program answers the presence check by leaving 01h in AL and its own
+// number in AH; AX = 0001h is what an unclaimed number may give back.
+bool is_present(uint16_t ax) { return (ax & 0xFF) == 0x01 && (ax >> 8) != 0; }
+
+}  // namespace
+
+void LookupSenderName(platform::Env& env, std::string& sender_call, std::string& sender_name) {
+  // SAMAPI is read afresh for every message, so the sysop may move the
+  // program to another number between runs without anything kept.
+  auto function = static_cast<uint16_t>(multiplex_number(env.get_env("SAMAPI")) << 8);
+
+  // DS:SI and ES:DI carry nothing for the presence check.
+  if (!is_present(env.multiplex(function, {}, {}).ax)) return;
+
+  auto request = static_cast<uint16_t>(function | 0x01);
+  env.multiplex(request, kPreliminaryRequest, std::string(kPreliminaryBufferSize, ' '));
+
+  std::string call = text::to_upper(sender_call);
+  std::string reply =
+      env.multiplex(request, lookup_request(call), std::string(kReplyBufferSize, ' ')).es_di;
+  sender_call = call;
+
+  text::upper_in_place(reply);
+  sender_name = text::holds(reply, sender_call) ? name_from_field(reply) : std::string();
+}
+
+}  // namespace vandrel::lookup

@@ -1,0 +1,217 @@
+// The socket client of the multiplex call against small servers run in the
+// test, each misbehaving in its own way. Whatever goes wrong, the call must
+// come back with AX and the buffer unchanged, and in time.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/linux/multiplex_client.h"
+#include "platform/multiplex_frame.h"
+
+namespace vandrel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "mux-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+int listen_on(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 8) != 0) {
+    ADD_FAILURE() << "cannot listen on " << path;
+  }
+  return fd;
+}
+
+// Reads one whole request frame from a connection; empty text when the peer
+// gives up first.
+std::string read_request(int fd) {
+  std::string got;
+  char chunk[4096];
+  for (;;) {
+    frame::Request request;
+    size_t used = 0;
+    if (frame::decode_request(got, request, used) != frame::Decoded::kIncomplete) return got;
+    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return {};
+    got.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// A server for one connection; `behave` gets the accepted socket and the
+// request bytes and does what the test wants with them.
+class OneShotServer {
+ public:
+  using Behaviour = std::function<void(int fd, const std::string& request)>;
+
+  OneShotServer(const std::string& path, Behaviour behave) : listener_(listen_on(path)) {
+    thread_ = std::thread([this, behave] {
+      int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      behave(fd, read_request(fd));
+      ::close(fd);
+    });
+  }
+  ~OneShotServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+
+ private:
+  int listener_;
+  std::thread thread_;
+};
+
+void send_bytes(int fd, std::string_view bytes) {
+  ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+const std::string kBuffer(600, ' ');
+
+TEST(MultiplexClient, SocketPathIsTheNumberInDecimal) {
+  EXPECT_EQ(multiplex_socket_path("/tmp/x", 153), "/tmp/x/153.sock");
+  EXPECT_EQ(multiplex_socket_path("/tmp/x/", 12), "/tmp/x/12.sock");
+  EXPECT_EQ(multiplex_socket_path("", 153), "/run/samapi/153.sock");
+}
+
+TEST(MultiplexClient, AnAnsweringServerGivesItsAxAndBuffer) {
+  TempDir dir;
+  std::string seen;
+  std::string filled = kBuffer;
+  filled.replace(0, 5, "Q1AAA");
+  {
+    OneShotServer server(dir.path() + "/12.sock", [&](int fd, const std::string& request) {
+      seen = request;
+      send_bytes(fd, frame::encode_answer({0x0C01, filled}));
+    });
+    MultiplexAnswer answer = multiplex_client_call(dir.path(), 0x0C01, "\x04", kBuffer);
+    EXPECT_EQ(answer.ax, 0x0C01);
+    EXPECT_EQ(answer.es_di, filled);
+  }
+  EXPECT_EQ(seen, frame::encode_request({0x0C01, "\x04", kBuffer}));
+}
+
+TEST(MultiplexClient, AnAnswerInSmallPiecesIsPutTogether) {
+  TempDir dir;
+  OneShotServer server(dir.path() + "/153.sock", [&](int fd, const std::string&) {
+    for (char c : frame::encode_answer({0x9901, "abc"})) {
+      send_bytes(fd, std::string_view(&c, 1));
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+  });
+  MultiplexAnswer answer = multiplex_client_call(dir.path(), 0x9900, "", "   ");
+  EXPECT_EQ(answer.ax, 0x9901);
+  EXPECT_EQ(answer.es_di, "abc");
+}
+
+TEST(MultiplexClient, NoSocketOrARefusedConnectionIsNoProgram) {
+  TempDir dir;
+  MultiplexAnswer missing = multiplex_client_call(dir.path(), 0x9900, "", kBuffer);
+  EXPECT_EQ(missing.ax, 0x9900);
+  EXPECT_EQ(missing.es_di, kBuffer);
+
+  MultiplexAnswer no_dir = multiplex_client_call(dir.path() + "/nowhere", 0x9900, "", kBuffer);
+  EXPECT_EQ(no_dir.ax, 0x9900);
+
+  // A socket file whose server has gone refuses the connection.
+  ::close(listen_on(dir.path() + "/153.sock"));
+  MultiplexAnswer refused = multiplex_client_call(dir.path(), 0x9901, "x", kBuffer);
+  EXPECT_EQ(refused.ax, 0x9901);
+  EXPECT_EQ(refused.es_di, kBuffer);
+
+  // A plain file in the socket's place.
+  std::fclose(std::fopen((dir.path() + "/12.sock").c_str(), "w"));
+  EXPECT_EQ(multiplex_client_call(dir.path(), 0x0C00, "", kBuffer).ax, 0x0C00);
+}
+
+TEST(MultiplexClient, FaultyAnswersAreNoProgram) {
+  struct Case {
+    const char* what;
+    std::string answer;
+  };
+  std::string whole = frame::encode_answer({0x9901, kBuffer});
+  const Case cases[] = {
+      {"closed without a word", ""},
+      {"cut short", whole.substr(0, whole.size() - 1)},
+      {"wrong magic", "XAM1" + whole.substr(4)},
+      {"buffer of another length", frame::encode_answer({0x9901, kBuffer + " "})},
+      {"empty buffer", frame::encode_answer({0x9901, ""})},
+      {"oversize length", std::string("SAM1\x01\x99\xFF\xFF\xFF\x7F", 10)},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    OneShotServer server(dir.path() + "/153.sock",
+                         [&](int fd, const std::string&) { send_bytes(fd, c.answer); });
+    MultiplexAnswer answer = multiplex_client_call(dir.path(), 0x9900, "", kBuffer);
+    EXPECT_EQ(answer.ax, 0x9900) << c.what;
+    EXPECT_EQ(answer.es_di, kBuffer) << c.what;
+  }
+}
+
+TEST(MultiplexClient, AServerThatNeverAnswersTimesOut) {
+  TempDir dir;
+  OneShotServer server(dir.path() + "/153.sock", [](int fd, const std::string&) {
+    pollfd entry{fd, POLLRDHUP, 0};
+    ::poll(&entry, 1, 5000);  // until the client hangs up
+  });
+  auto start = std::chrono::steady_clock::now();
+  MultiplexAnswer answer =
+      multiplex_client_call(dir.path(), 0x9900, "", kBuffer, milliseconds(200));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(answer.ax, 0x9900);
+  EXPECT_EQ(answer.es_di, kBuffer);
+  EXPECT_LT(took, milliseconds(3000)) << "the deadline was not kept";
+}
+
+TEST(MultiplexClient, AListenerThatNeverAcceptsTimesOut) {
+  TempDir dir;
+  int listener = listen_on(dir.path() + "/153.sock");
+  MultiplexAnswer answer =
+      multiplex_client_call(dir.path(), 0x9900, "", kBuffer, milliseconds(200));
+  EXPECT_EQ(answer.ax, 0x9900);
+  ::close(listener);
+}
+
+TEST(MultiplexClient, OversizeBuffersAreNotSent) {
+  TempDir dir;
+  std::string huge(frame::kMaxFrameBuffer + 1, ' ');
+  MultiplexAnswer answer = multiplex_client_call(dir.path(), 0x9901, "", huge);
+  EXPECT_EQ(answer.es_di.size(), huge.size());
+}
+
+TEST(MultiplexClient, TooLongASocketPathIsNoProgram) {
+  std::string deep = "/tmp/" + std::string(200, 'd');
+  EXPECT_EQ(multiplex_client_call(deep, 0x9900, "", kBuffer).ax, 0x9900);
+}
+
+}  // namespace
+}  // namespace vandrel::platform
