@@ -1,0 +1,171 @@
+#include "support/installation.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace vandrel::testing {
+namespace fs = std::filesystem;
+
+std::string crlf(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::string mask_clock(std::string text) {
+  static const std::regex date(R"(\d\d-\d\d-\d\d\d\d)");
+  static const std::regex time(R"(\d\d:\d\d:\d\d)");
+  text = std::regex_replace(text, date, "MM-DD-YYYY");
+  return std::regex_replace(text, time, "HH:MM:SS");
+}
+
+std::string SetupFile::text() const {
+  std::vector<std::string> lines = {reply_from, bbs_call, "", "", "", "", "", "",
+                                    max_file_size, default_part_size, vandhome_dir, "",
+                                    count.empty() ? std::to_string(directory_lines.size()) : count};
+  lines.insert(lines.end(), directory_lines.begin(), directory_lines.end());
+  return crlf(lines);
+}
+
+std::string vandrel_exe() { return VANDREL_EXE; }
+
+Installation::Installation() {
+  std::string pattern = (fs::temp_directory_path() / "vandrel-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  base_ = pattern;
+  root_ = base_ / "bbs";
+  fs::create_directory(root_);
+}
+
+Installation::~Installation() {
+  std::error_code ignored;
+  fs::remove_all(base_, ignored);
+}
+
+void Installation::write(const std::string& relative, std::string_view content) const {
+  fs::path path = root_ / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void Installation::make_folder(const std::string& relative) const {
+  fs::create_directories(root_ / relative);
+}
+
+std::string Installation::read(const std::string& relative) const {
+  std::ifstream in(root_ / relative, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool Installation::exists(const std::string& relative) const {
+  return fs::exists(root_ / relative);
+}
+
+void Installation::write_setup(const SetupFile& setup) const {
+  write("VANDCONF.CFG", setup.text());
+  if (!setup.vandhome_dir.empty() && setup.vandhome_dir.front() != '/') {
+    make_folder(setup.vandhome_dir);
+  }
+}
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> child_environment(const std::map<std::string, std::string>& extra) {
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string_view var(*e);
+    if (var.starts_with("VANDREL_DRIVE_") || var.starts_with("SAMAPI")) continue;
+    std::string name(var.substr(0, var.find('=')));
+    if (extra.count(name)) continue;
+    vars.emplace_back(var);
+  }
+  for (const auto& [name, value] : extra) vars.push_back(name + "=" + value);
+  return vars;
+}
+
+}  // namespace
+
+RunResult Installation::run_program(const std::string& program,
+                                    const std::vector<std::string>& args,
+                                    const std::map<std::string, std::string>& env) const {
+  fs::path out_path = base_ / "stdout.txt";
+  fs::path err_path = base_ / "stderr.txt";
+  std::vector<std::string> vars = child_environment(env);
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_text = {program};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(root_.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  RunResult result;
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = slurp(out_path);
+  result.err = slurp(err_path);
+  return result;
+}
+
+RunResult Installation::run(const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& env) const {
+  return run_program(vandrel_exe(), args, env);
+}
+
+}  // namespace vandrel::testing

@@ -1,0 +1,53 @@
+#include "run/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+
+namespace vandrel::numbers {
+namespace {
+
+TEST(ParseNumber, ReadsTheLeadingNumberAndStopsAtTheFirstOtherCharacter) {
+  struct Case {
+    const char* text;
+    float value;
+  } cases[] = {
+      {"", 0},          {"   ", 0},       {"abc", 0},     {"2000", 2000},  {"  150", 150},
+      {"2K", 2},        {"-5", -5},       {"+7", 7},      {"1.5", 1.5f},   {".5", 0.5f},
+      {"2.9", 2.9f},    {"1E3", 1000},    {"1e3x", 1000}, {"1D2", 100},    {"1E", 1},
+      {"12 34", 12},    {"3000 HOLD", 3000}, {"- 5", 0},  {"1.2.3", 1.2f}, {"*2", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(parse_number(c.text), c.value) << "text '" << c.text << "'";
+  }
+}
+
+TEST(ParseNumber, ValueBeyondSinglePrecisionIsAnOverflow) {
+  try {
+    parse_number("1E39");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kOverflow);
+  }
+}
+
+TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
+  struct Case {
+    double value;
+    int64_t rounded;
+  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {2.4, 2}, {2.6, 3}, {-0.5, 0}, {-1.5, -2}, {3000, 3000}};
+  for (const Case& c : cases) EXPECT_EQ(round_half_even(c.value), c.rounded) << c.value;
+}
+
+TEST(FormatNumber, NonNegativeNumbersGetOneLeadingBlank) {
+  EXPECT_EQ(format(3000.0f), " 3000");
+  EXPECT_EQ(format(0.0f), " 0");
+  EXPECT_EQ(format(-2.0f), "-2");
+  EXPECT_EQ(format(1.5f), " 1.5");
+  EXPECT_EQ(format(9999999.0f), " 9999999");
+  EXPECT_EQ(format_whole(2), " 2");
+  EXPECT_EQ(format_trimmed(75000.0f), "75000");
+}
+
+}  // namespace
+}  // namespace vandrel::numbers

@@ -1,0 +1,159 @@
+#include "intake/request_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "intake/subject_words.h"
+#include "platform/error.h"
+#include "support/installation.h"
+#include "unit/string_file.h"
+
+namespace vandrel {
+namespace {
+
+using testing::crlf;
+
+struct Read {
+  std::vector<RequestMessage> messages;
+  std::vector<std::string> lookups;  // call signs handed to the lookup
+};
+
+Read read_all(const std::string& content) {
+  LineReader in(testing::string_file(content));
+  Read read;
+  std::string subject;
+  RequestReader reader(in, [&](std::string& call, std::string&) { read.lookups.push_back(call); },
+                       subject);
+  while (auto m = reader.ReadRequest()) read.messages.push_back(*m);
+  return read;
+}
+
+TEST(HeaderLine, CallSignIsCutAfterTheArrow) {
+  struct Case {
+    const char* line;
+    const char* call;  // nullptr: no header line
+  } cases[] = {
+      {"SP REQDIR < Q1AAA $12_Q9BBS", "Q1AAA"},
+      {"SP REQDIR < Q1AAA", nullptr},
+      {"SP REQDIR <  Q1AAA $12", nullptr},
+      {"SP REQDIR <Q1AAA $12", "1AAA"},
+      {"SP REQDIR Q1AAA $12", nullptr},
+      {"SP REQDIR < q1aaa x", "q1aaa"},
+      {"<", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto call = header_call(c.line);
+    if (c.call == nullptr) {
+      EXPECT_FALSE(call.has_value()) << c.line;
+    } else {
+      ASSERT_TRUE(call.has_value()) << c.line;
+      EXPECT_EQ(*call, c.call) << c.line;
+    }
+  }
+}
+
+TEST(HomeBbs, IsTakenFromTheOldestRoutingLine) {
+  struct Case {
+    const char* line;
+    const char* home;
+  } cases[] = {
+      {"R:yymmdd/hhmmZ @:Q9BBS.#RGN.ST.CTY", "Q9BBS.#RGN.ST.CTY"},
+      {"R:yymmdd/hhmmZ 12@Q9BBS.#RGN.ST.CTY", "Q9BBS.#RGN.ST.CTY"},
+      {"R:yymmdd/hhmmZ @:Q9BBS.#RGN.ST.CTY #123 more", "Q9BBS.#RGN.ST.CTY"},
+      {"Reach me at Q1AAA@Q7XXX please", "Q7XXX"},
+      {"R:x @", ""},
+      {"R:x @:", ""},
+      {"R:x @::Q9", ":Q9"},
+      {"R:x @Q9\t", "Q9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(home_bbs_of(c.line), c.home) << c.line;
+}
+
+TEST(RequestReader, ForwardedMessageGivesSenderSubjectAndReturnAddress) {
+  Read r = read_all(crlf({"SP REQDIR < Q1AAA $12_Q9BBS", "w general *.zip",
+                          "R:yymmdd/hhmmZ @:Q5ZZZ.#RGN.ST.CTY", "R:yymmdd/hhmmZ @:Q9BBS.#RGN.ST.CTY",
+                          "", "Please send the list.", "/EX"}));
+  ASSERT_EQ(r.messages.size(), 1u);
+  const RequestMessage& m = r.messages[0];
+  EXPECT_EQ(m.SenderCall, "Q1AAA");
+  EXPECT_EQ(m.Subject, "W GENERAL *.ZIP");
+  EXPECT_EQ(m.HomeBbs, "Q9BBS.#RGN.ST.CTY");
+  EXPECT_EQ(m.ReturnAddress, "Q1AAA@Q9BBS.#RGN.ST.CTY");
+  EXPECT_EQ(r.lookups, std::vector<std::string>{"Q1AAA"});
+}
+
+TEST(RequestReader, MessageShapes) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> addresses;  // ReturnAddress of each message read
+    std::vector<std::string> subjects;
+  } cases[] = {
+      {"no routing lines", crlf({"SP REQDIR < Q1AAA x", "W", "Hello", "/EX"}), {"Q1AAA"}, {"W"}},
+      {"@ in the first body line", crlf({"SP REQDIR < Q1AAA x", "W", "", "Reach me at Q1AAA@Q7XXX please", "/EX"}),
+       {"Q1AAA@Q7XXX"}, {"W"}},
+      {"R: body line without @ after routing", crlf({"SP REQDIR < Q1AAA x", "W", "R:1 @:Q9BBS", "FOR: all", "/EX"}),
+       {"Q1AAA"}, {"W"}},
+      {"file ends in routing lines", crlf({"SP REQDIR < Q1AAA x", "W", "R:1 @:Q8", "R:2 @:Q9BBS"}), {"Q1AAA@Q9BBS"}, {"W"}},
+      {"/exit ends a message", crlf({"SP REQDIR < Q1AAA x", "I", "body", "/exit", "SP REQDIR < Q2BBB x", "W", "/EX"}),
+       {"Q1AAA", "Q2BBB"}, {"I", "W"}},
+      {"stray lines between messages are skipped",
+       crlf({"", "junk line", "SP REQDIR < Q1AAA x", "W", "/EX", "", "SP REQDIR < Q1AAA", "SP REQDIR < Q2BBB x", "I", "/EX"}),
+       {"Q1AAA", "Q2BBB"}, {"W", "I"}},
+      {"subject /EX swallows the next message",
+       crlf({"SP REQDIR < Q1AAA x", "/EX", "SP REQDIR < Q2BBB x", "W", "/EX", "SP REQDIR < Q3CCC x", "I", "/EX"}),
+       {"Q1AAA", "Q3CCC"}, {"/EX", "I"}},
+      {"blank lines before the routing lines", crlf({"SP REQDIR < Q1AAA x", "w", "", "  ", "\t", "R:1 @:Q9BBS", "/EX"}),
+       {"Q1AAA@Q9BBS"}, {"W"}},
+      {"file ends among blank lines", crlf({"SP REQDIR < Q1AAA x", "w", "", ""}), {"Q1AAA"}, {"W"}},
+      {"routing line followed by /EX", crlf({"SP REQDIR < Q1AAA x", "w", "R:1 @:Q9", "/ex"}), {"Q1AAA@Q9"}, {"W"}},
+      {"no header at all", crlf({"hello", "/EX"}), {}, {}},
+      {"lone LF line ends", "SP REQDIR < Q1AAA x\nw\nR:1 @:Q9\n/EX\n", {"Q1AAA@Q9"}, {"W"}},
+  };
+  for (const Case& c : cases) {
+    Read r = read_all(c.content);
+    std::vector<std::string> addresses, subjects;
+    for (const RequestMessage& m : r.messages) {
+      addresses.push_back(m.ReturnAddress);
+      subjects.push_back(m.Subject);
+    }
+    EXPECT_EQ(addresses, c.addresses) << c.name;
+    EXPECT_EQ(subjects, c.subjects) << c.name;
+  }
+}
+
+TEST(RequestReader, FileEndingAfterHeaderOrSubjectIsError62) {
+  for (const std::string& content : {crlf({"SP REQDIR < Q1AAA x"}), crlf({"SP REQDIR < Q1AAA x", "W"})}) {
+    try {
+      read_all(content);
+      FAIL() << "no error for " << content;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), kInputPastEndOfFile);
+    }
+  }
+}
+
+TEST(SplitSubject, FirstFiveWords) {
+  using Words = std::array<std::string, 5>;
+  struct Case {
+    const char* subject;
+    Words words;
+  } cases[] = {
+      {"  W   GENERAL  *.ZIP ", {"W", "GENERAL", "*.ZIP", "", ""}},
+      {"", {"", "", "", "", ""}},
+      {"    ", {"", "", "", "", ""}},
+      {"FIND A B C D E F", {"FIND", "A", "B", "C", "D"}},
+      {"W\tX Y", {"W\tX", "Y", "", "", ""}},
+      {"\x01W X Y", {"\x01W" "X" "Y", "", "", "", ""}},
+      {"w sysop", {"W", "SYSOP", "", "", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitSubject(c.subject), c.words) << c.subject;
+}
+
+TEST(SearchText, JoinsWordsTwoToFive) {
+  EXPECT_EQ(search_text(SplitSubject("FIND PACKET RADIO")), "PACKET RADIO");
+  EXPECT_EQ(search_text(SplitSubject("FIND")), "");
+  EXPECT_EQ(search_text(SplitSubject("INDEX A B C D E")), "A B C D");
+}
+
+}  // namespace
+}  // namespace vandrel

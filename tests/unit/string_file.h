@@ -1,0 +1,37 @@
+#pragma once
+// An input file held in memory, read in pieces of a chosen size, so that
+// readers can be tried on every way a file may be cut into reads.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+namespace vandrel::testing {
+
+class StringInputFile : public platform::InputFile {
+ public:
+  explicit StringInputFile(std::string content, size_t piece = 1 << 20)
+      : content_(std::move(content)), piece_(piece) {}
+  size_t read(char* buffer, size_t size) override {
+    size_t n = std::min({size, piece_, content_.size() - pos_});
+    std::memcpy(buffer, content_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  uint64_t length() override { return content_.size(); }
+
+ private:
+  std::string content_;
+  size_t piece_;
+  size_t pos_ = 0;
+};
+
+inline std::unique_ptr<platform::InputFile> string_file(std::string content,
+                                                        size_t piece = 1 << 20) {
+  return std::make_unique<StringInputFile>(std::move(content), piece);
+}
+
+}  // namespace vandrel::testing
