@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "lookup/sender_name_lookup.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "run/program.h"
@@ -9,8 +10,10 @@
 int main(int argc, char** argv) {
   try {
     auto env = vandrel::platform::make_host_env(argc, argv);
-    auto no_lookup = [](std::string&, std::string&) {};
-    return vandrel::run_program(*env, no_lookup);
+    auto lookup = [&env](std::string& call, std::string& name) {
+      vandrel::lookup::LookupSenderName(*env, call, name);
+    };
+    return vandrel::run_program(*env, lookup);
   } catch (const vandrel::Error& e) {
     vandrel::platform::write_error_report(e.what());
   } catch (const std::bad_alloc&) {
