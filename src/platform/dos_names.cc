@@ -1,0 +1,97 @@
+#include "platform/dos_names.h"
+
+#include <algorithm>
+
+namespace vandrel::platform {
+namespace {
+
+constexpr size_t kNameLength = 8;
+constexpr size_t kExtensionLength = 3;
+constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]|";
+
+bool is_pattern_char(char c) { return c == '*' || c == '?' || is_dos_name_char(c); }
+
+// Lays `part` out in `width` characters from `out`: blanks fill it, and `*`
+// fills the rest with `?`. As in DOS, what follows the star in this part and
+// what goes beyond `width` are ignored, but must still be pattern characters.
+bool lay_out_part(std::string_view part, char* out, size_t width) {
+  if (!std::all_of(part.begin(), part.end(), is_pattern_char)) return false;
+  std::fill(out, out + width, ' ');
+  for (size_t i = 0; i < part.size() && i < width; ++i) {
+    if (part[i] == '*') {
+      std::fill(out + i, out + width, '?');
+      break;
+    }
+    out[i] = dos_upper(part[i]);
+  }
+  return true;
+}
+
+// The 8 + 3 layout of a valid DOS name.
+std::array<char, 11> lay_out_name(std::string_view name) {
+  std::array<char, 11> layout;
+  layout.fill(' ');
+  size_t point = name.find('.');
+  std::string_view base = name.substr(0, point);
+  std::copy(base.begin(), base.end(), layout.begin());
+  if (point != std::string_view::npos) {
+    std::string_view extension = name.substr(point + 1);
+    std::copy(extension.begin(), extension.end(), layout.begin() + kNameLength);
+  }
+  return layout;
+}
+
+}  // namespace
+
+std::string dos_upper(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = dos_upper(c);
+  return upper;
+}
+
+bool is_dos_name_char(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  if (byte <= 32 || byte == 127 || c == '.') return false;
+  return kForbidden.find(c) == std::string_view::npos;
+}
+
+bool is_valid_dos_name(std::string_view name) {
+  size_t point = name.find('.');
+  std::string_view base = name.substr(0, point);
+  std::string_view extension =
+      point == std::string_view::npos ? std::string_view{} : name.substr(point + 1);
+  if (base.empty() || base.size() > kNameLength) return false;
+  if (point != std::string_view::npos && (extension.empty() || extension.size() > kExtensionLength))
+    return false;
+  return std::all_of(base.begin(), base.end(), is_dos_name_char) &&
+         std::all_of(extension.begin(), extension.end(), is_dos_name_char);
+}
+
+std::optional<DosPattern> DosPattern::parse(std::string_view pattern) {
+  if (pattern.empty()) pattern = "*.*";
+  size_t point = pattern.find('.');
+  std::string_view base = pattern.substr(0, point);
+  std::string_view extension =
+      point == std::string_view::npos ? std::string_view{} : pattern.substr(point + 1);
+  if (extension.find('.') != std::string_view::npos) return std::nullopt;
+  DosPattern result;
+  if (!lay_out_part(base, result.layout_.data(), kNameLength) ||
+      !lay_out_part(extension, result.layout_.data() + kNameLength, kExtensionLength))
+    return std::nullopt;
+  return result;
+}
+
+bool DosPattern::matches(std::string_view upper_name) const {
+  std::array<char, 11> name = lay_out_name(upper_name);
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (layout_[i] != '?' && layout_[i] != name[i]) return false;
+  }
+  return true;
+}
+
+bool dos_match(std::string_view upper_name, std::string_view pattern) {
+  std::optional<DosPattern> parsed = DosPattern::parse(pattern);
+  return parsed && parsed->matches(upper_name);
+}
+
+}  // namespace vandrel::platform

@@ -1,0 +1,103 @@
+#include "platform/linux/host_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+#include "platform/error.h"
+
+namespace vandrel::platform {
+namespace {
+
+// Where a path starts on the host: the folder of its drive, the root, or
+// (empty) the current folder.
+std::string host_start(const DosPath& parts, std::string_view path) {
+  if (parts.drive != 0) {
+    std::string variable = "VANDREL_DRIVE_";
+    variable += parts.drive;
+    const char* root = std::getenv(variable.c_str());
+    if (root == nullptr || *root == '\0') throw Error(kPathNotFound, path);
+    return root;
+  }
+  return parts.absolute ? "/" : "";
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The spelling under which `name` exists in `folder` in another case; of
+// several, the first in byte order, so that every run picks the same one.
+std::optional<std::string> other_spelling(const std::string& folder, std::string_view name) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view entry_name = entry->d_name;
+    if (same_ignoring_case(entry_name, name) && (!found || entry_name < *found))
+      found = std::string(entry_name);
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Whether the host has no entry at `path`. Other failures (no access, a file
+// where a folder should be) are left for the call that uses the path.
+bool is_missing(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+std::string with_end_separator(std::string path, const DosPath& parts) {
+  if (parts.ends_in_separator && !path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace
+
+std::string join_host_path(std::string_view folder, std::string_view name) {
+  std::string joined(folder);
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+std::string host_path(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) throw Error(kBadFileName, path);
+  DosPath parts = split_dos_path(path);
+  const std::string start = host_start(parts, path);
+
+  std::string exact = start;
+  for (std::string_view name : parts.components) exact = join_host_path(exact, name);
+  exact = with_end_separator(std::move(exact), parts);
+  if (parts.components.empty() || !is_missing(exact)) return exact;
+
+  // Some name is spelled otherwise on the host: walk the path name by name.
+  std::string found = start;
+  size_t i = 0;
+  for (; i < parts.components.size(); ++i) {
+    std::string_view name = parts.components[i];
+    std::string candidate = join_host_path(found, name);
+    if (name == "." || name == ".." || !is_missing(candidate)) {
+      found = std::move(candidate);
+      continue;
+    }
+    std::optional<std::string> spelling = other_spelling(found, name);
+    if (!spelling) break;
+    found = join_host_path(found, *spelling);
+  }
+  // The rest does not exist in any spelling; it keeps the program's.
+  for (; i < parts.components.size(); ++i) found = join_host_path(found, parts.components[i]);
+  return with_end_separator(std::move(found), parts);
+}
+
+}  // namespace vandrel::platform

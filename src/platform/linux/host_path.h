@@ -1,0 +1,23 @@
+#pragma once
+// From the paths the program writes to the paths of the host: drive letters
+// become the folders named by VANDREL_DRIVE_X, `\` becomes `/`, and a name
+// that does not exist in the spelling given is looked for without regard to
+// case, so that `VANDCONF.CFG` finds `vandconf.cfg`.
+
+#include <string>
+#include <string_view>
+
+namespace vandrel::platform {
+
+/// The host path for `path`. Each name is taken in the spelling given when
+/// an entry of that spelling exists (one system call when the whole path
+/// exists so); otherwise its folder is searched for the name in another
+/// case. A name that exists in no spelling keeps the one given, so that a
+/// file created under it gets the program's spelling. Raises 76 for a drive
+/// with no VANDREL_DRIVE_X variable and 64 for a path holding a 00h byte.
+std::string host_path(std::string_view path);
+
+/// `folder` and `name` joined with one `/` (none after an empty folder).
+std::string join_host_path(std::string_view folder, std::string_view name);
+
+}  // namespace vandrel::platform

@@ -1,0 +1,181 @@
+#include "platform/linux/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/linux/errno_error.h"
+
+namespace vandrel::platform {
+namespace {
+
+// A descriptor that is closed when it goes, with any error swallowed.
+class Descriptor {
+ public:
+  Descriptor(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+  uint64_t length() const {
+    struct stat status;
+    if (::fstat(fd_, &status) != 0) throw errno_error(errno, path_);
+    return static_cast<uint64_t>(status.st_size);
+  }
+
+  // Closes now, raising when the close reports a failure (a delayed write
+  // error on some file systems). A second close does nothing.
+  void close() {
+    if (fd_ < 0) return;
+    int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0 && errno != EINTR) throw errno_error(errno, path_);
+  }
+
+  void require_open() const {
+    if (fd_ < 0) throw Error(kBadFileNameOrNumber, path_);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+int open_or_raise(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw errno_error(errno, path);
+  return fd;
+}
+
+// Writes all of `bytes` at the file position (offset < 0) or at `offset`.
+void write_all(const Descriptor& file, std::string_view bytes, int64_t offset) {
+  file.require_open();
+  while (!bytes.empty()) {
+    ssize_t written = offset < 0 ? ::write(file.fd(), bytes.data(), bytes.size())
+                                 : ::pwrite(file.fd(), bytes.data(), bytes.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw errno_error(errno, file.path());
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+    if (offset >= 0) offset += written;
+  }
+}
+
+class PosixInputFile final : public InputFile {
+ public:
+  PosixInputFile(int fd, std::string path) : file_(fd, std::move(path)) {}
+
+  size_t read(char* buffer, size_t size) override {
+    file_.require_open();
+    for (;;) {
+      ssize_t got = ::read(file_.fd(), buffer, size);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) throw errno_error(errno, file_.path());
+    }
+  }
+
+  uint64_t length() override { return file_.length(); }
+
+ private:
+  Descriptor file_;
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  PosixOutputFile(int fd, std::string path) : file_(fd, std::move(path)) {}
+
+  void write(std::string_view bytes) override { write_all(file_, bytes, -1); }
+
+  void sync() override {
+    file_.require_open();
+    // Pipes and character devices cannot be synchronised and need not be.
+    if (::fsync(file_.fd()) != 0 && errno != EINVAL && errno != EROFS)
+      throw errno_error(errno, file_.path());
+  }
+
+  void close() override { file_.close(); }
+
+ private:
+  Descriptor file_;
+};
+
+class PosixRawFile final : public RawFile {
+ public:
+  PosixRawFile(int fd, std::string path) : file_(fd, std::move(path)) {}
+
+  uint64_t length() override { return file_.length(); }
+
+  std::string read_at(uint64_t offset, size_t size) override {
+    file_.require_open();
+    std::string bytes(size, '\0');
+    size_t filled = 0;
+    while (filled < size) {
+      ssize_t got = ::pread(file_.fd(), bytes.data() + filled, size - filled,
+                            static_cast<off_t>(offset + filled));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw errno_error(errno, file_.path());
+      }
+      if (got == 0) break;
+      filled += static_cast<size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+  }
+
+  void write_at(uint64_t offset, std::string_view bytes) override {
+    write_all(file_, bytes, static_cast<int64_t>(offset));
+  }
+
+  void close() override { file_.close(); }
+
+ private:
+  Descriptor file_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> open_input_file(const std::string& host_path) {
+  int fd = open_or_raise(host_path, O_RDONLY);
+  struct stat status;
+  // Linux lets a folder be opened for reading; the program may not read one.
+  int err = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  if (err != 0) {
+    ::close(fd);
+    throw errno_error(err, host_path);
+  }
+  return std::make_unique<PosixInputFile>(fd, host_path);
+}
+
+std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, OutputMode mode) {
+  int flags = O_WRONLY | O_CREAT | (mode == OutputMode::kAppend ? O_APPEND : O_TRUNC);
+  return std::make_unique<PosixOutputFile>(open_or_raise(host_path, flags), host_path);
+}
+
+std::unique_ptr<RawFile> open_raw_file(const std::string& host_path) {
+  return std::make_unique<PosixRawFile>(open_or_raise(host_path, O_RDWR | O_CREAT), host_path);
+}
+
+uint64_t host_file_length(const std::string& host_path) {
+  struct stat status;
+  if (::stat(host_path.c_str(), &status) != 0) throw errno_error(errno, host_path);
+  if (S_ISDIR(status.st_mode)) throw errno_error(EISDIR, host_path);
+  return static_cast<uint64_t>(status.st_size);
+}
+
+void remove_host_file(const std::string& host_path) {
+  if (::unlink(host_path.c_str()) != 0) throw errno_error(errno, host_path);
+}
+
+}  // namespace vandrel::platform

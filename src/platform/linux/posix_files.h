@@ -1,0 +1,31 @@
+#pragma once
+// The files of env.h on POSIX file descriptors. Every path here is a host
+// path (see host_path.h); every failure raises the numbered error of its
+// errno, naming the path.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+namespace vandrel::platform {
+
+/// How an output file treats what the file already holds.
+enum class OutputMode {
+  kAppend,  ///< keep it and write after its end
+  kCreate,  ///< empty the file first
+};
+
+/// Opens a regular file for reading; a folder raises 75.
+std::unique_ptr<InputFile> open_input_file(const std::string& host_path);
+/// Opens a file for writing, creating it (mode 0666 less the umask) when missing.
+std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, OutputMode mode);
+/// Opens a file for reading and writing at positions, creating it when missing.
+std::unique_ptr<RawFile> open_raw_file(const std::string& host_path);
+/// The length of a file, with the errors of `open_input_file`.
+uint64_t host_file_length(const std::string& host_path);
+/// Deletes a file.
+void remove_host_file(const std::string& host_path);
+
+}  // namespace vandrel::platform

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/env.h"
+#include "platform_temp_folder.h"
+
+namespace vandrel::platform {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempFolder;
+using Names = std::vector<std::string>;
+
+// An area folder holding, besides plain files, everything that must not
+// match: hidden and long names, a folder, a fifo, links to nothing and to a
+// folder.
+class DirSearch : public ::testing::Test {
+ protected:
+  DirSearch() : drive_("VANDREL_DRIVE_D", folder_.path()), env_(make_host_env(0, nullptr)) {
+    folder_.make_folder("Area");
+    for (const char* name : {"zeta.txt", "Alpha.ZIP", "BETA.zip", "INDEX", "\xe9T.TXT",
+                             ".hidden.zip", ".INDEX", "longername.zip", "a b.zip", "x.zipx"})
+      folder_.write_file(std::string("Area/") + name, "data");
+    folder_.make_folder("Area/SUB.ZIP");
+    ::mkfifo((folder_ / "Area/PIPE.ZIP").c_str(), 0600);
+    ::symlink("Alpha.ZIP", (folder_ / "Area/LINK.ZIP").c_str());
+    ::symlink("missing", (folder_ / "Area/DEAD.ZIP").c_str());
+    ::symlink("SUB.ZIP", (folder_ / "Area/DIRLINK.ZIP").c_str());
+  }
+
+  TempFolder folder_;
+  ScopedEnv drive_;
+  std::unique_ptr<Env> env_;
+};
+
+TEST_F(DirSearch, FindsPlainFilesUpperCasedInByteOrder) {
+  struct Case {
+    std::string path;
+    Names names;
+  };
+  const Case cases[] = {
+      {"D:\\AREA\\*.ZIP", {"ALPHA.ZIP", "BETA.ZIP", "LINK.ZIP"}},
+      {"D:/area/*.zip", {"ALPHA.ZIP", "BETA.ZIP", "LINK.ZIP"}},
+      {"D:\\AREA\\*.*", {"ALPHA.ZIP", "BETA.ZIP", "INDEX", "LINK.ZIP", "ZETA.TXT", "\xe9T.TXT"}},
+      {"D:\\AREA\\", {"ALPHA.ZIP", "BETA.ZIP", "INDEX", "LINK.ZIP", "ZETA.TXT", "\xe9T.TXT"}},
+      {"D:\\AREA\\*", {"INDEX"}},
+      {"D:\\AREA\\?ETA.*", {"BETA.ZIP", "ZETA.TXT"}},
+      {"D:\\AREA\\INDEX", {"INDEX"}},
+      {folder_.path() + "/Area/*.TXT", {"ZETA.TXT", "\xe9T.TXT"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(env_->find_files(c.path), c.names) << "path '" << c.path << "'";
+  }
+}
+
+TEST_F(DirSearch, GivesNothingForMissingFoldersDrivesAndBadPatterns) {
+  ::unsetenv("VANDREL_DRIVE_Q");
+  for (const char* path : {"D:\\NOPE\\*.*", "Q:\\*.*", "D:\\AREA\\*.Z|P", "D:\\AREA\\A.B.C",
+                           "D:\\AREA\\INDEX\\*.*", "D:\\AREA\\NOTHERE"}) {
+    EXPECT_EQ(env_->find_files(path), Names{}) << "path '" << path << "'";
+  }
+}
+
+TEST_F(DirSearch, NamesThatDifferOnlyInCaseComeBackOnce) {
+  folder_.write_file("Area/dup.txt");
+  folder_.write_file("Area/DUP.TXT");
+  EXPECT_EQ(env_->find_files("D:\\AREA\\DUP.*"), Names{"DUP.TXT"});
+}
+
+TEST_F(DirSearch, ExistenceFollowsTheSameRules) {
+  struct Case {
+    std::string path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"D:\\AREA\\INDEX", true},
+      {"D:\\area\\index", true},
+      {"D:\\AREA\\ZETA.TXT", true},
+      {"D:\\AREA\\LINK.ZIP", true},
+      {"D:\\AREA\\*.ZIP", true},
+      {"D:\\AREA\\SUB.ZIP", false},
+      {"D:\\AREA\\DIRLINK.ZIP", false},
+      {"D:\\AREA\\DEAD.ZIP", false},
+      {"D:\\AREA\\PIPE.ZIP", false},
+      {"D:\\AREA\\.hidden.zip", false},
+      {"D:\\AREA\\longername.zip", false},
+      {"D:\\AREA\\NOTHERE", false},
+      {"D:\\NOPE\\INDEX", false},
+      {"Q:\\INDEX", false},
+  };
+  ::unsetenv("VANDREL_DRIVE_Q");
+  for (const Case& c : cases) {
+    EXPECT_EQ(env_->file_exists(c.path), c.exists) << "path '" << c.path << "'";
+  }
+}
+
+TEST_F(DirSearch, ExistenceFindsAFileBesideAFolderOfTheExactSpelling) {
+  folder_.make_folder("Area/Index.txt");
+  folder_.write_file("Area/INDEX.TXT");
+  EXPECT_TRUE(env_->file_exists("D:\\AREA\\Index.txt"));
+}
+
+}  // namespace
+}  // namespace vandrel::platform

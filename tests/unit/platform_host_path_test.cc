@@ -1,0 +1,105 @@
+#include "platform/linux/host_path.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "platform_temp_folder.h"
+
+namespace vandrel::platform {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempFolder;
+
+class HostPath : public ::testing::Test {
+ protected:
+  HostPath() : drive_("VANDREL_DRIVE_D", folder_.path()) {
+    folder_.make_folder("Files/Docs");
+    folder_.write_file("Files/Docs/index");
+    folder_.write_file("vandconf.cfg");
+  }
+
+  TempFolder folder_;
+  ScopedEnv drive_;
+};
+
+TEST_F(HostPath, DriveLettersAndBothSeparatorsMapToTheDriveFolder) {
+  folder_.make_folder("EXACT/DIR");
+  const std::string root = folder_.path();
+  struct Case {
+    std::string path;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"D:\\EXACT\\DIR\\FILE", root + "/EXACT/DIR/FILE"},
+      {"D:/EXACT/DIR/FILE", root + "/EXACT/DIR/FILE"},
+      {"d:\\EXACT/DIR\\FILE", root + "/EXACT/DIR/FILE"},
+      {"D:\\EXACT\\DIR\\", root + "/EXACT/DIR/"},
+      {"D:EXACT\\DIR", root + "/EXACT/DIR"},
+      {"D:", root},
+      {root + "\\EXACT\\DIR", root + "/EXACT/DIR"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host_path(c.path), c.host) << "path '" << c.path << "'";
+  }
+}
+
+TEST_F(HostPath, NamesAreFoundWithoutRegardToCase) {
+  const std::string root = folder_.path();
+  struct Case {
+    std::string path;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"D:\\VANDCONF.CFG", root + "/vandconf.cfg"},
+      {"D:\\FILES\\DOCS\\INDEX", root + "/Files/Docs/index"},
+      {"D:\\files\\DOCS\\", root + "/Files/Docs/"},
+      // a missing name keeps the program's spelling, after the folders found
+      {"D:\\FILES\\DOCS\\REQDIR.OUT", root + "/Files/Docs/REQDIR.OUT"},
+      {"D:\\FILES\\NEW\\REQDIR.OUT", root + "/Files/NEW/REQDIR.OUT"},
+      {"D:\\FILES\\..\\VANDCONF.CFG", root + "/Files/../vandconf.cfg"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host_path(c.path), c.host) << "path '" << c.path << "'";
+  }
+}
+
+TEST_F(HostPath, AnExactSpellingIsPreferred) {
+  folder_.write_file("Index");
+  folder_.write_file("INDEX");
+  EXPECT_EQ(host_path("D:\\INDEX"), folder_ / "INDEX");
+  EXPECT_EQ(host_path("D:\\Index"), folder_ / "Index");
+  // Of several other spellings the first in byte order wins, every time.
+  EXPECT_EQ(host_path("D:\\index"), folder_ / "INDEX");
+}
+
+TEST_F(HostPath, ARootWithATrailingSeparatorGivesNoDoubleSeparator) {
+  ScopedEnv drive("VANDREL_DRIVE_E", folder_.path() + "/");
+  EXPECT_EQ(host_path("E:\\VANDCONF.CFG"), folder_ / "vandconf.cfg");
+}
+
+TEST_F(HostPath, UnknownDrivesAndZeroBytesAreErrors) {
+  ::unsetenv("VANDREL_DRIVE_Q");
+  ScopedEnv empty("VANDREL_DRIVE_R", "");
+  struct Case {
+    std::string path;
+    int number;
+  };
+  const Case cases[] = {
+      {"Q:\\FILES\\INDEX", kPathNotFound},
+      {"q:INDEX", kPathNotFound},
+      {"R:\\INDEX", kPathNotFound},
+      {std::string("D:\\IN\0DEX", 9), kBadFileName},
+  };
+  for (const Case& c : cases) {
+    try {
+      host_path(c.path);
+      ADD_FAILURE() << "no error for '" << c.path << "'";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), c.number) << "path '" << c.path << "'";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vandrel::platform
