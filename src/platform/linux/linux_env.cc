@@ -1,0 +1,127 @@
+// The Env of a Linux host: each service is delegated to the file that holds
+// its concept; this file ties them together and keeps the per-process state
+// (the program's arguments, the console, the files written).
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/env.h"
+#include "platform/linux/clock.h"
+#include "platform/linux/dir_search.h"
+#include "platform/linux/host_path.h"
+#include "platform/linux/multiplex_client.h"
+#include "platform/linux/posix_files.h"
+#include "platform/linux/terminal_console.h"
+#include "platform/linux/written_files.h"
+
+namespace vandrel::platform {
+namespace {
+
+constexpr const char* kDefaultSocketDir = "/run/samapi";
+
+std::string join_arguments(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+// MemAvailable of /proc/meminfo in bytes; the free pages when it is missing
+// (an old kernel or no /proc).
+uint64_t available_memory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kilobytes = 0;
+  while (meminfo >> key >> kilobytes) {
+    if (key == "MemAvailable:") return kilobytes * 1024;
+    meminfo.ignore(256, '\n');
+  }
+  long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  long page_size = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && page_size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size)
+                                    : 0;
+}
+
+class LinuxEnv final : public Env {
+ public:
+  LinuxEnv(int argc, char** argv)
+      : command_tail_(join_arguments(argc, argv)), console_(make_stdout_console()) {}
+
+  std::unique_ptr<InputFile> open_read(std::string_view path) override {
+    return open_input_file(host_path(path));
+  }
+
+  std::unique_ptr<OutputFile> open_append(std::string_view path) override {
+    return open_written(path, OutputMode::kAppend);
+  }
+
+  std::unique_ptr<OutputFile> open_create(std::string_view path) override {
+    return open_written(path, OutputMode::kCreate);
+  }
+
+  std::unique_ptr<RawFile> open_raw(std::string_view path) override {
+    std::string host = host_path(path);
+    auto file = open_raw_file(host);
+    written_.remember(host);
+    return file;
+  }
+
+  uint64_t file_length(std::string_view path) override {
+    return host_file_length(host_path(path));
+  }
+
+  void remove_file(std::string_view path) override { remove_host_file(host_path(path)); }
+
+  void sync_written_files() override { written_.sync_all(); }
+
+  std::vector<std::string> find_files(std::string_view pattern_path) override {
+    return search_files(pattern_path);
+  }
+
+  bool file_exists(std::string_view path) override { return plain_file_exists(path); }
+
+  ClockReading now() override { return read_local_clock(); }
+
+  std::string command_tail() override { return command_tail_; }
+
+  std::string get_env(std::string_view name) override {
+    if (name.find('\0') != std::string_view::npos) return {};
+    const char* value = std::getenv(std::string(name).c_str());
+    return value == nullptr ? std::string() : std::string(value);
+  }
+
+  uint64_t free_memory() override { return available_memory(); }
+
+  Console& console() override { return *console_; }
+
+  MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
+    std::string dir = get_env("SAMAPI_DIR");
+    if (dir.empty()) dir = kDefaultSocketDir;
+    return multiplex_client_call(dir, ax, ds_si, std::move(es_di));
+  }
+
+ private:
+  std::unique_ptr<OutputFile> open_written(std::string_view path, OutputMode mode) {
+    std::string host = host_path(path);
+    auto file = open_output_file(host, mode);
+    written_.remember(host);
+    return file;
+  }
+
+  std::string command_tail_;
+  std::unique_ptr<Console> console_;
+  WrittenFiles written_;
+};
+
+}  // namespace
+
+std::unique_ptr<Env> make_host_env(int argc, char** argv) {
+  return std::make_unique<LinuxEnv>(argc, argv);
+}
+
+}  // namespace vandrel::platform
