@@ -1,0 +1,99 @@
+#include "services/directory_listing.h"
+
+#include <cmath>
+
+#include "services/index_substitution.h"
+#include "services/listing_collection.h"
+#include "services/listing_columns.h"
+#include "services/listing_pattern.h"
+
+namespace vandrel {
+namespace {
+
+using services::ListingCollection;
+using services::ListingTarget;
+
+// From this many entries on a listing is too long to send as it is.
+constexpr size_t kOversizeListing = 199;
+// What the listing's header lines count for in the part, together.
+constexpr numbers::Number kListingHeaderCount = 120;
+
+std::string place_and_time(Reply& reply) {
+  platform::ClockReading clock = reply.run.env.now();
+  return " Directory at " + reply.run.setup.bbs_call + " on " + clock.date + " at " + clock.time;
+}
+
+void write_none_found(Reply& reply, const DirectoryEntry& entry) {
+  reply.run.values.request_status = "None found ";
+  reply.write_line("No files were found that matched your search criteria of " + reply.request.Subject);
+  reply.write_line("in the " + entry.name + place_and_time(reply));
+}
+
+// The size limit as the over-limit line shows it, after one blank. Whole
+// numbers are written in plain digits, however many.
+std::string limit_text(numbers::Number limit) {
+  double value = limit;
+  if (value >= 0 && value == std::floor(value) && value < 9.2e18) {
+    return numbers::format_whole(static_cast<int64_t>(value));
+  }
+  return numbers::format(limit);
+}
+
+void write_listing_header(Reply& reply, const DirectoryEntry& entry, const ListingTarget& target,
+                          const std::string& folder, int over_limit_count, std::string_view area_word) {
+  const std::string& bbs_call = reply.run.setup.bbs_call;
+  reply.write_line("Files available in the " + entry.name + target.upload_marker + place_and_time(reply));
+  if (over_limit_count > 0) {
+    reply.write_line(std::to_string(over_limit_count) + " files over the " + bbs_call +
+                     " filesize limit of " + limit_text(reply.settings.FilesizeLimit) +
+                     " were not included");
+    if (reply.run.env.file_exists(folder + "INDEX")) {
+      reply.write_line("Request an index from REQFIL@" + bbs_call + " Subject D " + std::string(area_word) +
+                       " INDEX");
+    }
+  }
+  reply.write_line("");
+}
+
+void write_columns(Reply& reply, const std::vector<std::string>& entries, std::string_view subject_tail) {
+  reply.PartCount = kListingHeaderCount;
+  services::ListingRow row;
+  for (const std::string& entry : entries) {
+    row.add(entry);
+    reply.count_line(static_cast<numbers::Number>(services::kListingCellWidth), subject_tail);
+    if (row.full()) {
+      reply.write_line(row.printed());
+      row.clear();
+    }
+  }
+  if (!row.empty()) reply.write_line(row.printed());
+}
+
+}  // namespace
+
+void ListArea(Reply& reply, const DirectoryEntry& entry, const std::string& area_path,
+              std::string_view area_word, std::string& argument) {
+  reply.write_line("Accepted > " + reply.request.Subject);
+  reply.write_greeting();
+
+  ListingTarget target = services::rewrite_listing_pattern(argument);
+  argument = target.pattern;
+  const std::string folder = area_path + target.folder_suffix;
+  ListingCollection found;
+  if (target.searchable) {
+    found = services::collect_listing(reply.run.env, folder, target.pattern, reply.settings.FilesizeLimit);
+  }
+  if (found.entries.empty()) {
+    write_none_found(reply, entry);
+    return;
+  }
+  const std::string subject_tail = std::string(area_word) + " " + target.pattern;
+  if (found.entries.size() >= kOversizeListing && SubstituteIndex(reply, folder, subject_tail)) return;
+
+  services::sort_listing(found.entries);
+  write_listing_header(reply, entry, target, folder, found.over_limit_count, area_word);
+  write_columns(reply, found.entries, subject_tail);
+  reply.run.values.request_status = "OK";
+}
+
+}  // namespace vandrel

@@ -1,0 +1,29 @@
+#include "services/information.h"
+
+#include <string>
+
+#include "run/line_reader.h"
+
+namespace vandrel {
+
+void SendInformation(Reply& reply) {
+  Run& run = reply.run;
+  const std::string path = run.setup.vandhome_dir + "VANDREL.REP";
+  reply.trailer_selector = TrailerSelector::List;
+  if (!run.env.file_exists(path)) {
+    reply.write_line("File not found > Information");
+    reply.write_apology();
+    reply.write_line("The sysop has not provided the information file at this time");
+    run.values.request_status = "File not found";
+    return;
+  }
+  reply.write_line("Accepted > Information");
+  reply.write_greeting();
+  // The file goes out whole in one part, however long it is: its lines are
+  // not counted.
+  LineReader lines = open_lines(run.env, path);
+  while (!lines.at_end()) reply.write_line(lines.read_line());
+  run.values.request_status = "OK";
+}
+
+}  // namespace vandrel

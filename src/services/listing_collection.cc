@@ -1,0 +1,35 @@
+#include "services/listing_collection.h"
+
+#include <algorithm>
+
+#include "services/listing_columns.h"
+
+namespace vandrel::services {
+
+ListingCollection collect_listing(platform::Env& env, const std::string& folder,
+                                  std::string_view pattern, numbers::Number size_limit) {
+  ListingCollection found;
+  std::string path = folder;
+  path += pattern;
+  const double limit = size_limit;
+  // Every match is treated alike, the first one too: a file over the limit
+  // is counted and passed over.
+  for (const std::string& name : env.find_files(path)) {
+    path.assign(folder).append(name);
+    uint64_t size = env.file_length(path);
+    if (static_cast<double>(size) > limit) {
+      ++found.over_limit_count;
+      continue;
+    }
+    found.entries.push_back(listing_entry(name, size));
+    if (found.entries.size() == kMaxListingEntries) break;
+  }
+  return found;
+}
+
+void sort_listing(std::vector<std::string>& entries) {
+  // std::string compares its bytes as unsigned values.
+  std::sort(entries.begin(), entries.end());
+}
+
+}  // namespace vandrel::services
