@@ -86,7 +86,7 @@ TEST_F(Replies, CatalogueSplitsWhenTheCountExceedsThePartSize) {
   EXPECT_EQ(mask_clock(bbs.read("REQDIR.OUT")), catalogue_reply("Q1AAA@" + kHome, "W", rows, {3, 6}));
   EXPECT_EQ(bbs.read("HOME/LIST.TRL"), "") << "a missing trailer file is created empty";
   EXPECT_TRUE(bbs.exists("HOME/VANDREL.TRL"));
-  EXPECT_TRUE(bbs.exists("HOME/WHAT.TRL"));
+  EXPECT_FALSE(bbs.exists("HOME/WHAT.TRL")) << "only the trailer file the reply uses is made";
   EXPECT_FALSE(bbs.exists("HOME/ROTATE.TRL")) << "the rotation file is never created";
 }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -121,6 +122,9 @@ class LinuxEnv final : public Env {
 }  // namespace
 
 std::unique_ptr<Env> make_host_env(int argc, char** argv) {
+  // A BBS that closes its end of our standard output must not kill the run
+  // half way through a reply: console writes then fail quietly instead.
+  std::signal(SIGPIPE, SIG_IGN);
   return std::make_unique<LinuxEnv>(argc, argv);
 }
 
