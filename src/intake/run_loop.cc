@@ -13,17 +13,15 @@ namespace vandrel {
 void dispatch(Run& run, const RequestMessage& request, const MessageSettings& settings) {
   const auto& words = request.SubjectWords;
   const std::string& first = words[0];
-  // Kinds are assigned as whole strings: GCC 12 warns falsely (-Wrestrict)
-  // on assigning a short literal here.
   std::string& status = run.values.request_status;
-  status = std::string("OK");
+  status = "OK";
   if (first.empty() || first.front() == 'W') {
     AnswerRequest(run, request, settings, words[1], words[2]);
   } else if (first == "FIND" || first == "INDEX") {
-    status = std::string("FIND");
+    status = "FIND";
     AnswerRequest(run, request, settings, words[1], search_text(words));
   } else if (first.front() == 'I') {
-    status = std::string("I");
+    status = "I";
     AnswerRequest(run, request, settings, words[1], words[2]);
   } else {
     ReplyNotRecognized(run, request, settings);
