@@ -213,3 +213,83 @@ TEST_F(RunControl, RequestTextIsShownWithoutControlCharacters) {
 
 }  // namespace
 }  // namespace vandrel::testing
+
+namespace vandrel::testing {
+namespace {
+
+TEST(SetupBounds, FileSizeLimitIsAtLeast500) {
+  struct Case {
+    const char* line9;
+    const char* limit_shown;  // nullptr: the big file is listed
+  } cases[] = {{"", " 500"}, {"0", " 500"}, {"499", " 500"}, {"500", " 500"}, {"2K", " 500"},
+               {"2000", nullptr}, {"1999", " 1999"}};
+  for (const Case& c : cases) {
+    Installation bbs;
+    SetupFile setup;
+    setup.max_file_size = c.line9;
+    setup.directory_lines = {"~ DOCS ~ docs/ ~ Manuals"};
+    bbs.write_setup(setup);
+    bbs.write("docs/BIG.DAT", std::string(2000, 'x'));
+    bbs.write("docs/SMALL.DAT", "x");
+    bbs.write("REQDIR.IN", request("Q1AAA", "W DOCS"));
+    ASSERT_EQ(bbs.run().exit_status, 0) << c.line9;
+    std::string out = bbs.read("REQDIR.OUT");
+    if (c.limit_shown) {
+      EXPECT_NE(out.find(std::string("1 files over the Q5ZZZ filesize limit of ") + c.limit_shown +
+                         " were not included"),
+                std::string::npos)
+          << "line 9 '" << c.line9 << "':\n" << out;
+    } else {
+      EXPECT_NE(out.find("BIG.DAT      2000"), std::string::npos) << out;
+    }
+  }
+}
+
+TEST(SetupBounds, PartSizeIsAtLeast100) {
+  struct Case {
+    const char* line10;
+    bool break_before_second_row;  // rows of 60: 120 > 100, but not > 150
+  } cases[] = {{"", true}, {"100", true}, {"50", true}, {"150", false}};
+  for (const Case& c : cases) {
+    Installation bbs;
+    SetupFile setup;
+    setup.default_part_size = c.line10;
+    setup.directory_lines = {"~ A ~ a/ ~ " + std::string(50, 'a'), "~ B ~ b/ ~ " + std::string(50, 'b')};
+    bbs.write_setup(setup);
+    bbs.write("REQDIR.IN", request("Q1AAA", "W"));
+    ASSERT_EQ(bbs.run().exit_status, 0) << c.line10;
+    std::string out = bbs.read("REQDIR.OUT");
+    EXPECT_EQ(out.find("Continued in Vandpart # 2") != std::string::npos, c.break_before_second_row)
+        << "line 10 '" << c.line10 << "'";
+  }
+}
+
+TEST(SetupBounds, DirectoryCountReadsTheWholePartOfItsNumber) {
+  struct Case {
+    const char* count;
+    std::vector<std::string> rows;
+  } cases[] = {{"", {}}, {"0", {}}, {"2.9", {"A         one", "B         two"}}, {"-1", {}}};
+  for (const Case& c : cases) {
+    Installation bbs;
+    SetupFile setup;
+    setup.directory_lines = {"~ A ~ a/ ~ one", "~ B ~ b/ ~ two", "~ C ~ c/ ~ three"};
+    setup.count = c.count;
+    std::string text = setup.text();
+    if (std::string(c.count).empty()) {
+      // Line 13 empty and the file ending right after it.
+      text = crlf({"REQDIR", "Q5ZZZ", "", "", "", "", "", "", "50000", "2000", "HOME/", "", ""});
+    }
+    bbs.write("VANDCONF.CFG", text);
+    bbs.make_folder("HOME");
+    bbs.write("REQDIR.IN", request("Q1AAA", "W"));
+    ASSERT_EQ(bbs.run().exit_status, 0) << c.count;
+    std::string out = bbs.read("REQDIR.OUT");
+    std::string expected_rows = crlf(c.rows);
+    std::string after_heading = out.substr(out.find("DBNAME    DESCRIPTION\r\n========  ===========\r\n") + 46);
+    EXPECT_TRUE(after_heading.starts_with(expected_rows + "\r\n" + std::string(kSignature)))
+        << "count '" << c.count << "':\n" << out;
+  }
+}
+
+}  // namespace
+}  // namespace vandrel::testing
