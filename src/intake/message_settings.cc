@@ -5,20 +5,19 @@
 #include "run/text.h"
 
 namespace vandrel {
-namespace {
 
-bool is_comment(std::string_view line) {
+bool is_settings_comment(std::string_view line) {
   std::string_view rest = text::trim_leading_blanks(line);
   return !rest.empty() && rest.front() == ';';
 }
 
-// The key is the text before the first blank; a line that has no blank or
-// begins with one (an empty line too) has the empty key, which matches all.
-std::string key_of(std::string_view line) {
+std::string settings_key(std::string_view line) {
   size_t blank = line.find(' ');
   if (blank == std::string_view::npos || blank == 0) return {};
   return text::to_upper(line.substr(0, blank));
 }
+
+namespace {
 
 bool key_matches(std::string_view key, std::string_view address) {
   if (key == "LOCAL" && !text::holds(address, ".")) return true;
@@ -30,8 +29,8 @@ bool key_matches(std::string_view key, std::string_view address) {
 
 bool apply_settings_line(std::string_view line, std::string_view return_address,
                          numbers::Number max_file_size, MessageSettings& settings) {
-  if (is_comment(line)) return false;
-  std::string key = key_of(line);
+  if (is_settings_comment(line)) return false;
+  std::string key = settings_key(line);
   if (!key_matches(key, return_address)) return false;
   // Each setting is taken on its own: one that cannot be read is passed over.
   try {

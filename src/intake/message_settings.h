@@ -31,6 +31,14 @@ MessageSettings work_out_settings(Run& run, std::string_view return_address);
 bool apply_settings_line(std::string_view line, std::string_view return_address,
                          numbers::Number max_file_size, MessageSettings& settings);
 
+/// Whether a settings-file line is a comment: ";" first after leading blanks.
+bool is_settings_comment(std::string_view line);
+
+/// The key of a settings-file line: the text before its first blank,
+/// upper-cased. A line that has no blank or begins with one (an empty line
+/// too) has the empty key, which matches every message.
+std::string settings_key(std::string_view line);
+
 /// The hold file for a part size: its digits (rounded to a whole number)
 /// followed by ".OUT", in the current folder.
 std::string hold_file_name(numbers::Number part_size);

@@ -133,6 +133,11 @@ class Env {
   virtual std::vector<std::string> find_files(std::string_view pattern_path) = 0;
   /// Whether the directory search finds a plain file of exactly this name.
   virtual bool file_exists(std::string_view path) = 0;
+  /// Whether `path` names an existing folder (a trailing separator is
+  /// allowed; the empty path is the current folder). Never raises: an
+  /// unknown drive gives false. Doubles that never look at folders may keep
+  /// this answer.
+  virtual bool folder_exists(std::string_view /*path*/) { return false; }
 
   // The rest of the machine.
 

@@ -1,15 +1,18 @@
 // vandrel: answers the REQDIR requests of a packet-radio BBS in one batch run.
 
 #include <new>
+#include <optional>
 
 #include "lookup/sender_name_lookup.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "run/command_words.h"
 #include "run/program.h"
 
 int main(int argc, char** argv) {
   try {
     auto env = vandrel::platform::make_host_env(argc, argv);
+    if (std::optional<int> status = vandrel::run_command_word(*env)) return *status;
     auto lookup = [&env](std::string& call, std::string& name) {
       vandrel::lookup::LookupSenderName(*env, call, name);
     };

@@ -17,23 +17,29 @@ size_t find_from(std::string_view line, char c, size_t from) {
 // The separators are not tested: the fields are cut by the positions of the
 // first tilde and the blanks after it, as the setup program lays them out.
 // Positions here count from 0; the character after each tilde is skipped.
-DirectoryEntry cut_directory_line(std::string_view line) {
-  DirectoryEntry entry;
+DirectoryLineFault try_cut_directory_line(std::string_view line, DirectoryEntry& entry) {
   size_t tilde1 = line.find('~');
   size_t name_start = tilde1 == std::string_view::npos ? 1 : tilde1 + 2;
   size_t name_end = find_from(line, ' ', name_start);
-  if (name_end == std::string_view::npos) throw Error(kIllegalFunctionCall, "directory line");
+  if (name_end == std::string_view::npos) return DirectoryLineFault::kNoBlankAfterName;
   entry.name = line.substr(name_start, name_end - name_start);
 
   size_t tilde2 = find_from(line, '~', name_end);
   size_t path_start = tilde2 == std::string_view::npos ? 1 : tilde2 + 2;
   size_t path_end = find_from(line, ' ', path_start);
-  if (path_end == std::string_view::npos) throw Error(kIllegalFunctionCall, "directory line");
+  if (path_end == std::string_view::npos) return DirectoryLineFault::kNoBlankAfterPath;
   entry.path = line.substr(path_start, path_end - path_start);
 
   // The blank ending the path and the two characters after it are skipped.
-  if (path_end + 2 >= line.size()) throw Error(kIllegalFunctionCall, "directory line");
+  if (path_end + 2 >= line.size()) return DirectoryLineFault::kShortAfterPath;
   entry.desc = text::trim_leading_blanks(line.substr(path_end + 3));
+  return DirectoryLineFault::kNone;
+}
+
+DirectoryEntry cut_directory_line(std::string_view line) {
+  DirectoryEntry entry;
+  if (try_cut_directory_line(line, entry) != DirectoryLineFault::kNone)
+    throw Error(kIllegalFunctionCall, "directory line");
   return entry;
 }
 

@@ -46,4 +46,16 @@ Setup load_setup(platform::Env& env);
 /// missing, or fewer than two characters follow the blank after the path.
 DirectoryEntry cut_directory_line(std::string_view line);
 
+/// Why a directory line cannot be cut.
+enum class DirectoryLineFault {
+  kNone,
+  kNoBlankAfterName,
+  kNoBlankAfterPath,
+  kShortAfterPath,  ///< fewer than two characters after the blank ending the path
+};
+
+/// Cuts `line` as `cut_directory_line` does, without raising: the fault, if
+/// any, is returned and `entry` holds the fields cut before it.
+DirectoryLineFault try_cut_directory_line(std::string_view line, DirectoryEntry& entry);
+
 }  // namespace vandrel

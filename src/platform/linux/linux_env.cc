@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/linux/clock.h"
 #include "platform/linux/dir_search.h"
+#include "platform/linux/host_folder.h"
 #include "platform/linux/host_path.h"
 #include "platform/linux/multiplex_client.h"
 #include "platform/linux/posix_files.h"
@@ -85,6 +86,8 @@ class LinuxEnv final : public Env {
   }
 
   bool file_exists(std::string_view path) override { return plain_file_exists(path); }
+
+  bool folder_exists(std::string_view path) override { return host_folder_exists(path); }
 
   ClockReading now() override { return read_local_clock(); }
 

@@ -1,0 +1,60 @@
+#include "run/command_words.h"
+
+#include <string>
+#include <vector>
+
+#include "run/installation_check.h"
+#include "run/run_values.h"
+
+namespace vandrel {
+namespace {
+
+constexpr std::string_view kUsage[] = {
+    "Usage: vandrel [/XNAME]",
+    "       vandrel --check | --help | --version",
+    "",
+    "Answers the REQDIR request messages that the BBS exported into REQDIR.IN",
+    "and appends the replies to REQDIR.OUT, for the BBS to import. With /XNAME",
+    "(a slash, one character that is skipped, and a name) it reads NAME.IN and",
+    "writes NAME.OUT. Start it in the BBS folder that holds VANDCONF.CFG.",
+    "",
+    "  --check    report what must be fixed in VANDCONF.CFG and VANDPART.CFG",
+    "             (exit status 1 when anything is); writes nothing",
+    "  --help     show this text",
+    "  --version  show the version",
+    "",
+    "Drive letters X: in paths stand for the folder in VANDREL_DRIVE_X.",
+    "See vandrel(8).",
+};
+
+void write_lines(platform::Console& console, const auto& lines) {
+  for (std::string_view line : lines) console.write(line, true);
+}
+
+int check(platform::Env& env) {
+  std::vector<std::string> faults = check_installation(env);
+  if (faults.empty()) {
+    env.console().write("No problems found.", true);
+    return 0;
+  }
+  write_lines(env.console(), faults);
+  return 1;
+}
+
+}  // namespace
+
+std::optional<int> run_command_word(platform::Env& env) {
+  std::string tail = env.command_tail();
+  if (tail == "--help") {
+    write_lines(env.console(), kUsage);
+    return 0;
+  }
+  if (tail == "--version") {
+    env.console().write(kProgramTitle, true);
+    return 0;
+  }
+  if (tail == "--check") return check(env);
+  return std::nullopt;
+}
+
+}  // namespace vandrel
