@@ -1,16 +1,26 @@
 #include "run/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/error.h"
 
 namespace vandrel {
 namespace {
-constexpr size_t kBufferSize = 256 * 1024;
+
+constexpr uint64_t kLargestBuffer = 256 * 1024;
+constexpr uint64_t kSmallestBuffer = 4 * 1024;
+
+// Small files (the settings and trailer files read for every message) get a
+// small buffer; large ones a buffer large enough to stream them cheaply.
+size_t buffer_size_for(uint64_t length) {
+  return static_cast<size_t>(std::clamp(length + 1, kSmallestBuffer, kLargestBuffer));
 }
 
+}  // namespace
+
 LineReader::LineReader(std::unique_ptr<platform::InputFile> file)
-    : file_(std::move(file)), buffer_(kBufferSize) {}
+    : file_(std::move(file)), buffer_(buffer_size_for(file_->length())) {}
 
 // Moves what is unread to the front and reads more behind it; a line longer
 // than the buffer makes the buffer grow. Returns false when nothing was added.
