@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds vandrel, runs it on a copy of the sample installation and shows the
-# replies it wrote.
+# replies it wrote: REQDIR.OUT and the hold files (NNNN.OUT) of VANDPART.CFG.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 top="$(dirname "$here")"
@@ -9,6 +9,14 @@ cmake --build "$top/build" -j"$(nproc)" --target vandrel >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -R "$here/sample/." "$work/"
-(cd "$work" && "$top/build/vandrel")
-echo "--- REQDIR.OUT ---"
-tr -d '\r' < "$work/REQDIR.OUT"
+# The third area of the setup file is on drive D:.
+export VANDREL_DRIVE_D="$work/drive_d"
+cd "$work"
+echo "--- vandrel --check ---"
+"$top/build/vandrel" --check
+echo "--- vandrel ---"
+"$top/build/vandrel"
+for reply in *.OUT; do
+  echo "--- $reply ---"
+  tr -d '\r' < "$reply"
+done
