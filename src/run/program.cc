@@ -40,6 +40,9 @@ FileNames request_and_reply_files(platform::Env& env) {
 void closing_sequence(Run& run) {
   show_end_status(run);
   run.env.console().place_cursor(run.values.saved_cursor);
+  // The request file is the only copy of the requests until their replies
+  // are on stable storage: a power cut after the deletion must not lose both.
+  run.env.sync_written_files();
   run.env.remove_file(run.values.request_file);
   prune_logs(run);
   run.env.console().place_cursor(run.values.saved_cursor);
