@@ -1,0 +1,232 @@
+#pragma once
+// An Env that passes every call on to another one (the real host Env, or a
+// MemoryEnv) and injects the faults a test asks for: an open that fails, a
+// disk that fills up on the Nth write, a read error part way through a
+// file, a failing sync, or anything a hook does just before a call (such as
+// deleting a file behind the program's back). It also records, in order,
+// every call that changes a file, so that tests can check what came first.
+//
+// Paths are compared exactly as the program passes them ("ERROR.LOG",
+// "HOME/VANDACT.LOG").
+//
+// Header only, like memory_env.h: the end-to-end tests do not link the
+// program's library.
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/error.h"
+
+namespace vandrel::testing {
+
+class FaultEnv : public platform::Env {
+ public:
+  /// Wraps `inner`, which must outlive this Env.
+  explicit FaultEnv(platform::Env& inner) : inner_(inner) {}
+  /// Wraps and owns `inner`.
+  explicit FaultEnv(std::unique_ptr<platform::Env> inner) : owned_(std::move(inner)), inner_(*owned_) {}
+  /// Wraps the real host Env.
+  static std::unique_ptr<FaultEnv> over_host() {
+    char name[] = "vandrel";
+    char* argv[] = {name, nullptr};
+    return std::make_unique<FaultEnv>(platform::make_host_env(1, argv));
+  }
+
+  // ----- What the test sets up.
+
+  /// Every open of `path` (any mode) and its length raise `number`.
+  void fail_open(std::string path, int number) { open_faults_.push_back({std::move(path), number}); }
+  /// From the `nth` write (counted from 1 over every open) to `path` on,
+  /// each write raises `number` (61: the disk is full and stays full). An
+  /// empty path counts the writes to every file.
+  void fail_write(std::string path, int nth, int number) {
+    write_faults_.push_back({std::move(path), nth, number, 0});
+  }
+  /// Reading `path` raises `number` once `after` bytes have been read.
+  void fail_read(std::string path, size_t after, int number) {
+    read_faults_.push_back({std::move(path), after, number});
+  }
+  /// `sync_written_files` raises `number`.
+  void fail_sync(int number) { sync_fault_ = number; }
+  /// Called with the operation's name and path before every call that the
+  /// event list records, and before "read" opens.
+  std::function<void(std::string_view op, std::string_view path)> before;
+  /// Replaces the command tail of the inner Env.
+  std::optional<std::string> tail;
+
+  /// Calls that change files, in order: "append P", "create P", "raw P",
+  /// "write P", "remove P", "sync".
+  std::vector<std::string> events;
+
+  /// The position of the first event equal to `event`, or -1.
+  long first(std::string_view event) const {
+    for (size_t i = 0; i < events.size(); ++i)
+      if (events[i] == event) return static_cast<long>(i);
+    return -1;
+  }
+  /// The position of the last event equal to `event`, or -1.
+  long last(std::string_view event) const {
+    for (size_t i = events.size(); i-- > 0;)
+      if (events[i] == event) return static_cast<long>(i);
+    return -1;
+  }
+
+  // ----- The Env.
+
+  std::unique_ptr<platform::InputFile> open_read(std::string_view path) override {
+    if (before) before("read", path);
+    check_open(path);
+    auto file = inner_.open_read(path);
+    for (const ReadFault& f : read_faults_) {
+      if (f.path == path) return std::make_unique<FailingInput>(std::move(file), f.after, f.number);
+    }
+    return file;
+  }
+  std::unique_ptr<platform::OutputFile> open_append(std::string_view path) override {
+    note("append", path);
+    check_open(path);
+    return std::make_unique<WatchedOutput>(*this, std::string(path), inner_.open_append(path));
+  }
+  std::unique_ptr<platform::OutputFile> open_create(std::string_view path) override {
+    note("create", path);
+    check_open(path);
+    return std::make_unique<WatchedOutput>(*this, std::string(path), inner_.open_create(path));
+  }
+  std::unique_ptr<platform::RawFile> open_raw(std::string_view path) override {
+    note("raw", path);
+    check_open(path);
+    return std::make_unique<WatchedRaw>(*this, std::string(path), inner_.open_raw(path));
+  }
+  uint64_t file_length(std::string_view path) override {
+    check_open(path);
+    return inner_.file_length(path);
+  }
+  void remove_file(std::string_view path) override {
+    note("remove", path);
+    inner_.remove_file(path);
+  }
+  void sync_written_files() override {
+    note("sync", "");
+    if (sync_fault_) throw Error(*sync_fault_, "sync");
+    inner_.sync_written_files();
+  }
+  std::vector<std::string> find_files(std::string_view pattern_path) override {
+    return inner_.find_files(pattern_path);
+  }
+  bool file_exists(std::string_view path) override { return inner_.file_exists(path); }
+  platform::ClockReading now() override { return inner_.now(); }
+  std::string command_tail() override { return tail ? *tail : inner_.command_tail(); }
+  std::string get_env(std::string_view name) override { return inner_.get_env(name); }
+  uint64_t free_memory() override { return inner_.free_memory(); }
+  platform::Console& console() override { return inner_.console(); }
+  platform::MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
+    return inner_.multiplex(ax, ds_si, std::move(es_di));
+  }
+
+ private:
+  struct OpenFault {
+    std::string path;
+    int number;
+  };
+  struct WriteFault {
+    std::string path;
+    int nth;
+    int number;
+    int seen;
+  };
+  struct ReadFault {
+    std::string path;
+    size_t after;
+    int number;
+  };
+
+  void note(std::string_view op, std::string_view path) {
+    if (before) before(op, path);
+    std::string event(op);
+    if (!path.empty()) {
+      event += ' ';
+      event.append(path);
+    }
+    events.push_back(std::move(event));
+  }
+  void check_open(std::string_view path) const {
+    for (const OpenFault& f : open_faults_)
+      if (f.path == path) throw Error(f.number, path);
+  }
+  void check_write(const std::string& path) {
+    for (WriteFault& f : write_faults_) {
+      if (!f.path.empty() && f.path != path) continue;
+      if (++f.seen >= f.nth) throw Error(f.number, path);
+    }
+  }
+
+  class WatchedOutput : public platform::OutputFile {
+   public:
+    WatchedOutput(FaultEnv& env, std::string path, std::unique_ptr<platform::OutputFile> file)
+        : env_(env), path_(std::move(path)), file_(std::move(file)) {}
+    void write(std::string_view bytes) override {
+      env_.note("write", path_);
+      env_.check_write(path_);
+      file_->write(bytes);
+    }
+    void sync() override { file_->sync(); }
+    void close() override { file_->close(); }
+
+   private:
+    FaultEnv& env_;
+    std::string path_;
+    std::unique_ptr<platform::OutputFile> file_;
+  };
+
+  class WatchedRaw : public platform::RawFile {
+   public:
+    WatchedRaw(FaultEnv& env, std::string path, std::unique_ptr<platform::RawFile> file)
+        : env_(env), path_(std::move(path)), file_(std::move(file)) {}
+    uint64_t length() override { return file_->length(); }
+    std::string read_at(uint64_t offset, size_t size) override { return file_->read_at(offset, size); }
+    void write_at(uint64_t offset, std::string_view bytes) override {
+      env_.note("write", path_);
+      env_.check_write(path_);
+      file_->write_at(offset, bytes);
+    }
+    void close() override { file_->close(); }
+
+   private:
+    FaultEnv& env_;
+    std::string path_;
+    std::unique_ptr<platform::RawFile> file_;
+  };
+
+  class FailingInput : public platform::InputFile {
+   public:
+    FailingInput(std::unique_ptr<platform::InputFile> file, size_t after, int number)
+        : file_(std::move(file)), left_(after), number_(number) {}
+    size_t read(char* buffer, size_t size) override {
+      if (left_ == 0) throw Error(number_, "read");
+      size_t got = file_->read(buffer, std::min(size, left_));
+      left_ -= got;
+      return got;
+    }
+    uint64_t length() override { return file_->length(); }
+
+   private:
+    std::unique_ptr<platform::InputFile> file_;
+    size_t left_;
+    int number_;
+  };
+
+  std::unique_ptr<platform::Env> owned_;
+  platform::Env& inner_;
+  std::vector<OpenFault> open_faults_;
+  std::vector<WriteFault> write_faults_;
+  std::vector<ReadFault> read_faults_;
+  std::optional<int> sync_fault_;
+};
+
+}  // namespace vandrel::testing

@@ -1,0 +1,173 @@
+#pragma once
+// A whole operating system in memory for tests and fuzz targets: files are
+// held in a map by the path the program gives, the directory search matches
+// the names of one folder by the DOS rules, the clock stands still and the
+// console records what it is shown. Nothing touches the disk, so a run of
+// the program over it is fast and repeatable.
+//
+// Paths are compared exactly as written: a test spells them as the program
+// builds them ("HOME/VANDACT.LOG" for a vandhome_dir of "HOME/"). Folders
+// are not modelled; every file can be created.
+//
+// Header only: the end-to-end tests share tests/support but do not link the
+// program's library, so nothing here may be compiled into them.
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/env.h"
+#include "platform/error.h"
+
+namespace vandrel::testing {
+
+/// A console that is no terminal and keeps every line it is shown.
+class RecordingConsole : public platform::Console {
+ public:
+  std::vector<std::string> lines;  ///< status lines and messages, in order
+  int bells = 0;
+
+  bool is_terminal() override { return false; }
+  platform::CursorPosition cursor() override { return {}; }
+  void place_cursor(platform::CursorPosition) override {}
+  void status_line(std::string_view text) override { lines.emplace_back(text); }
+  void write(std::string_view text, bool) override { lines.emplace_back(text); }
+  void bell() override { ++bells; }
+
+  /// Whether some line holds `text`.
+  bool shows(std::string_view text) const {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
+};
+
+class MemoryEnv : public platform::Env {
+ public:
+  using FileMap = std::map<std::string, std::string, std::less<>>;
+
+  FileMap files;
+  std::string tail;  ///< the command tail
+  std::map<std::string, std::string, std::less<>> variables;
+  RecordingConsole screen;
+  int syncs = 0;
+
+  std::unique_ptr<platform::InputFile> open_read(std::string_view path) override {
+    return std::make_unique<Input>(existing(path));
+  }
+  std::unique_ptr<platform::OutputFile> open_append(std::string_view path) override {
+    return std::make_unique<Output>(files[std::string(path)]);
+  }
+  std::unique_ptr<platform::OutputFile> open_create(std::string_view path) override {
+    std::string& content = files[std::string(path)];
+    content.clear();
+    return std::make_unique<Output>(content);
+  }
+  std::unique_ptr<platform::RawFile> open_raw(std::string_view path) override {
+    return std::make_unique<Raw>(files[std::string(path)]);
+  }
+  uint64_t file_length(std::string_view path) override { return existing(path).size(); }
+  void remove_file(std::string_view path) override {
+    auto it = files.find(path);
+    if (it == files.end()) throw Error(kFileNotFound, path);
+    files.erase(it);
+  }
+  void sync_written_files() override { ++syncs; }
+
+  std::vector<std::string> find_files(std::string_view pattern_path) override {
+    size_t cut = pattern_path.find_last_of("\\/");
+    std::string_view folder = cut == std::string_view::npos ? "" : pattern_path.substr(0, cut + 1);
+    std::string_view pattern = pattern_path.substr(folder.size());
+    std::set<std::string> found;
+    for (const auto& [path, content] : files) {
+      if (!std::string_view(path).starts_with(folder)) continue;
+      std::string_view name = std::string_view(path).substr(folder.size());
+      if (name.find_first_of("\\/") != std::string_view::npos || !platform::is_valid_dos_name(name))
+        continue;
+      std::string upper = platform::dos_upper(name);
+      if (platform::dos_match(upper, pattern)) found.insert(upper);
+    }
+    return {found.begin(), found.end()};
+  }
+  bool file_exists(std::string_view path) override { return files.count(path) > 0; }
+
+  platform::ClockReading now() override { return {"12-24-2026", "09:05:07"}; }
+  std::string command_tail() override { return tail; }
+  std::string get_env(std::string_view name) override {
+    auto it = variables.find(name);
+    return it == variables.end() ? std::string() : it->second;
+  }
+  uint64_t free_memory() override { return 1 << 20; }
+  platform::Console& console() override { return screen; }
+  platform::MultiplexAnswer multiplex(uint16_t ax, std::string_view, std::string es_di) override {
+    return {ax, std::move(es_di)};  // no callsign database answers
+  }
+
+  /// The content of a file, or "" when it is missing.
+  std::string read(std::string_view path) const {
+    auto it = files.find(path);
+    return it == files.end() ? std::string() : it->second;
+  }
+
+ private:
+  const std::string& existing(std::string_view path) {
+    auto it = files.find(path);
+    if (it == files.end()) throw Error(kFileNotFound, path);
+    return it->second;
+  }
+
+  // Reads a copy, so that writes to the same file while it is open (the
+  // program never does this) cannot move the data under the reader.
+  class Input : public platform::InputFile {
+   public:
+    explicit Input(std::string content) : content_(std::move(content)) {}
+    size_t read(char* buffer, size_t size) override {
+      size_t n = content_.copy(buffer, size, at_);
+      at_ += n;
+      return n;
+    }
+    uint64_t length() override { return content_.size(); }
+
+   private:
+    std::string content_;
+    size_t at_ = 0;
+  };
+
+  // Map nodes stay where they are, so the reference outlives other inserts.
+  class Output : public platform::OutputFile {
+   public:
+    explicit Output(std::string& content) : content_(content) {}
+    void write(std::string_view bytes) override { content_.append(bytes); }
+    void sync() override {}
+    void close() override {}
+
+   private:
+    std::string& content_;
+  };
+
+  class Raw : public platform::RawFile {
+   public:
+    explicit Raw(std::string& content) : content_(content) {}
+    uint64_t length() override { return content_.size(); }
+    std::string read_at(uint64_t offset, size_t size) override {
+      if (offset >= content_.size()) return {};
+      return content_.substr(static_cast<size_t>(offset), size);
+    }
+    void write_at(uint64_t offset, std::string_view bytes) override {
+      size_t end = static_cast<size_t>(offset) + bytes.size();
+      if (content_.size() < end) content_.resize(end, '\0');
+      content_.replace(static_cast<size_t>(offset), bytes.size(), bytes);
+    }
+    void close() override {}
+
+   private:
+    std::string& content_;
+  };
+};
+
+}  // namespace vandrel::testing
