@@ -1,0 +1,45 @@
+#!/bin/sh
+# Hands the REQDIR messages that a BBS exported to vandrel, and the replies
+# back to the BBS for import. Meant for cron or for the BBS's own hook.
+#
+#   vandrel-batch.sh INSTALL_DIR EXPORT_FILE IMPORT_FILE
+#
+# INSTALL_DIR  the folder holding VANDCONF.CFG (vandrel runs there)
+# EXPORT_FILE  where the BBS writes the messages addressed to REQDIR
+# IMPORT_FILE  where the BBS picks up messages to import; replies are
+#              appended to it
+#
+# VANDREL names the program (default: vandrel on the PATH). Drive letters of
+# the setup file need their VANDREL_DRIVE_X in the environment.
+set -eu
+[ $# -eq 3 ] || { echo "usage: $0 INSTALL_DIR EXPORT_FILE IMPORT_FILE" >&2; exit 2; }
+install_dir=$1
+export_file=$2
+import_file=$3
+vandrel=${VANDREL:-vandrel}
+
+cd "$install_dir"
+# One run at a time: a run still busy keeps its files; the next cron call
+# takes over what came in meanwhile.
+exec 9<.
+flock -n 9 || exit 0
+
+# Take the export by renaming it first, so that the BBS can start a new one
+# while this run reads. It is appended to REQDIR.IN, which still holds the
+# requests of an aborted run, if any (see ERROR.LOG): none is lost.
+if [ -s "$export_file" ]; then
+  taken="$export_file.vandrel.$$"
+  mv "$export_file" "$taken"
+  cat "$taken" >> REQDIR.IN
+  rm "$taken"
+fi
+[ -e REQDIR.IN ] || exit 0
+
+"$vandrel"
+
+# The replies go to the BBS in one piece; the hold files (NNNN.OUT) stay
+# for the sysop to hand over at the time of his choice.
+if [ -s REQDIR.OUT ]; then
+  cat REQDIR.OUT >> "$import_file"
+  rm REQDIR.OUT
+fi

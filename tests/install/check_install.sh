@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Installs the build into a throwaway prefix and checks that every file a
+# sysop needs is there: the executables, both manual pages (rendered with
+# `man -l` where man is installed), the sample installation, the sample
+# callbook, the batch wrapper and the companion's systemd unit.
+#
+#   check_install.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected=(
+  bin/vandrel
+  share/man/man8/vandrel.8
+  share/man/man8/callbookd.8
+  share/vandrel/callbook.csv
+  share/vandrel/vandrel-batch.sh
+  share/vandrel/sample/VANDCONF.CFG
+  share/vandrel/sample/VANDPART.CFG
+  share/vandrel/sample/REQDIR.IN
+  share/vandrel/sample/home/VANDREL.TRL
+  share/vandrel/sample/home/ROTATE.TRL
+  share/vandrel/sample/home/LIST.TRL
+  share/vandrel/sample/home/WHAT.TRL
+  share/vandrel/sample/home/VANDREL.REP
+  share/vandrel/sample/areas/docs/INDEX
+  share/vandrel/sample/areas/packet/INDEX
+  share/vandrel/sample/areas/packet/UPL/NEWNODE.ZIP
+  share/vandrel/sample/drive_d/PROGS/INDEX
+)
+# The companion and its unit come with their own sources.
+[ -f "$source/src/callbookd/CMakeLists.txt" ] && expected+=(bin/callbookd)
+[ -f "$source/examples/callbookd.service" ] && expected+=(share/vandrel/callbookd.service)
+
+failed=0
+for file in "${expected[@]}"; do
+  if [ ! -f "$prefix/$file" ]; then
+    echo "missing: $file"
+    failed=1
+  fi
+done
+for program in bin/vandrel bin/callbookd share/vandrel/vandrel-batch.sh; do
+  if [ -f "$prefix/$program" ] && [ ! -x "$prefix/$program" ]; then
+    echo "not executable: $program"
+    failed=1
+  fi
+done
+if ! cmp -s "$source/examples/sample/VANDCONF.CFG" "$prefix/share/vandrel/sample/VANDCONF.CFG"; then
+  echo "the installed sample setup file differs from examples/sample (line ends?)"
+  failed=1
+fi
+
+# The installed program runs.
+if [ "$("$prefix/bin/vandrel" --version)" != "Vandrel V2.12F" ]; then
+  echo "bin/vandrel --version does not answer"
+  failed=1
+fi
+
+# The manual pages render without a warning.
+if command -v man >/dev/null && command -v groff >/dev/null; then
+  for page in vandrel callbookd; do
+    out="$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man8/$page.8" 2>&1 >/dev/null || true)"
+    if [ -n "$out" ]; then
+      echo "man -l $page.8 warns: $out"
+      failed=1
+    fi
+    if ! MANWIDTH=80 man -l "$prefix/share/man/man8/$page.8" 2>/dev/null | grep -q "^NAME"; then
+      echo "man -l $page.8 renders no NAME section"
+      failed=1
+    fi
+  done
+else
+  echo "man or groff not installed: pages not rendered"
+fi
+
+if [ "$failed" -ne 0 ]; then exit 1; fi
+echo "installed files complete"
