@@ -25,7 +25,8 @@ inline constexpr std::string_view kPreliminaryRequest{"\x03", 1};
 std::string lookup_request(std::string_view call);
 
 /// The name as the reply buffer holds it, cleaned: the bytes of the name
-/// field before its first 00h (empty text when it has none), lower-cased,
+/// field before its first 00h (empty text when it has none), with control
+/// characters (codes 1 to 31 and 127) turned into blanks, lower-cased,
 /// with the first character and every character after a blank upper-cased.
 /// `reply` is the buffer as the program left it.
 std::string name_from_field(std::string_view reply);

@@ -195,6 +195,8 @@ TEST(LookupSenderName, NameFieldIsCleaned) {
       {"bytes after the 00h are ignored", std::string("JO\0HN", 5), "Jo"},
       {"other bytes pass unchanged", with_nul("O'BRIEN-X1"), "O'brien-x1"},
       {"eight-bit bytes are not cased", with_nul("J\xC4RG"), "J\xC4rg"},
+      {"a line end cannot reach the reply", with_nul("JO\r\n/EX"), "Jo  /ex"},
+      {"control bytes become blanks", with_nul("JO\x1A\x7FHN"), "Jo  Hn"},
   };
   for (const Case& c : cases) {
     RecordingEnv env;

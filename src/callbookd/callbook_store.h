@@ -1,0 +1,63 @@
+#pragma once
+// The callbook: an SQLite database of one table, `callbook(call, name)`,
+// with the call sign as its primary key, so that every lookup is one
+// indexed query. All values reach SQLite as bound parameters of prepared
+// statements; no SQL is ever put together from data.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vandrel::callbook {
+
+class CallbookStore {
+ public:
+  enum class Access {
+    kLookup,  ///< read only; the database must exist and hold the table
+    kImport,  ///< read and write; the database and its table are created
+  };
+
+  /// Opens the database at `path`. Raises error 53 when a database to look
+  /// up in does not exist, 75 for any other failure of SQLite.
+  CallbookStore(const std::string& path, Access access);
+  ~CallbookStore();
+  CallbookStore(const CallbookStore&) = delete;
+  CallbookStore& operator=(const CallbookStore&) = delete;
+
+  /// The name stored for `call` (as stored: upper case), or nothing.
+  std::optional<std::string> find(std::string_view call);
+  /// Stores `name` for `call`, replacing a name stored before (`kImport` only).
+  void put(std::string_view call, std::string_view name);
+  /// The number of call signs stored.
+  long long size();
+
+  /// Starts a transaction: puts until `commit` are made all at once, or not
+  /// at all when the store is destroyed first.
+  void begin();
+  void commit();
+
+ private:
+  struct CloseDb {
+    void operator()(sqlite3* db) const;
+  };
+  struct Finalize {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+  void exec(const char* sql);
+  Statement prepare(const char* sql);
+  [[noreturn]] void fail(std::string_view what);
+
+  std::string path_;
+  std::unique_ptr<sqlite3, CloseDb> db_;  // declared before the statements: closed last
+  Statement find_;
+  Statement put_;
+  bool in_transaction_ = false;
+};
+
+}  // namespace vandrel::callbook

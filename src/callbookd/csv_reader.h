@@ -1,0 +1,43 @@
+#pragma once
+// A reader of CSV text as RFC 4180 describes it: fields separated by commas,
+// records by line ends (CR LF, or a lone LF or CR as files written on other
+// systems have them), fields in double quotes holding commas, line ends and
+// doubled quotes. Two leniencies for files written by hand: blanks around a
+// quoted field are dropped, and a double quote inside an unquoted field is
+// kept as it is.
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace vandrel::callbook {
+
+class CsvReader {
+ public:
+  /// `source` names the input in error reports.
+  CsvReader(std::istream& in, std::string source);
+
+  /// Reads the next record into `fields`; false at the end of the input.
+  /// An empty line is a record of one empty field. A UTF-8 byte order mark
+  /// at the start of the input is skipped. Raises error 5, naming the source
+  /// and line, for a quoted field that is never closed or is followed by
+  /// anything but blanks and a comma or a line end.
+  bool next(std::vector<std::string>& fields);
+
+  /// The line on which the record last read begins, counted from 1.
+  int line() const { return record_line_; }
+
+ private:
+  bool read_quoted(std::string& field);
+  [[noreturn]] void fail(int line, const char* what) const;
+  // Consumes the rest of a CR LF pair after a CR.
+  void finish_line_end(int c);
+
+  std::istream& in_;
+  std::string source_;
+  int line_ = 1;
+  int record_line_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace vandrel::callbook

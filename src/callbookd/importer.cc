@@ -1,0 +1,64 @@
+#include "callbookd/importer.h"
+
+#include <vector>
+
+#include "callbookd/call_sign.h"
+#include "callbookd/csv_reader.h"
+#include "callbookd/uls_record.h"
+#include "platform/error.h"
+#include "run/text.h"
+
+namespace vandrel::callbook {
+namespace {
+
+bool is_header(const std::vector<std::string>& fields) {
+  return fields.size() == 2 && text::equal_ignoring_case(text::trim_blanks(fields[0]), "call") &&
+         text::equal_ignoring_case(text::trim_blanks(fields[1]), "name");
+}
+
+bool is_empty_line(const std::vector<std::string>& fields) {
+  return fields.size() == 1 && fields[0].empty();
+}
+
+}  // namespace
+
+ImportCount import_csv(CallbookStore& store, std::istream& in, const std::string& source) {
+  CsvReader reader(in, source);
+  ImportCount count;
+  std::vector<std::string> fields;
+  bool first = true;
+  while (reader.next(fields)) {
+    bool header = first && is_header(fields);
+    first = false;
+    if (header || is_empty_line(fields)) continue;
+    auto where = [&] { return source + " line " + std::to_string(reader.line()) + ": "; };
+    if (fields.size() != 2) {
+      throw Error(kIllegalFunctionCall, where() + "a row must hold two fields, call and name");
+    }
+    auto call = normal_call(fields[0]);
+    if (!call) throw Error(kIllegalFunctionCall, where() + "no usable call sign");
+    store.put(*call, normal_name(fields[1]));
+    ++count.stored;
+  }
+  return count;
+}
+
+ImportCount import_uls(CallbookStore& store, std::istream& in) {
+  ImportCount count;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto entry = parse_uls_line(line);
+    auto call = entry ? normal_call(entry->call) : std::nullopt;
+    std::string name = entry ? normal_name(entry->first_name) : std::string();
+    if (!call || name.empty()) {
+      ++count.skipped;
+      continue;
+    }
+    store.put(*call, name);
+    ++count.stored;
+  }
+  return count;
+}
+
+}  // namespace vandrel::callbook
