@@ -49,7 +49,12 @@ std::string SetupFile::text() const {
   return crlf(lines);
 }
 
-std::string vandrel_exe() { return VANDREL_EXE; }
+// VANDREL_TEST_EXE names another build of the program to test (vandrel.exe
+// of the Windows build); VANDREL_TEST_RUNNER, when set, starts it (wine).
+std::string vandrel_exe() {
+  const char* exe = std::getenv("VANDREL_TEST_EXE");
+  return exe && *exe ? exe : VANDREL_EXE;
+}
 
 Installation::Installation() {
   std::string pattern = (fs::temp_directory_path() / "vandrel-test-XXXXXX").string();
@@ -143,7 +148,7 @@ RunResult Installation::run_program(const std::string& program,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execve(program.c_str(), argv.data(), envp.data());
+    execvpe(program.c_str(), argv.data(), envp.data());  // a runner may be found on PATH
     _exit(127);
   }
   int status = 0;
@@ -165,7 +170,11 @@ RunResult Installation::run_program(const std::string& program,
 
 RunResult Installation::run(const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env) const {
-  return run_program(vandrel_exe(), args, env);
+  const char* runner = std::getenv("VANDREL_TEST_RUNNER");
+  if (!runner || !*runner) return run_program(vandrel_exe(), args, env);
+  std::vector<std::string> runner_args = {vandrel_exe()};
+  runner_args.insert(runner_args.end(), args.begin(), args.end());
+  return run_program(runner, runner_args, env);
 }
 
 }  // namespace vandrel::testing

@@ -73,7 +73,8 @@ class Installation {
   std::filesystem::path root_;
 };
 
-/// The path of the vandrel executable under test.
+/// The path of the vandrel executable under test: VANDREL_TEST_EXE when set
+/// (with VANDREL_TEST_RUNNER, when set, as the program that starts it).
 std::string vandrel_exe();
 
 }  // namespace vandrel::testing

@@ -1,0 +1,122 @@
+#include "platform/win32/dir_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+#include "platform/error.h"
+#include "platform/win32/native_path.h"
+#include "platform/win32/windows_api.h"
+
+namespace vandrel::platform {
+namespace {
+
+enum class Stop { kAtEnd, kAtFirstMatch };
+
+// Closes a search handle on every way out.
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE handle) : handle_(handle) {}
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  ~FindHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::FindClose(handle_);
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string_view bounded(const char* text, size_t capacity) {
+  return std::string_view(text, ::strnlen(text, capacity));
+}
+
+// The name under which an entry takes part in the search, upper-cased:
+// its own name when that is a DOS name, else its short alias; nothing for
+// an entry that is no plain file or has no DOS name at all.
+std::optional<std::string> dos_name_of(const WIN32_FIND_DATAA& entry) {
+  constexpr DWORD kNoPlainFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+  if ((entry.dwFileAttributes & kNoPlainFile) != 0) return std::nullopt;
+  std::string_view name = bounded(entry.cFileName, sizeof entry.cFileName);
+  if (!is_valid_dos_name(name)) {
+    name = bounded(entry.cAlternateFileName, sizeof entry.cAlternateFileName);
+    if (!is_valid_dos_name(name)) return std::nullopt;
+  }
+  return dos_upper(name);
+}
+
+// The native folder of `folder`; nothing for a path the API cannot take.
+std::optional<std::string> native_folder(std::string_view folder) {
+  try {
+    return native_path(folder);
+  } catch (const Error&) {
+    return std::nullopt;  // a bad path is a folder with no files
+  }
+}
+
+// Adds the upper-cased DOS names of the plain files in `folder` that match
+// `pattern` to `matches`, in the order of the folder.
+void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
+                 std::vector<std::string>& matches) {
+  std::optional<std::string> native = native_folder(folder);
+  if (!native) return;
+  WIN32_FIND_DATAA entry;
+  FindHandle search(::FindFirstFileExA(every_entry_of(*native).c_str(), FindExInfoStandard,
+                                       &entry, FindExSearchNameMatch, nullptr, 0));
+  if (!search.valid()) return;
+  do {
+    std::optional<std::string> name = dos_name_of(entry);
+    if (!name || !pattern.matches(*name)) continue;
+    matches.push_back(std::move(*name));
+    if (stop == Stop::kAtFirstMatch) break;
+  } while (::FindNextFileA(search.get(), &entry));
+}
+
+// Whether the one entry `name` (a valid DOS name, so no wild card) of
+// `folder` is a plain file that the search finds under that name.
+bool named_file_exists(std::string_view folder, std::string_view name) {
+  std::optional<std::string> native = native_folder(folder);
+  if (!native) return false;
+  std::string path = join_native(*native, name);
+  WIN32_FIND_DATAA entry;
+  FindHandle search(::FindFirstFileExA(path.c_str(), FindExInfoStandard, &entry,
+                                       FindExSearchNameMatch, nullptr, 0));
+  if (!search.valid()) return false;
+  std::optional<std::string> found = dos_name_of(entry);
+  return found && *found == dos_upper(name);
+}
+
+}  // namespace
+
+std::vector<std::string> search_files(std::string_view pattern_path) {
+  FolderAndPattern split = split_folder_and_pattern(pattern_path);
+  std::optional<DosPattern> pattern = DosPattern::parse(split.pattern);
+  std::vector<std::string> matches;
+  if (!pattern) return matches;
+  scan_folder(split.folder, *pattern, Stop::kAtEnd, matches);
+  // The same order as on every other host; std::string compares its bytes
+  // as unsigned char. A name and another's alias may meet: one DOS name.
+  std::sort(matches.begin(), matches.end());
+  matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+  return matches;
+}
+
+bool plain_file_exists(std::string_view path) {
+  FolderAndPattern split = split_folder_and_pattern(path);
+  if (is_valid_dos_name(split.pattern) && named_file_exists(split.folder, split.pattern)) {
+    return true;
+  }
+  // A pattern, or a name that the volume gave to another entry as well
+  // (a long name and an alias): the search decides.
+  std::optional<DosPattern> pattern = DosPattern::parse(split.pattern);
+  std::vector<std::string> matches;
+  if (pattern) scan_folder(split.folder, *pattern, Stop::kAtFirstMatch, matches);
+  return !matches.empty();
+}
+
+}  // namespace vandrel::platform
