@@ -12,6 +12,8 @@
 #include "platform/dos_path.h"
 #include "platform/error.h"
 #include "platform/linux/host_path.h"
+#include "platform/name_sort.h"
+#include "platform/linux/spelling_cache.h"
 
 namespace vandrel::platform {
 namespace {
@@ -42,8 +44,14 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
   DIR* dir = ::opendir(host_folder.empty() ? "." : host_folder.c_str());
   if (dir == nullptr) return;
   const int folder_fd = ::dirfd(dir);
+  // A search that reads the folder whole hands its names to the spelling
+  // cache, so that the sizes asked for next need no second reading.
+  struct stat folder_status;
+  const bool remember = stop == Stop::kAtEnd && ::fstat(folder_fd, &folder_status) == 0;
+  std::vector<std::string> all_names;
   std::string upper;  // reused: a DOS name fits the string's own buffer
   while (const dirent* entry = ::readdir(dir)) {
+    if (remember) all_names.emplace_back(entry->d_name);
     // Dot names are hidden on Linux (and `.` and `..` are no files).
     if (entry->d_name[0] == '.') continue;
     size_t length = ::strnlen(entry->d_name, kLongestDosName + 1);
@@ -57,18 +65,28 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
     if (stop == Stop::kAtFirstMatch) break;
   }
   ::closedir(dir);
+  if (remember) remember_folder_names(host_folder, folder_status, std::move(all_names));
 }
 
-// The plain file `name` (a valid DOS name) in `folder` as spelled, or in the
-// spelling the host path lookup finds.
+// The plain file `name` (a valid DOS name) in `folder` in any spelling.
 bool named_file_exists(std::string_view folder, std::string_view name) {
+  std::string host_folder;
   try {
-    std::string path = join_host_path(host_path(folder), name);
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    host_folder = host_path(folder);
   } catch (const Error&) {
     return false;
   }
+  auto is_plain = [&](std::string_view spelling) {
+    std::string path = join_host_path(host_folder, spelling);
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  };
+  if (is_plain(name)) return true;
+  // Another spelling may be the file, even where the first one is a folder.
+  for (const std::string& spelling : cached_spellings(host_folder, name)) {
+    if (is_plain(spelling)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -80,18 +98,18 @@ std::vector<std::string> search_files(std::string_view pattern_path) {
   if (!pattern) return matches;
   scan_folder(split.folder, *pattern, Stop::kAtEnd, matches);
   // Names that differ only in case on the host are one DOS name.
-  // std::string compares its bytes as unsigned char.
-  std::sort(matches.begin(), matches.end());
+  // In byte order, as std::string compares.
+  sort_by_name(
+      matches, [](const std::string& name) -> std::string_view { return name; },
+      [](const std::string& a, const std::string& b) { return a < b; });
   matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
   return matches;
 }
 
 bool plain_file_exists(std::string_view path) {
   FolderAndPattern split = split_folder_and_pattern(path);
-  if (is_valid_dos_name(split.pattern) && named_file_exists(split.folder, split.pattern))
-    return true;
-  // A pattern, or a name whose spelling on the host is a folder while
-  // another spelling is a file: the search decides.
+  if (is_valid_dos_name(split.pattern)) return named_file_exists(split.folder, split.pattern);
+  // A pattern: the search decides.
   std::optional<DosPattern> pattern = DosPattern::parse(split.pattern);
   std::vector<std::string> matches;
   if (pattern) scan_folder(split.folder, *pattern, Stop::kAtFirstMatch, matches);

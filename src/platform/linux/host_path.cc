@@ -1,6 +1,5 @@
 #include "platform/linux/host_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/error.h"
+#include "platform/linux/spelling_cache.h"
 
 namespace vandrel::platform {
 namespace {
@@ -25,29 +25,6 @@ std::string host_start(const DosPath& parts, std::string_view path) {
     return root;
   }
   return parts.absolute ? "/" : "";
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
-  }
-  return true;
-}
-
-// The spelling under which `name` exists in `folder` in another case; of
-// several, the first in byte order, so that every run picks the same one.
-std::optional<std::string> other_spelling(const std::string& folder, std::string_view name) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view entry_name = entry->d_name;
-    if (same_ignoring_case(entry_name, name) && (!found || entry_name < *found))
-      found = std::string(entry_name);
-  }
-  ::closedir(dir);
-  return found;
 }
 
 // Whether the host has no entry at `path`. Other failures (no access, a file
@@ -91,7 +68,7 @@ std::string host_path(std::string_view path) {
       found = std::move(candidate);
       continue;
     }
-    std::optional<std::string> spelling = other_spelling(found, name);
+    std::optional<std::string> spelling = cached_other_spelling(found, name);
     if (!spelling) break;
     found = join_host_path(found, *spelling);
   }

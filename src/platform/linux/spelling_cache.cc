@@ -1,0 +1,166 @@
+#include "platform/linux/spelling_cache.h"
+
+#include <dirent.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <list>
+#include <utility>
+
+#include "platform/dos_names.h"
+
+namespace vandrel::platform {
+namespace {
+
+// How many folders are remembered: a path's folders and the few areas one
+// request touches.
+constexpr size_t kFoldersKept = 16;
+// A folder changed this long before its names were read cannot have
+// changed again unseen within the same tick of its modification time; one
+// changed more recently is read anew at every lookup.
+constexpr long long kSettledNanoseconds = 100'000'000;
+
+struct FolderNames {
+  std::string folder;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  // Whether the folder had settled when it was read: only then do its
+  // names stand for it as long as its state stays the same.
+  bool settled = false;
+  std::vector<std::string> names;  // as the folder spells them
+  // An open-addressing table over `names` by their upper-cased form: each
+  // slot holds an index + 1, or 0 when empty. Built when first needed.
+  std::vector<uint32_t> slots;
+};
+
+long long nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// The folder as the cache knows it: without a separator at its end.
+std::string folder_key(std::string_view folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  return std::string(folder);
+}
+
+bool same_state(const FolderNames& entry, const struct stat& status) {
+  return entry.device == status.st_dev && entry.inode == status.st_ino &&
+         nanoseconds(entry.modified) == nanoseconds(status.st_mtim);
+}
+
+// Notes the folder's state at the start of a reading.
+void note_state(FolderNames& entry, const struct stat& status) {
+  entry.device = status.st_dev;
+  entry.inode = status.st_ino;
+  entry.modified = status.st_mtim;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  entry.settled = nanoseconds(now) - nanoseconds(status.st_mtim) > kSettledNanoseconds;
+}
+
+// FNV-1a over the upper-cased bytes, so that spellings of one name meet.
+uint64_t name_hash(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(dos_upper(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
+  }
+  return true;
+}
+
+void build_slots(FolderNames& entry) {
+  size_t size = 16;
+  while (size < entry.names.size() * 2) size *= 2;
+  entry.slots.assign(size, 0);
+  for (size_t i = 0; i < entry.names.size(); ++i) {
+    size_t slot = name_hash(entry.names[i]) & (size - 1);
+    while (entry.slots[slot] != 0) slot = (slot + 1) & (size - 1);
+    entry.slots[slot] = static_cast<uint32_t>(i + 1);
+  }
+}
+
+bool read_names(FolderNames& entry, const struct stat& status) {
+  note_state(entry, status);
+  entry.names.clear();
+  entry.slots.clear();
+  DIR* dir = ::opendir(entry.folder.empty() ? "." : entry.folder.c_str());
+  if (dir == nullptr) return false;
+  while (const dirent* found = ::readdir(dir)) entry.names.emplace_back(found->d_name);
+  ::closedir(dir);
+  return true;
+}
+
+std::vector<std::string> look_up(FolderNames& entry, std::string_view name) {
+  if (entry.slots.empty()) build_slots(entry);
+  std::vector<std::string> spellings;
+  const size_t mask = entry.slots.size() - 1;
+  for (size_t slot = name_hash(name) & mask; entry.slots[slot] != 0; slot = (slot + 1) & mask) {
+    const std::string& candidate = entry.names[entry.slots[slot] - 1];
+    if (same_ignoring_case(candidate, name)) spellings.push_back(candidate);
+  }
+  std::sort(spellings.begin(), spellings.end());
+  return spellings;
+}
+
+// Most recently used first.
+std::list<FolderNames>& kept_folders() {
+  // Left to the end of the process, which frees it faster than a destructor.
+  static auto* folders = new std::list<FolderNames>;
+  return *folders;
+}
+
+// The entry of `key`, moved to the front; a new empty one when there is none.
+FolderNames& entry_for(const std::string& key, bool& known) {
+  std::list<FolderNames>& folders = kept_folders();
+  auto it = std::find_if(folders.begin(), folders.end(),
+                         [&](const FolderNames& entry) { return entry.folder == key; });
+  known = it != folders.end();
+  if (known) {
+    folders.splice(folders.begin(), folders, it);
+  } else {
+    if (folders.size() == kFoldersKept) folders.pop_back();
+    folders.emplace_front();
+    folders.front().folder = key;
+  }
+  return folders.front();
+}
+
+}  // namespace
+
+void remember_folder_names(std::string_view folder, const struct stat& status, std::vector<std::string> names) {
+  bool known = false;
+  FolderNames& entry = entry_for(folder_key(folder), known);
+  note_state(entry, status);
+  entry.slots.clear();
+  entry.names = std::move(names);
+}
+
+std::vector<std::string> cached_spellings(const std::string& folder, std::string_view name) {
+  struct stat status;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &status) != 0) return {};
+  bool known = false;
+  FolderNames& entry = entry_for(folder_key(folder), known);
+  if (known && entry.settled && same_state(entry, status)) return look_up(entry, name);
+  // A new folder, a changed one, or one that may have changed unseen.
+  if (!read_names(entry, status)) {
+    kept_folders().pop_front();
+    return {};
+  }
+  return look_up(entry, name);
+}
+
+std::optional<std::string> cached_other_spelling(const std::string& folder, std::string_view name) {
+  std::vector<std::string> spellings = cached_spellings(folder, name);
+  if (spellings.empty()) return std::nullopt;
+  return spellings.front();
+}
+
+}  // namespace vandrel::platform

@@ -1,0 +1,33 @@
+#pragma once
+// The names of the folders in which a name was looked for in another case,
+// kept so that looking up many names of one large folder (a listing asks
+// for the size of each file it shows) reads the folder once rather than
+// once per name. A folder's names are read again when the folder has
+// changed since (its modification time or identity differ), and at every
+// lookup while the folder had changed just before its names were read: it
+// might then have changed again within the same tick of its clock, unseen.
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel::platform {
+
+/// Every spelling under which `name` exists in the host folder `folder`
+/// ("" for the current one) in any case, in byte order. Empty when there is
+/// none or the folder cannot be read.
+std::vector<std::string> cached_spellings(const std::string& folder, std::string_view name);
+
+/// The first of `cached_spellings`, or none.
+std::optional<std::string> cached_other_spelling(const std::string& folder, std::string_view name);
+
+/// Keeps `names`, every entry of the host folder `folder` as another search
+/// has just read them whole, the folder having been in the state `status`
+/// when the reading began. Spares the lookups that follow a directory
+/// search (the sizes of the files found) a second reading.
+void remember_folder_names(std::string_view folder, const struct stat& status, std::vector<std::string> names);
+
+}  // namespace vandrel::platform
