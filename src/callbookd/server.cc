@@ -88,14 +88,17 @@ class Server {
     while (clients_.size() < kMaxClients) {
       int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;  // none waiting, or a client that already left
-      clients_.emplace_back(fd);
+      // A client sends its request right after connecting: reading at once
+      // usually finds it and saves a round through the wait.
+      receive(clients_.emplace_back(fd));
+      if (!clients_.back().to_send.empty()) send_some(clients_.back());
     }
   }
 
   void receive(Client& client) {
     char chunk[4096];
     ssize_t got = ::recv(client.fd, chunk, sizeof chunk, 0);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (got <= 0) {
       client.done = true;
       return;

@@ -1,0 +1,368 @@
+// The name lookup from end to end: callbookd imports a CSV file and serves it
+// on a socket in a temporary folder, and the real vandrel (or callbookd's own
+// query, which makes the lookup through the same client) asks it for names.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/installation.h"
+#include "support/requests.h"
+
+namespace vandrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kHome = "Q9BBS.#RGN.ST.CTY";
+
+// A callbookd serving in the background for one test; stopped (and reaped)
+// at the end of the test at the latest.
+class Server {
+ public:
+  Server(const std::vector<std::string>& args, const fs::path& log) {
+    std::vector<std::string> argv_text = {CALLBOOKD_EXE};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      execv(CALLBOOKD_EXE, argv.data());
+      _exit(127);
+    }
+  }
+  ~Server() {
+    if (pid_ > 0) stop(SIGKILL);
+  }
+
+  /// Sends `signal` and waits for the end; the exit status, or -1 when the
+  /// signal ended the process.
+  int stop(int signal) {
+    kill(pid_, signal);
+    return wait();
+  }
+  /// Waits for the end, at most ten seconds.
+  int wait() {
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+int connect_to(const fs::path& socket_path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// Whether a server accepts connections on the socket within five seconds.
+bool answers_soon(const fs::path& socket_path) {
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = connect_to(socket_path);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class Callbook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bbs.write("callbook.csv",
+              crlf({"call,name", "q1aaa,\"John Smith\"", "Q2BBB,X", "Q3CCC,\"SMITH, ANNE\""}));
+    RunResult imported = bbs.run_program(CALLBOOKD_EXE, {"import", "--db", db(), "callbook.csv"});
+    ASSERT_EQ(imported.exit_status, 0) << imported.err;
+    fs::create_directory(sockets());
+  }
+
+  std::string db() const { return (bbs.root() / "callbook.db").string(); }
+  fs::path sockets() const { return bbs.root() / "samapi"; }
+  fs::path log() const { return bbs.root() / "callbookd.log"; }
+
+  std::unique_ptr<Server> serve(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"serve", "--db", db(), "--dir", sockets().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<Server>(args, log());
+  }
+
+  // Two areas whose catalogue rows count 50 and 1 characters, with a part
+  // size of 100: a part counter that starts at 50 (a name of ten characters
+  // plus 40) reaches 100 with the first row and breaks before the second,
+  // one that starts at 0 never breaks, and one that starts at 51 would break
+  // before the first.
+  void write_catalogue_setup() {
+    SetupFile setup;
+    setup.default_part_size = "100";
+    setup.directory_lines = {"~ AREA1 ~ areas/a1/ ~ " + std::string(40, 'a'), "~ AREA2 ~ areas/a2/ ~ "};
+    bbs.write_setup(setup);
+  }
+
+  RunResult run_vandrel(std::map<std::string, std::string> env = {}) {
+    env.emplace("SAMAPI_DIR", sockets().string());
+    return bbs.run({}, env);
+  }
+
+  Installation bbs;
+};
+
+TEST_F(Callbook, KnownSendersAreGreetedByName) {
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  write_catalogue_setup();
+  bbs.write("REQDIR.IN", request("q1aaa", "w") + request("Q9ZZZ", "w") + request("q2bbb", "w") +
+                             request("Q3CCC", "nonsense") + request("q1aaa", "w nosuch"));
+  RunResult run = run_vandrel();
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  std::string out = bbs.read("REQDIR.OUT");
+
+  // Known call sign, asked in lower case: upper-cased in the address, greeted,
+  // and the part counter starts at 10 + 40.
+  EXPECT_NE(out.find(crlf({"SP Q1AAA@" + kHome + " < REQDIR", "Accepted > W",
+                           "Hello, John Smith here is the information you requested", ""})),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(occurrences(out, "Hello, John Smith here is the information you requested"), 1u);
+  std::string first = out.substr(0, out.find("SP Q9ZZZ"));
+  EXPECT_EQ(occurrences(first, "Continued in Vandpart # 2"), 1u) << first;
+  size_t break_at = first.find("Continued in Vandpart # 2");
+  EXPECT_LT(first.find("AREA1"), break_at);
+  EXPECT_GT(first.find("AREA2"), break_at) << "the break comes before the second row";
+  std::string unknown = out.substr(first.size(), out.find("SP Q2BBB") - first.size());
+  EXPECT_EQ(occurrences(unknown, "Continued in Vandpart"), 0u) << unknown;
+
+  // Unknown call sign: no name, no greeting; a one-character name neither.
+  EXPECT_NE(unknown.find(crlf({"SP Q9ZZZ@" + kHome + " < REQDIR", "Accepted > W"}) +
+                             "Databases available from"),
+            std::string::npos)
+      << unknown;
+  EXPECT_NE(out.find("SP Q2BBB@" + kHome), std::string::npos) << "present: upper-cased";
+  EXPECT_EQ(occurrences(out, "Hello, X "), 0u);
+  EXPECT_EQ(occurrences(out, "Hello,"), 1u);
+  EXPECT_EQ(occurrences(out, "Sorry, John Smith\r\n"), 1u) << "the apology of the invalid area";
+  // The name is cleaned by the lookup: "SMITH, ANNE" becomes "Smith, Anne".
+  EXPECT_EQ(occurrences(out, "Smith, Anne"), 1u) << out;
+
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+TEST_F(Callbook, WithoutAServerTheCallSignStaysAsWritten) {
+  write_catalogue_setup();
+  bbs.write("REQDIR.IN", request("q1aaa", "w"));
+  RunResult run = run_vandrel();
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  std::string out = bbs.read("REQDIR.OUT");
+  EXPECT_NE(out.find("SP q1aaa@" + kHome + " < REQDIR"), std::string::npos) << out;
+  EXPECT_EQ(occurrences(out, "Hello,"), 0u);
+  EXPECT_EQ(occurrences(out, "Continued in Vandpart"), 0u);
+}
+
+TEST_F(Callbook, SamapiChoosesTheSocket) {
+  auto server = serve({"--mux", "12"});
+  ASSERT_TRUE(answers_soon(sockets() / "12.sock")) << file_text(log());
+  write_catalogue_setup();
+  struct Case {
+    const char* samapi;  // nullptr: not set
+    bool greeted;
+  };
+  const Case cases[] = {{"12", true}, {"&H0C", true}, {"12.4", true}, {nullptr, false}, {"13", false}};
+  for (const Case& c : cases) {
+    bbs.write("REQDIR.IN", request("Q1AAA", "w"));
+    std::map<std::string, std::string> env;
+    if (c.samapi) env["SAMAPI"] = c.samapi;
+    RunResult run = run_vandrel(env);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::string out = bbs.read("REQDIR.OUT");
+    EXPECT_EQ(occurrences(out, "Hello, John Smith"), c.greeted ? 1u : 0u)
+        << "SAMAPI=" << (c.samapi ? c.samapi : "(unset)");
+    fs::remove(bbs.root() / "REQDIR.OUT");
+  }
+}
+
+TEST_F(Callbook, QueryMakesTheLookupThroughTheSocket) {
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock"));
+  RunResult query = bbs.run_program(
+      CALLBOOKD_EXE, {"query", "--dir", sockets().string(), "q1aaa", "Q9ZZZ", "Q2BBB"});
+  EXPECT_EQ(query.exit_status, 0) << query.err;
+  EXPECT_EQ(query.out, "Q1AAA: John Smith\nQ9ZZZ: (no name)\nQ2BBB: X\n");
+  server->stop(SIGTERM);
+
+  RunResult absent = bbs.run_program(CALLBOOKD_EXE, {"query", "--dir", sockets().string(), "Q1AAA"});
+  EXPECT_EQ(absent.exit_status, 1);
+  EXPECT_NE(absent.err.find("no callbook program answers"), std::string::npos) << absent.err;
+}
+
+TEST_F(Callbook, ConcurrentClientsAreAllAnswered) {
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock"));
+  // A client that connects and never says a word must not hold up the rest.
+  int silent = connect_to(sockets() / "153.sock");
+  ASSERT_GE(silent, 0);
+  // And one that sends half a request and waits.
+  int halfway = connect_to(sockets() / "153.sock");
+  ASSERT_GE(halfway, 0);
+  ASSERT_EQ(send(halfway, "SAM1\x00\x99", 6, MSG_NOSIGNAL), 6);
+
+  constexpr int kClients = 8;
+  std::vector<pid_t> clients;
+  for (int i = 0; i < kClients; ++i) {
+    fs::path out = bbs.root() / ("query" + std::to_string(i) + ".txt");
+    pid_t pid = fork();
+    if (pid == 0) {
+      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      std::string dir = sockets().string();
+      execl(CALLBOOKD_EXE, CALLBOOKD_EXE, "query", "--dir", dir.c_str(), "--repeat", "200",
+            "Q1AAA", "Q3CCC", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    clients.push_back(pid);
+  }
+  for (int i = 0; i < kClients; ++i) {
+    int status = 0;
+    waitpid(clients[i], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "client " << i;
+    std::string out = file_text(bbs.root() / ("query" + std::to_string(i) + ".txt"));
+    EXPECT_EQ(occurrences(out, "Q1AAA: John Smith\n"), 1u) << out;
+    EXPECT_EQ(occurrences(out, "Q3CCC: Smith, Anne\n"), 1u) << out;
+  }
+  close(silent);
+  close(halfway);
+  EXPECT_TRUE(server->running());
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+// The bytes on the socket are the documented framing, and one connection
+// may carry several calls in a row.
+TEST_F(Callbook, OneConnectionCarriesSeveralCallsInTheDocumentedFraming) {
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock"));
+  auto u32 = [](uint32_t n) {
+    return std::string{static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                       static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24)};
+  };
+  std::string presence = std::string("SAM1\x00\x99", 6) + u32(0) + u32(0);
+  std::string record = std::string("\x04\0\0\0\0?Q1AAA", 11) + std::string(500, ' ') + '\0';
+  std::string lookup = std::string("SAM1\x01\x99", 6) + u32(record.size()) + record + u32(600) +
+                       std::string(600, ' ');
+  int fd = connect_to(sockets() / "153.sock");
+  ASSERT_GE(fd, 0);
+  std::string both = presence + lookup;
+  ASSERT_EQ(send(fd, both.data(), both.size(), MSG_NOSIGNAL), static_cast<ssize_t>(both.size()));
+
+  std::string expected_reply(600, ' ');
+  expected_reply.replace(0, 5, "Q1AAA");
+  expected_reply.replace(70, 11, std::string("John Smith\0", 11));
+  std::string expected = std::string("SAM1\x01\x99", 6) + u32(0) +
+                         std::string("SAM1\x01\x99", 6) + u32(600) + expected_reply;
+  std::string got;
+  char chunk[1024];
+  while (got.size() < expected.size()) {
+    ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(Callbook, AStopSignalEndsTheServerAndRemovesItsSocket) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    auto server = serve();
+    ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+    int idle = connect_to(sockets() / "153.sock");  // an open connection does not hold the stop
+    EXPECT_EQ(server->stop(signal), 0) << strsignal(signal);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sockets() / "153.sock"))) << strsignal(signal);
+    close(idle);
+  }
+}
+
+TEST_F(Callbook, ASecondServerIsRefusedAndAStaleSocketReplaced) {
+  auto first = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock"));
+  auto second = serve();
+  EXPECT_NE(second->wait(), 0) << "two servers on one socket";
+  EXPECT_NE(file_text(log()).find("another callbookd is serving"), std::string::npos)
+      << file_text(log());
+  EXPECT_TRUE(answers_soon(sockets() / "153.sock")) << "the refused start took the socket away";
+
+  // A server that dies without cleaning up leaves its socket file behind.
+  EXPECT_EQ(first->stop(SIGKILL), -1);
+  ASSERT_TRUE(fs::exists(fs::symlink_status(sockets() / "153.sock")));
+  auto third = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  RunResult query = bbs.run_program(CALLBOOKD_EXE, {"query", "--dir", sockets().string(), "Q1AAA"});
+  EXPECT_EQ(query.out, "Q1AAA: John Smith\n");
+  EXPECT_EQ(third->stop(SIGTERM), 0);
+}
+
+TEST_F(Callbook, AFileInTheSocketsPlaceIsNeverTouched) {
+  bbs.write("samapi/153.sock", "not a socket");
+  auto server = serve();
+  EXPECT_NE(server->wait(), 0);
+  EXPECT_EQ(bbs.read("samapi/153.sock"), "not a socket");
+}
+
+TEST_F(Callbook, ServingAMissingDatabaseFails) {
+  RunResult run = bbs.run_program(
+      CALLBOOKD_EXE, {"serve", "--db", (bbs.root() / "missing.db").string(), "--dir", sockets().string()});
+  EXPECT_NE(run.exit_status, 0);
+  EXPECT_NE(run.err.find("missing.db"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(bbs.root() / "missing.db"));
+}
+
+}  // namespace
+}  // namespace vandrel::testing
