@@ -60,5 +60,13 @@ TEST_F(Sample, AnswersEveryRequestWithItsKind) {
   EXPECT_NE(held.find("LOGBOOK.ZIP  45"), std::string::npos);
 }
 
+TEST(SampleCallbook, ImportsWhole) {
+  Installation bbs;
+  std::string csv = (fs::path(VANDREL_SOURCE_DIR) / "examples/callbook.csv").string();
+  RunResult r = bbs.run_program(CALLBOOKD_EXE, {"import", "--db", "callbook.db", csv});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("callbook.db: 6 call signs"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace vandrel::testing

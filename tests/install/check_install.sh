@@ -15,6 +15,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected=(
   bin/vandrel
+  bin/callbookd
   share/man/man8/vandrel.8
   share/man/man8/callbookd.8
   share/vandrel/callbook.csv
@@ -32,8 +33,7 @@ expected=(
   share/vandrel/sample/areas/packet/UPL/NEWNODE.ZIP
   share/vandrel/sample/drive_d/PROGS/INDEX
 )
-# The companion and its unit come with their own sources.
-[ -f "$source/src/callbookd/CMakeLists.txt" ] && expected+=(bin/callbookd)
+# The companion's unit comes with its own source.
 [ -f "$source/examples/callbookd.service" ] && expected+=(share/vandrel/callbookd.service)
 
 failed=0
