@@ -11,6 +11,9 @@
 #
 # VANDREL names the program (default: vandrel on the PATH). Drive letters of
 # the setup file need their VANDREL_DRIVE_X in the environment.
+#
+# Exit status 0 when every request was answered (or there was none, or
+# another run is busy), 1 when requests are left for the next run.
 set -eu
 [ $# -eq 3 ] || { echo "usage: $0 INSTALL_DIR EXPORT_FILE IMPORT_FILE" >&2; exit 2; }
 install_dir=$1
@@ -42,4 +45,12 @@ fi
 if [ -s REQDIR.OUT ]; then
   cat REQDIR.OUT >> "$import_file"
   rm REQDIR.OUT
+fi
+
+# A complete run deletes its request file. One still there was not answered
+# in full (an abort, recorded in ERROR.LOG, or a broken setup file): say so,
+# so that cron tells the sysop. The next run starts on it again.
+if [ -e REQDIR.IN ]; then
+  echo "$0: REQDIR.IN in $install_dir was not answered in full: see ERROR.LOG and run vandrel --check there" >&2
+  exit 1
 fi
