@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,10 @@ class Callbook : public ::testing::Test {
     bbs.write_setup(setup);
   }
 
+  // Another build of the program under test (the Windows one, run by wine)
+  // reaches its callbook over a named pipe, not this server's socket.
+  static bool vandrel_uses_this_socket() { return std::getenv("VANDREL_TEST_EXE") == nullptr; }
+
   RunResult run_vandrel(std::map<std::string, std::string> env = {}) {
     env.emplace("SAMAPI_DIR", sockets().string());
     return bbs.run({}, env);
@@ -159,6 +164,7 @@ class Callbook : public ::testing::Test {
 };
 
 TEST_F(Callbook, KnownSendersAreGreetedByName) {
+  if (!vandrel_uses_this_socket()) GTEST_SKIP() << "the program under test uses no socket";
   auto server = serve();
   ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
   write_catalogue_setup();
@@ -199,6 +205,7 @@ TEST_F(Callbook, KnownSendersAreGreetedByName) {
 }
 
 TEST_F(Callbook, WithoutAServerTheCallSignStaysAsWritten) {
+  if (!vandrel_uses_this_socket()) GTEST_SKIP() << "the program under test uses no socket";
   write_catalogue_setup();
   bbs.write("REQDIR.IN", request("q1aaa", "w"));
   RunResult run = run_vandrel();
@@ -210,6 +217,7 @@ TEST_F(Callbook, WithoutAServerTheCallSignStaysAsWritten) {
 }
 
 TEST_F(Callbook, SamapiChoosesTheSocket) {
+  if (!vandrel_uses_this_socket()) GTEST_SKIP() << "the program under test uses no socket";
   auto server = serve({"--mux", "12"});
   ASSERT_TRUE(answers_soon(sockets() / "12.sock")) << file_text(log());
   write_catalogue_setup();
