@@ -40,8 +40,11 @@ class FaultEnv : public platform::Env {
 
   // ----- What the test sets up.
 
-  /// Every open of `path` (any mode) and its length raise `number`.
-  void fail_open(std::string path, int number) { open_faults_.push_back({std::move(path), number}); }
+  /// Every open of `path` and its length raise `number`; with `op` ("read",
+  /// "append", "create" or "raw") only opens of that kind do.
+  void fail_open(std::string path, int number, std::string op = {}) {
+    open_faults_.push_back({std::move(path), number, std::move(op)});
+  }
   /// From the `nth` write (counted from 1 over every open) to `path` on,
   /// each write raises `number` (61: the disk is full and stays full). An
   /// empty path counts the writes to every file.
@@ -81,7 +84,7 @@ class FaultEnv : public platform::Env {
 
   std::unique_ptr<platform::InputFile> open_read(std::string_view path) override {
     if (before) before("read", path);
-    check_open(path);
+    check_open(path, "read");
     auto file = inner_.open_read(path);
     for (const ReadFault& f : read_faults_) {
       if (f.path == path) return std::make_unique<FailingInput>(std::move(file), f.after, f.number);
@@ -90,21 +93,21 @@ class FaultEnv : public platform::Env {
   }
   std::unique_ptr<platform::OutputFile> open_append(std::string_view path) override {
     note("append", path);
-    check_open(path);
+    check_open(path, "append");
     return std::make_unique<WatchedOutput>(*this, std::string(path), inner_.open_append(path));
   }
   std::unique_ptr<platform::OutputFile> open_create(std::string_view path) override {
     note("create", path);
-    check_open(path);
+    check_open(path, "create");
     return std::make_unique<WatchedOutput>(*this, std::string(path), inner_.open_create(path));
   }
   std::unique_ptr<platform::RawFile> open_raw(std::string_view path) override {
     note("raw", path);
-    check_open(path);
+    check_open(path, "raw");
     return std::make_unique<WatchedRaw>(*this, std::string(path), inner_.open_raw(path));
   }
   uint64_t file_length(std::string_view path) override {
-    check_open(path);
+    check_open(path, "read");
     return inner_.file_length(path);
   }
   void remove_file(std::string_view path) override {
@@ -133,6 +136,7 @@ class FaultEnv : public platform::Env {
   struct OpenFault {
     std::string path;
     int number;
+    std::string op;
   };
   struct WriteFault {
     std::string path;
@@ -155,9 +159,9 @@ class FaultEnv : public platform::Env {
     }
     events.push_back(std::move(event));
   }
-  void check_open(std::string_view path) const {
+  void check_open(std::string_view path, std::string_view op) const {
     for (const OpenFault& f : open_faults_)
-      if (f.path == path) throw Error(f.number, path);
+      if (f.path == path && (f.op.empty() || f.op == op)) throw Error(f.number, path);
   }
   void check_write(const std::string& path) {
     for (WriteFault& f : write_faults_) {
