@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "services/line_bounds.h"
+
 namespace vandrel::services {
 namespace {
 
@@ -51,10 +53,8 @@ bool IndexScanner::scan_lines(const char* data, size_t size, const LineSink& sin
     size_t at = matcher_->find(data, size, from);
     if (at == PhraseMatcher::npos) return true;
     // The phrase holds no line end, so its line is the one it starts in.
-    size_t begin = at;
-    while (begin > from && !is_line_end(data[begin - 1])) --begin;
-    size_t end = at + matcher_->length();
-    while (end < size && !is_line_end(data[end])) ++end;
+    size_t begin = line_start(data, from, at);
+    size_t end = line_end(data, at + matcher_->length(), size);
     if (!sink(std::string_view(data + begin, end - begin))) return false;
     from = end;
   }
@@ -65,7 +65,7 @@ bool IndexScanner::scan_every_line(const char* data, size_t size, const LineSink
   while (at < size) {
     while (at < size && is_line_end(data[at])) ++at;
     size_t begin = at;
-    while (at < size && !is_line_end(data[at])) ++at;
+    at = line_end(data, at, size);
     if (at > begin && !sink(std::string_view(data + begin, at - begin))) return false;
   }
   return true;

@@ -35,7 +35,7 @@ class IndexScanner {
   /// through as raised by the file.
   bool scan(platform::InputFile& file, const LineSink& sink);
 
-  static constexpr size_t kDefaultBufferSize = 1 << 20;
+  static constexpr size_t kDefaultBufferSize = 1 << 18;
 
  private:
   // Hands out the matching lines of `size` bytes that end with a line end
