@@ -1,0 +1,162 @@
+// The services writing whole replies through the real reply form, over an
+// operating system in memory: what a known sender name changes (greeting,
+// apology, the part counter's start), and the search going on past a
+// database whose index cannot be read.
+
+#include <gtest/gtest.h>
+
+#include "reply/reply.h"
+#include "services/directory_listing.h"
+#include "services/index_search.h"
+#include "services/information.h"
+#include "support/fault_env.h"
+#include "support/installation.h"
+#include "support/memory_env.h"
+
+namespace vandrel {
+namespace {
+
+using testing::crlf;
+
+const char* const kGreeting = "Hello, John Smith here is the information you requested";
+
+class ServiceReply : public ::testing::Test {
+ protected:
+  ServiceReply() : env(files), run{env, {}, {}} {
+    run.values.reply_file = "REQDIR.OUT";
+    run.values.signature_line = "SIG";
+    run.values.trailer_text = "SIG";
+    run.setup.reply_from = "REQDIR";
+    run.setup.bbs_call = "Q5ZZZ";
+    run.setup.vandhome_dir = "HOME/";
+    run.setup.directories = {{"Alpha", "A/", "First"}, {"Beta", "B/", "Second"}};
+    request.SenderCall = "Q1AAA";
+    request.SenderName = "John Smith";  // the part counter starts at 10 + 40
+    request.ReturnAddress = "Q1AAA";
+    settings.PartSize = 100;
+    settings.FilesizeLimit = 50000;
+  }
+
+  template <class Service>
+  std::string reply_with(const std::string& subject, Service service) {
+    request.Subject = subject;
+    Reply reply(run, request, settings);
+    service(reply);
+    reply.close();
+    return files.read("REQDIR.OUT");
+  }
+
+  static std::vector<std::string> part_break(int n, const std::string& tail) {
+    return {"",
+            "Continued in Vandpart # " + std::to_string(n),
+            "/EX",
+            "SP Q1AAA < REQDIR",
+            "Vandpart # " + std::to_string(n) + " > " + tail,
+            "Continued from Vandpart # " + std::to_string(n - 1),
+            ""};
+  }
+
+  static std::string line_of(char c, size_t length) { return std::string(length, c); }
+
+  testing::MemoryEnv files;
+  testing::FaultEnv env;
+  vandrel::Run run;
+  RequestMessage request;
+  MessageSettings settings;
+};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(ServiceReply, InformationGreetsOrApologises) {
+  files.files["HOME/VANDREL.REP"] = "Info\r\n";
+  EXPECT_EQ(reply_with("I", [](Reply& r) { SendInformation(r); }),
+            crlf({"SP Q1AAA < REQDIR", "Accepted > Information", kGreeting, "", "Info", "", "SIG", "", "/EX"}));
+  files.files.clear();
+  EXPECT_EQ(reply_with("I", [](Reply& r) { SendInformation(r); }),
+            crlf({"SP Q1AAA < REQDIR", "File not found > Information", "Sorry, John Smith", "",
+                  "The sysop has not provided the information file at this time", "", "SIG", "", "/EX"}));
+  EXPECT_EQ(run.values.request_status, "File not found");
+}
+
+TEST_F(ServiceReply, TheNameMovesTheSearchsFirstPartBreak) {
+  // Start 50: a line of 30 makes 80, the next 110, so the second line
+  // opens part 2 (without a name it would be the fourth).
+  const std::string x1 = "X" + line_of('1', 29), x2 = "X" + line_of('2', 29), x3 = "X" + line_of('3', 29);
+  files.files["A/INDEX"] = crlf({x1, x2, x3});
+  std::string out = reply_with("FIND X", [](Reply& r) { SearchIndexes(r, "X", "X"); });
+  EXPECT_EQ(out, crlf(std::vector<std::string>{"SP Q1AAA < REQDIR", "Accepted >FIND X", kGreeting, "",
+                                               "A search of the database indexes at Q5ZZZ on 12-24-2026 at 09:05:07",
+                                               "for { X } found the following ", "",
+                                               "In the database  Alpha             Description ", x1} +
+                      part_break(2, "X X") + std::vector<std::string>{x2, x3, "", "SIG", "", "/EX"}));
+}
+
+TEST_F(ServiceReply, NothingFoundGreetsToo) {
+  EXPECT_EQ(reply_with("FIND Q", [](Reply& r) { SearchIndexes(r, "Q", "Q"); }),
+            crlf({"SP Q1AAA < REQDIR", "Accepted > FIND Q", kGreeting, "",
+                  "A search of the database indexes at Q5ZZZ on 12-24-2026 at 09:05:07",
+                  "found nothing matching your search criteria of Q", "", "SIG", "", "/EX"}));
+}
+
+TEST_F(ServiceReply, AReadErrorEndsOnlyThatDatabasesShare) {
+  settings.PartSize = 5000;
+  files.files["A/INDEX"] = crlf({"x one", "x two", "x three"});
+  files.files["B/INDEX"] = crlf({"x four"});
+  env.fail_read("A/INDEX", 14, kDeviceIoError);  // after "x one" and "x two"
+  std::string out = reply_with("FIND X", [](Reply& r) { SearchIndexes(r, "X", "X"); });
+  EXPECT_EQ(out, crlf({"SP Q1AAA < REQDIR", "Accepted >FIND X", kGreeting, "",
+                       "A search of the database indexes at Q5ZZZ on 12-24-2026 at 09:05:07",
+                       "for { X } found the following ", "", "In the database  Alpha             Description ",
+                       "x one", "x two", "", "In the database  Beta             Description ", "x four", "", "SIG",
+                       "", "/EX"}));
+  EXPECT_EQ(run.values.request_status, "OK");
+}
+
+TEST_F(ServiceReply, AnIndexThatCannotBeOpenedIsPassedOver) {
+  files.files["A/INDEX"] = crlf({"x one"});
+  files.files["B/INDEX"] = crlf({"x two"});
+  env.fail_open("A/INDEX", kPermissionDenied);
+  std::string out = reply_with("FIND X", [](Reply& r) { SearchIndexes(r, "X", "X"); });
+  EXPECT_EQ(out.find("Alpha"), std::string::npos) << out;
+  EXPECT_NE(out.find(crlf({"In the database  Beta             Description ", "x two"})), std::string::npos) << out;
+}
+
+TEST_F(ServiceReply, TheListingCountsFrom120WhateverTheName) {
+  // Part size 150: 120 + 20 + 20 passes it at the second cell, name or not.
+  settings.PartSize = 150;
+  files.files["A/ONE.ZIP"] = "1";
+  files.files["A/TWO.ZIP"] = "22";
+  const DirectoryEntry& area = run.setup.directories[0];
+  std::string pattern;
+  std::string out = reply_with("W ALPHA", [&](Reply& r) { ListArea(r, area, "A/", "ALPHA", pattern); });
+  EXPECT_EQ(out, crlf(std::vector<std::string>{"SP Q1AAA < REQDIR", "Accepted > W ALPHA", kGreeting, "",
+                                               "Files available in the Alpha Directory at Q5ZZZ on 12-24-2026 at "
+                                               "09:05:07",
+                                               ""} +
+                      part_break(2, "ALPHA *.*") +
+                      std::vector<std::string>{"ONE.ZIP      1      TWO.ZIP      2      ", "", "SIG", "", "/EX"}));
+  EXPECT_EQ(pattern, "*.*") << "the pattern is handed back rewritten";
+}
+
+TEST_F(ServiceReply, TheSubstitutedIndexCountsFromTheStartPlus70) {
+  // 199 files and an INDEX: start 50 + 70 = 120; lines of 20 make 140, then
+  // 160, so the second line opens part 2.
+  settings.PartSize = 150;
+  for (int i = 0; i < 199; ++i) files.files["A/F" + std::to_string(1000 + i)] = "x";
+  files.files["A/INDEX"] = crlf({line_of('a', 20), line_of('b', 20)});
+  const DirectoryEntry& area = run.setup.directories[0];
+  std::string pattern = "*.*";
+  std::string out = reply_with("W ALPHA *.*", [&](Reply& r) { ListArea(r, area, "A/", "ALPHA", pattern); });
+  EXPECT_EQ(out, crlf(std::vector<std::string>{"SP Q1AAA < REQDIR", "Accepted > W ALPHA *.*", kGreeting, "",
+                                               "This directory listing was too long, we have sent an INDEX if "
+                                               "available",
+                                               line_of('a', 20)} +
+                      part_break(2, "ALPHA *.*") + std::vector<std::string>{line_of('b', 20), "", "SIG", "", "/EX"}));
+  EXPECT_EQ(run.values.request_status, "Substituted ");
+}
+
+}  // namespace
+}  // namespace vandrel
