@@ -69,5 +69,23 @@ exec 8<&-
 batch_run || fail "the next run exits $?"
 [ "$(replies)" = 7 ] || fail "the next run answers the waiting export"
 
+# With an import lock: taken and given back around the handover; while the
+# BBS holds it, the replies wait in REQDIR.OUT and go with the next run.
+fresh
+export VANDREL_IMPORT_LOCK="$base/spool/mail.lck" VANDREL_IMPORT_WAIT=1
+batch_run || fail "a run with an import lock exits $?"
+[ "$(replies)" = 7 ] || fail "with an import lock: 7 replies expected, found $(replies)"
+[ -e "$VANDREL_IMPORT_LOCK" ] && fail "the import lock is left behind"
+fresh
+echo 1 > "$VANDREL_IMPORT_LOCK"
+batch_run && fail "a run that cannot hand its replies over exits 0"
+[ "$(replies)" = 0 ] || fail "replies were appended while the BBS held its lock"
+[ -s "$base/bbs/REQDIR.OUT" ] || fail "the replies that could not be handed over are lost"
+[ -e "$VANDREL_IMPORT_LOCK" ] || fail "the BBS's own lock was removed"
+rm "$VANDREL_IMPORT_LOCK"
+batch_run || fail "the run after the lock exits $?"
+[ "$(replies)" = 7 ] || fail "the waiting replies go with the next run, found $(replies)"
+unset VANDREL_IMPORT_LOCK VANDREL_IMPORT_WAIT
+
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "batch wrapper: all cases passed"
