@@ -71,7 +71,9 @@ TEST(SpellingCache, NamesReadByASearchSpareASecondReading) {
   age_folder(folder.path(), 3600);
   struct stat status;
   ASSERT_EQ(::stat(folder.path().c_str(), &status), 0);
-  remember_folder_names(folder.path() + "/", status, {".", "..", "Seen.TXT"});
+  FolderNameList names;
+  for (const char* name : {".", "..", "Seen.TXT"}) names.add(name);
+  remember_folder_names(folder.path() + "/", status, std::move(names));
   EXPECT_EQ(cached_other_spelling(folder.path(), "SEEN.TXT"), "Seen.TXT") << "the names handed over are used";
   EXPECT_EQ(cached_other_spelling(folder.path(), "REAL.TXT"), std::nullopt)
       << "a folder settled before the search is not read again";

@@ -48,10 +48,10 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
   // cache, so that the sizes asked for next need no second reading.
   struct stat folder_status;
   const bool remember = stop == Stop::kAtEnd && ::fstat(folder_fd, &folder_status) == 0;
-  std::vector<std::string> all_names;
+  FolderNameList all_names;
   std::string upper;  // reused: a DOS name fits the string's own buffer
   while (const dirent* entry = ::readdir(dir)) {
-    if (remember) all_names.emplace_back(entry->d_name);
+    if (remember) all_names.add(entry->d_name);
     // Dot names are hidden on Linux (and `.` and `..` are no files).
     if (entry->d_name[0] == '.') continue;
     size_t length = ::strnlen(entry->d_name, kLongestDosName + 1);

@@ -29,7 +29,7 @@ struct FolderNames {
   // Whether the folder had settled when it was read: only then do its
   // names stand for it as long as its state stays the same.
   bool settled = false;
-  std::vector<std::string> names;  // as the folder spells them
+  FolderNameList names;  // as the folder spells them
   // An open-addressing table over `names` by their upper-cased form: each
   // slot holds an index + 1, or 0 when empty. Built when first needed.
   std::vector<uint32_t> slots;
@@ -77,8 +77,9 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 void build_slots(FolderNames& entry) {
+  // At most two thirds full, so that probe runs stay short.
   size_t size = 16;
-  while (size < entry.names.size() * 2) size *= 2;
+  while (size < entry.names.size() + entry.names.size() / 2) size *= 2;
   entry.slots.assign(size, 0);
   for (size_t i = 0; i < entry.names.size(); ++i) {
     size_t slot = name_hash(entry.names[i]) & (size - 1);
@@ -93,7 +94,7 @@ bool read_names(FolderNames& entry, const struct stat& status) {
   entry.slots.clear();
   DIR* dir = ::opendir(entry.folder.empty() ? "." : entry.folder.c_str());
   if (dir == nullptr) return false;
-  while (const dirent* found = ::readdir(dir)) entry.names.emplace_back(found->d_name);
+  while (const dirent* found = ::readdir(dir)) entry.names.add(found->d_name);
   ::closedir(dir);
   return true;
 }
@@ -103,8 +104,8 @@ std::vector<std::string> look_up(FolderNames& entry, std::string_view name) {
   std::vector<std::string> spellings;
   const size_t mask = entry.slots.size() - 1;
   for (size_t slot = name_hash(name) & mask; entry.slots[slot] != 0; slot = (slot + 1) & mask) {
-    const std::string& candidate = entry.names[entry.slots[slot] - 1];
-    if (same_ignoring_case(candidate, name)) spellings.push_back(candidate);
+    std::string_view candidate = entry.names[entry.slots[slot] - 1];
+    if (same_ignoring_case(candidate, name)) spellings.emplace_back(candidate);
   }
   std::sort(spellings.begin(), spellings.end());
   return spellings;
@@ -135,7 +136,7 @@ FolderNames& entry_for(const std::string& key, bool& known) {
 
 }  // namespace
 
-void remember_folder_names(std::string_view folder, const struct stat& status, std::vector<std::string> names) {
+void remember_folder_names(std::string_view folder, const struct stat& status, FolderNameList names) {
   bool known = false;
   FolderNames& entry = entry_for(folder_key(folder), known);
   note_state(entry, status);

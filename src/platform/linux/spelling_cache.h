@@ -9,12 +9,36 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vandrel::platform {
+
+/// The entries of one folder, packed one after the other so that a folder
+/// of 100,000 names costs little more than the bytes of its names.
+class FolderNameList {
+ public:
+  void add(std::string_view name) {
+    bytes_.append(name);
+    ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+  }
+  size_t size() const { return ends_.size(); }
+  std::string_view operator[](size_t i) const {
+    size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<uint32_t> ends_;
+};
 
 /// Every spelling under which `name` exists in the host folder `folder`
 /// ("" for the current one) in any case, in byte order. Empty when there is
@@ -28,6 +52,6 @@ std::optional<std::string> cached_other_spelling(const std::string& folder, std:
 /// has just read them whole, the folder having been in the state `status`
 /// when the reading began. Spares the lookups that follow a directory
 /// search (the sizes of the files found) a second reading.
-void remember_folder_names(std::string_view folder, const struct stat& status, std::vector<std::string> names);
+void remember_folder_names(std::string_view folder, const struct stat& status, FolderNameList names);
 
 }  // namespace vandrel::platform
