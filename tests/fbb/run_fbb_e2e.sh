@@ -1,0 +1,346 @@
+#!/usr/bin/env bash
+# End-to-end test of Vandrel as a server of the real fbb BBS daemon (xfbbd).
+#
+#   run_fbb_e2e.sh VANDREL_EXE
+#
+# Builds a throwaway fbb tree in test mode (no radio, no sockets) with
+# examples/fbb/vandrel-fbb as server REQDIR, feeds request messages through
+# the BBS's import file, lets the BBS run the server, and reads the BBS's
+# message store back: every reply Vandrel wrote must be stored as a private
+# message from REQDIR, addressed and titled as written, with its body.
+# Two more requests arrive while a run is under way and must be answered too.
+# Then the wrapper is run by hand: two runs at once, and a run that finds the
+# BBS's import lock taken.  Prints SKIPPED (exit 0) when fbb cannot be had.
+set -uo pipefail
+
+vandrel=${1:?usage: run_fbb_e2e.sh VANDREL_EXE}
+vandrel=$(readlink -f -- "$vandrel")
+here=$(cd "$(dirname "$0")" && pwd)
+wrapper=$(readlink -f -- "$here/../../examples/fbb/vandrel-fbb")
+
+xfbbd=$(command -v xfbbd || echo /usr/sbin/xfbbd)
+if [ ! -x "$xfbbd" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q fbb >/dev/null 2>&1
+fi
+if [ ! -x "$xfbbd" ]; then
+    echo "SKIPPED: the fbb BBS daemon (xfbbd, Debian package fbb) is not installed and cannot be installed here"
+    exit 0
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-fbb-e2e.XXXXXX")
+daemon_pid=
+failures=0
+
+cleanup() {
+    touch "$work/hooks/go" 2>/dev/null   # release a test double that waits
+    if [ -n "$daemon_pid" ]; then stop_daemon; fi
+    wait 2>/dev/null
+    if [ "$failures" -eq 0 ] || [ -z "${KEEP_WORK:-}" ]; then rm -rf "$work"; else echo "kept $work"; fi
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+die() { echo "FAIL: $*"; failures=$((failures + 1)); exit 1; }
+
+stop_daemon() {
+    kill -TERM "$daemon_pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$daemon_pid" 2>/dev/null || break; sleep 0.2; done
+    kill -KILL "$daemon_pid" 2>/dev/null
+    wait "$daemon_pid" 2>/dev/null
+    daemon_pid=
+}
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds.
+wait_for() {
+    local limit=$(( $1 * 5 )); shift
+    for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.2; done
+    return 1
+}
+
+# feed FILE < MESSAGES: append whole messages to an import file while
+# holding its lock, as every writer of the BBS's import file must.
+feed() {
+    local file=$1 lock=${1%.*}.lck text
+    text=$(cat; echo .)   # read it all first; the dot keeps the last line end
+    until ( set -C; : > "$lock" ) 2>/dev/null; do sleep 0.1; done
+    printf '%s' "${text%.}" >> "$file"
+    rm -f "$lock"
+}
+
+# --- the Vandrel installation ------------------------------------------------
+make_installation() {
+    local d=$1
+    mkdir -p "$d/home" "$d/areas/docs" "$d/areas/packet"
+    printf '%s\r\n' REQDIR Q9BBS '' '' '' '' '' '' 50000 300 home/ '' 2 \
+        '~ DOCS ~ areas/docs/ ~ Manuals and guides' \
+        '~ PACKET ~ areas/packet/ ~ Packet radio software and a description long enough to pass the BBS line width' \
+        > "$d/VANDCONF.CFG"
+    local i
+    for i in $(seq -w 1 30); do printf 'guide %s\r\n' "$i" > "$d/areas/docs/GUIDE$i.TXT"; done
+    printf 'x\r\n' > "$d/areas/packet/KISS.ZIP"
+    printf '%s\r\n' 'KISS.ZIP     A KISS driver for packet radio modems' \
+        'NODES.TXT    List of nodes' \
+        'BIGLINE.TXT  Packet radio: a very long index line that runs well past the eighty characters of one line' \
+        > "$d/areas/packet/INDEX"
+    printf '%s\r\n' 'This BBS answers directory requests.' 'Send W for the list of databases.' \
+        > "$d/home/VANDREL.REP"
+}
+
+# The wrapper runs this test double in place of vandrel: it runs the real
+# program and keeps a copy of every reply it wrote.  When hooks/slow exists
+# it first signals hooks/running and waits for hooks/go.  Only what this run
+# added to REQDIR.OUT is kept, since a reply file left by an earlier run
+# goes out with this one.
+make_double() {
+    mkdir -p "$work/hooks"
+    cat > "$work/vandrel-double" <<EOF
+#!/bin/sh
+if [ -e "$work/hooks/slow" ]; then
+    rm -f "$work/hooks/slow"; : > "$work/hooks/running"
+    n=0; while [ ! -e "$work/hooks/go" ] && [ \$n -lt 300 ]; do sleep 0.1; n=\$((n + 1)); done
+fi
+before=0; [ -f REQDIR.OUT ] && before=\$(wc -c < REQDIR.OUT)
+"$vandrel" "\$@"; rc=\$?
+[ -f REQDIR.OUT ] && tail -c +\$((before + 1)) REQDIR.OUT >> "$work/written"
+exit \$rc
+EOF
+    chmod +x "$work/vandrel-double"
+}
+
+# --- the BBS ---------------------------------------------------------------------
+make_bbs() {
+    local b=$1 i
+    mkdir -p "$b"/{conf,data/wp,data/oldmail,data/sat,data/log,fbbdos/yapp,docs,server,pg,filter,tool,import}
+    for i in 0 1 2 3 4 5 6 7 8 9; do mkdir -p "$b/mail/mail$i" "$b/binmail/mail$i"; done
+    cp -R /etc/ax25/fbb/. "$b/conf/"
+    rm -f "$b/conf/port.sys.sample"
+    # One telnet port, which test mode never opens, and the file-forward line.
+    cat > "$b/conf/port.sys" <<'EOF'
+  1      1
+ 1   9        189C         0
+  0   0    0   0        0     0     0     0      00/01   ----  File-fwd.
+  1   4    1   0        250   2     4     10     13/60   TUY   Telnet
+EOF
+    cat > "$b/fbb.conf" <<EOF
+version = FBB7.0.11
+callsign = Q9BBS.#RGN.ST.CTY
+ssid = 0
+qraloc = JN03QL
+city = Testcity
+name = Sysop
+sysop = Q9SYS
+server = REQDIR vandrel-fbb Directory request
+data = $b/data
+config = $b/conf
+messages = $b/mail
+compressed = $b/binmail
+fbbdos = *,*,$b/fbbdos,*,*,*,*,*
+yapp = $b/fbbdos/yapp
+docs = $b/docs
+pg = $b/pg
+fdir = $b/filter
+sdir = $b/server
+tdir = $b/tool
+import = $b/import/mail.in
+logs = OK
+test = OK
+EOF
+    ln -s "$wrapper" "$b/server/vandrel-fbb"
+}
+
+# --- reading the BBS's message store ------------------------------------------
+# Prints one line per stored message: number|type|status|to|via|from|title.
+# data/dirmes.sys holds 222-byte records (record 0 is a copy); strings end
+# with a NUL, numbers are 8-byte little-endian.
+store_records() {
+    local f=$1/data/dirmes.sys size n r
+    [ -f "$f" ] || return 0
+    size=$(stat -c %s "$f")
+    for ((r = 1; r < size / 222; r++)); do
+        local base=$((r * 222))
+        field() { dd if="$f" bs=1 skip=$((base + $1)) count="$2" 2>/dev/null | tr '\0' '\n' | head -n 1; }
+        [ "$(field 0 1)" = "" ] && continue
+        n=$(od -An -t u8 -j $((base + 2)) -N 8 "$f" | tr -d ' ')
+        printf '%s|%s|%s|%s|%s|%s|%s\n' "$n" "$(field 0 1)" "$(field 1 1)" "$(field 81 7)" \
+            "$(field 33 41)" "$(field 74 7)" "$(field 101 61)"
+    done
+}
+body_file() { printf '%s/mail/mail%d/m_%06d.mes' "$1" $(($2 % 10)) "$2"; }
+
+# The replies Vandrel wrote, one per line: to|via|from|subject|index of the
+# first body line|number of body lines, from the CR LF file $work/written.
+written_messages() {
+    LC_ALL=C awk '
+        { sub(/\r$/, "") }
+        !inmsg && /^SP / {
+            hdr = substr($0, 4); split(hdr, p, " < "); to = p[1]; from = p[2]; via = ""
+            if (index(to, "@")) { via = substr(to, index(to, "@") + 1); to = substr(to, 1, index(to, "@") - 1) }
+            inmsg = 1; state = "subject"; next
+        }
+        inmsg && state == "subject" { subj = $0; state = "body"; first = NR + 1; next }
+        inmsg && /^\/EX$/ { print to "|" via "|" from "|" subj "|" first "|" (NR - first); inmsg = 0 }
+    ' "$work/written"
+}
+
+# Compares every reply written with the BBS's stored messages from REQDIR,
+# in order.  Prints the number of replies compared.
+check_store() {
+    local bbs=$1 stored written i=0
+    mapfile -t stored < <(store_records "$bbs" | awk -F'|' '$6 == "REQDIR"')
+    mapfile -t written < <(written_messages)
+    [ "${#written[@]}" -gt 0 ] || fail "Vandrel wrote no reply"
+    [ "${#stored[@]}" -eq "${#written[@]}" ] ||
+        fail "the BBS stores ${#stored[@]} messages from REQDIR, Vandrel wrote ${#written[@]}"
+    for ((i = 0; i < ${#written[@]} && i < ${#stored[@]}; i++)); do
+        IFS='|' read -r w_to w_via w_from w_subj w_first w_count <<< "${written[$i]}"
+        IFS='|' read -r s_num s_type s_status s_to s_via s_from s_title <<< "${stored[$i]}"
+        local row="reply $((i + 1)) '$w_subj' to $w_to@$w_via (stored #$s_num)"
+        [ "$s_type$s_status" = "PN" ] || fail "$row: type/status $s_type$s_status, want PN"
+        [ "$s_to" = "$w_to" ] || fail "$row: stored to '$s_to'"
+        # The BBS stores the route upper-cased and completes the address of a
+        # BBS it knows (Q7HOME becomes Q7HOME.#RGN.ST.CTY).
+        [[ "$s_via" == "${w_via^^}" || ( -n "$w_via" && "$s_via" == "${w_via^^}".* ) ]] ||
+            fail "$row: stored via '$s_via'"
+        [ "$s_from" = "$w_from" ] || fail "$row: stored from '$s_from'"
+        [ "$s_title" = "${w_subj:0:60}" ] || fail "$row: stored title '$s_title'"
+        if ! cmp -s <(sed -n "${w_first},$((w_first + w_count - 1))p" "$work/written") "$(body_file "$bbs" "$s_num")"; then
+            fail "$row: stored body differs"
+            diff <(sed -n "${w_first},$((w_first + w_count - 1))p" "$work/written" | cat -A) \
+                 <(cat -A "$(body_file "$bbs" "$s_num")") | head -n 10
+        fi
+    done
+}
+
+# Each request must have got the reply it asks for: CALL|VIA/TITLE|... lists
+# the stored replies to CALL in order.
+check_titles() {
+    local bbs=$1; shift
+    local -a rows; mapfile -t rows < <(store_records "$bbs" | awk -F'|' '$6 == "REQDIR"')
+    local spec call want got
+    for spec in "$@"; do
+        call=${spec%%|*}; want=${spec#*|}
+        got=$(printf '%s\n' "${rows[@]}" | awk -F'|' -v c="$call" '$4 == c { printf "%s|", $5 "/" $7 }')
+        [ "$got" = "$want" ] || fail "replies to $call: got '$got', want '$want'"
+    done
+}
+
+msg() {  # msg CALL SUBJECT [HOME]: one request message to REQDIR
+    local r=''
+    [ -n "${3:-}" ] && r="R:261223/0900Z @:$3\r\n"
+    printf "SP REQDIR < %s \$%s_Q1BBS\r\n%s\r\n${r}\r\nPlease answer.\r\n/EX\r\n" "$1" "$1" "$2"
+}
+
+# ================================================================================
+# 1. Through the BBS: five requests waiting at start-up, two more arriving
+#    while the first run is under way.
+bbs=$work/fbb
+make_installation "$work/vandrel"
+make_double
+make_bbs "$bbs"
+cat > "$work/vandrel-fbb.conf" <<EOF
+# settings for this test
+VANDREL_HOME=$work/vandrel
+VANDREL_EXE=$work/vandrel-double
+FBB_IMPORT=$bbs/import/mail.in
+VANDREL_FBB_WAIT=60
+EOF
+
+{
+    msg Q1AAA 'W' Q7HOME.#RGN.ST.CTY
+    msg Q2BBB 'w docs' Q8HOME.#RGN.ST.CTY
+    msg Q3CCC 'FIND packet radio' Q7HOME.#RGN.ST.CTY
+    msg Q4DDD 'I' Q7HOME
+    msg Q5EEE 'hello there' Q8HOME.#RGN.ST.CTY
+} | feed "$bbs/import/mail.in"
+: > "$work/hooks/slow"
+
+# The daemon asks "Creating file ... (Y/N) ?" for each file of a fresh tree
+# and takes all input there is at each question; at the end of its input it
+# asks again forever, so the answers come from yes (which ends with it).
+cd "$bbs" || die "no $bbs"
+yes Y 2>/dev/null | FBBCONF="$bbs/fbb.conf" VANDREL_FBB_CONF="$work/vandrel-fbb.conf" \
+    "$xfbbd" -n > "$bbs/xfbbd.log" 2>&1 &
+daemon_pid=$!
+cd - >/dev/null || die "cannot go back"
+
+wait_for 60 test -e "$work/hooks/running" || die "the BBS never ran the server (see $bbs/xfbbd.log)"
+{ msg Q6FFF 'W PACKET' Q7HOME.#RGN.ST.CTY; msg Q7GGG 'index RADIO'; } | feed "$bbs/import/mail.in"
+: > "$work/hooks/go"
+
+first_parts() { written_messages | grep -vc '|Vandpart #'; }
+stored_count() { store_records "$bbs" | awk -F'|' '$6 == "REQDIR"' | wc -l; }
+all_stored() {
+    [ ! -e "$bbs/import/mail.in" ] && [ "$(first_parts)" -eq 7 ] &&
+        [ "$(stored_count)" -eq "$(written_messages | wc -l)" ]
+}
+wait_for 120 all_stored || fail "not every request was answered and stored in time: $(first_parts) answered, $(stored_count) stored"
+kill -0 "$daemon_pid" 2>/dev/null || fail "the BBS daemon ended by itself"
+stop_daemon
+
+check_store "$bbs"
+check_titles "$bbs" \
+    'Q1AAA|Q7HOME.#RGN.ST.CTY/Accepted > W|' \
+    'Q2BBB|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
+    'Q3CCC|Q7HOME.#RGN.ST.CTY/Accepted >FIND PACKET RADIO|' \
+    'Q4DDD|Q7HOME.#RGN.ST.CTY/Accepted > Information|' \
+    'Q5EEE|Q8HOME.#RGN.ST.CTY/Not recognized > HELLO THERE|' \
+    'Q6FFF|Q7HOME.#RGN.ST.CTY/Accepted > W PACKET|' \
+    'Q7GGG|/Accepted >INDEX RADIO|'
+# The requests themselves are done with: stored killed, nothing left over.
+left=$(store_records "$bbs" | awk -F'|' '$4 == "REQDIR" && $3 != "K"')
+[ -z "$left" ] || fail "requests to REQDIR not killed by the BBS: $left"
+for f in "$work/vandrel/REQDIR.IN" "$work/vandrel/REQDIR.OUT" "$bbs/import/mail.lck"; do
+    [ ! -e "$f" ] || fail "$f left behind"
+done
+ls "$bbs"/data/l_serv*.in >/dev/null 2>&1 && fail "the server left its message files: $(ls "$bbs"/data/l_serv*.in)"
+
+# ================================================================================
+# 2. The wrapper by hand, as a second program would run it beside the BBS.
+direct=$work/direct
+make_installation "$direct/vandrel"
+mkdir -p "$direct/import"
+rm -f "$work/written" "$work/hooks/"*
+export VANDREL_HOME=$direct/vandrel VANDREL_EXE=$work/vandrel-double \
+    FBB_IMPORT=$direct/import/mail.in VANDREL_FBB_CONF=/nonexistent
+tempfile() { printf 'SP REQDIR < %s\n%s\nR:261223/0900Z @:Q7HOME.#RGN.ST.CTY\r\n\n/EX\n' "$1" "$2" > "$direct/$1.in"; }
+replies_in() { tr -d '\r' < "$1" | grep -c '^SP '; }
+
+# 2a. Two messages at once: the second run waits for the first; both answered.
+tempfile Q1AAA W; tempfile Q2BBB 'W PACKET'
+: > "$work/hooks/slow"
+"$wrapper" "$direct/Q1AAA.in" > "$direct/run1.log" 2>&1 & run1=$!
+wait_for 30 test -e "$work/hooks/running" || fail "first run never started vandrel"
+"$wrapper" "$direct/Q2BBB.in" > "$direct/run2.log" 2>&1 & run2=$!
+sleep 1
+[ -e "$direct/Q2BBB.in" ] || fail "second run took its message while the first was under way"
+: > "$work/hooks/go"
+wait "$run1" || fail "first run failed: $(cat "$direct/run1.log")"
+wait "$run2" || fail "second run failed: $(cat "$direct/run2.log")"
+[ "$(replies_in "$direct/import/mail.in")" -eq 2 ] || fail "import file holds $(replies_in "$direct/import/mail.in") replies, want 2"
+grep -q '^SP Q1AAA@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to Q1AAA"
+grep -q '^SP Q2BBB@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to Q2BBB"
+cmp -s "$work/written" "$direct/import/mail.in" || fail "import file is not the replies appended whole"
+for f in "$direct/Q1AAA.in" "$direct/Q2BBB.in" "$direct/vandrel/REQDIR.IN" "$direct/vandrel/REQDIR.OUT"; do
+    [ ! -e "$f" ] || fail "$f left behind"
+done
+
+# 2b. The BBS's import lock stands: the replies stay in REQDIR.OUT, the
+#     import file is untouched, and the next run delivers them with its own.
+: > "$direct/import/mail.lck"
+cp "$direct/import/mail.in" "$direct/import.before"
+tempfile Q3CCC I
+VANDREL_FBB_WAIT=2 "$wrapper" "$direct/Q3CCC.in" > "$direct/run3.log" 2>&1 && fail "run with the import lock taken reported success"
+[ ! -e "$direct/Q3CCC.in" ] || fail "request not taken in while the import lock stood"
+[ -s "$direct/vandrel/REQDIR.OUT" ] || fail "replies not kept in REQDIR.OUT"
+[ -e "$direct/import/mail.lck" ] || fail "the BBS's lock was removed by a run that did not take it"
+cmp -s "$direct/import/mail.in" "$direct/import.before" || fail "import file changed while the BBS's lock stood"
+rm -f "$direct/import/mail.lck"
+tempfile Q4DDD W
+"$wrapper" "$direct/Q4DDD.in" > "$direct/run4.log" 2>&1 || fail "run after the lock was gone failed: $(cat "$direct/run4.log")"
+[ "$(replies_in "$direct/import/mail.in")" -eq 4 ] || fail "import file holds $(replies_in "$direct/import/mail.in") replies, want 4"
+cmp -s "$work/written" "$direct/import/mail.in" || fail "import file is not the replies appended whole, in order"
+[ ! -e "$direct/import/mail.lck" ] || fail "import lock left behind"
+
+if [ "$failures" -eq 0 ]; then echo "PASS: fbb end-to-end"; exit 0; fi
+echo "$failures failure(s)"
+exit 1
