@@ -263,7 +263,10 @@ yes Y 2>/dev/null | FBBCONF="$bbs/fbb.conf" VANDREL_FBB_CONF="$work/vandrel-fbb.
 daemon_pid=$!
 cd - >/dev/null || die "cannot go back"
 
-wait_for 60 test -e "$work/hooks/running" || die "the BBS never ran the server (see $bbs/xfbbd.log)"
+if ! wait_for 60 test -e "$work/hooks/running"; then
+    tail -n 20 "$bbs/xfbbd.log"
+    die "the BBS never ran the server, or the server never ran vandrel"
+fi
 { msg Q6FFF 'W PACKET' Q7HOME.#RGN.ST.CTY; msg Q7GGG 'index RADIO'; } | feed "$bbs/import/mail.in"
 : > "$work/hooks/go"
 
