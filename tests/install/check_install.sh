@@ -20,6 +20,9 @@ expected=(
   share/man/man8/callbookd.8
   share/vandrel/callbook.csv
   share/vandrel/vandrel-batch.sh
+  share/vandrel/fbb/vandrel-fbb
+  share/vandrel/fbb/vandrel-fbb.conf
+  share/vandrel/fbb/fbb.conf.lines
   share/vandrel/sample/VANDCONF.CFG
   share/vandrel/sample/VANDPART.CFG
   share/vandrel/sample/REQDIR.IN
@@ -43,7 +46,7 @@ for file in "${expected[@]}"; do
     failed=1
   fi
 done
-for program in bin/vandrel bin/callbookd share/vandrel/vandrel-batch.sh; do
+for program in bin/vandrel bin/callbookd share/vandrel/vandrel-batch.sh share/vandrel/fbb/vandrel-fbb; do
   if [ -f "$prefix/$program" ] && [ ! -x "$prefix/$program" ]; then
     echo "not executable: $program"
     failed=1
