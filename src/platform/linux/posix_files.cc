@@ -147,10 +147,17 @@ class PosixRawFile final : public RawFile {
 }  // namespace
 
 std::unique_ptr<InputFile> open_input_file(const std::string& host_path) {
-  int fd = open_or_raise(host_path, O_RDONLY);
+  // Opening a named pipe for reading would wait for a writer, for ever if
+  // none comes (an INDEX that is a pipe would hang the run): the open does
+  // not wait, and a pipe is refused below.
+  int fd = open_or_raise(host_path, O_RDONLY | O_NONBLOCK);
   struct stat status;
   // Linux lets a folder be opened for reading; the program may not read one.
-  int err = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  int err = ::fstat(fd, &status) != 0   ? errno
+            : S_ISDIR(status.st_mode)  ? EISDIR
+            : S_ISFIFO(status.st_mode) ? ESPIPE
+                                       : 0;
+  if (err == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
   if (err != 0) {
     ::close(fd);
     throw errno_error(err, host_path);
