@@ -1,20 +1,22 @@
 // Faults of the system under a run of the real executable, provoked the
 // way Linux allows: a full disk (/dev/full under a hold file, and a small
 // tmpfs when the test may mount one), a log path that is a folder, the home
-// folder or an area folder missing, an INDEX that is a folder, and, run as
-// an unprivileged user (the tests run as root, whom permissions do not
-// stop), an INDEX that cannot be read, an ERROR.LOG and a reply file that
-// cannot be written and a request file that cannot be deleted. Each run
-// ends as the program defines it: an abort writes its ERROR.LOG record
-// (unless that is the fault), keeps the request file and the replies
-// written before it, and exits 0; a log that cannot be created is an error
-// no handler catches, with a non-zero exit and a report on standard error.
+// folder or an area folder missing, an INDEX that is a folder or a named
+// pipe, a request file that is a named pipe, and, run as an unprivileged
+// user (the tests run as root, whom permissions do not stop), an INDEX that
+// cannot be read, an ERROR.LOG and a reply file that cannot be written and
+// a request file that cannot be deleted. Each run ends as the program
+// defines it: an abort writes its ERROR.LOG record (unless that is the
+// fault), keeps the request file and the replies written before it, and
+// exits 0; a log that cannot be created is an error no handler catches,
+// with a non-zero exit and a report on standard error.
 //
 // The faults Linux cannot provoke at will are injected by a double instead
 // (tests/unit/fault_run_test.cc).
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -182,6 +184,26 @@ TEST_F(Faults, AMissingAreaFolderOrAnIndexThatIsAFolderIsPassedOver) {
   EXPECT_NE(replies.find("No files were found that matched your search criteria of W GONE\r\n"),
             std::string::npos);
   EXPECT_NE(replies.find("GONE      Removed"), std::string::npos) << "the catalogue still names it";
+}
+
+TEST_F(Faults, NamedPipesAreRefusedInsteadOfWaitedFor) {
+  // An INDEX that is a named pipe is passed over like an unreadable one.
+  fs::remove(bbs.root() / "areas/progs/INDEX");
+  ASSERT_EQ(::mkfifo((bbs.root() / "areas/progs/INDEX").c_str(), 0666), 0);
+  bbs.write("REQDIR.IN", request("Q1AAA", "find packet"));
+  RunResult r = bbs.run();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_FALSE(bbs.exists("REQDIR.IN"));
+  EXPECT_NE(bbs.read("REQDIR.OUT").find("README.TXT  packet radio for beginners"), std::string::npos);
+
+  // A request file that is a named pipe cannot be read: the quiet end.
+  Installation one;
+  one.write_setup(SetupFile{});
+  ASSERT_EQ(::mkfifo((one.root() / "REQDIR.IN").c_str(), 0666), 0);
+  r = one.run();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(one.exists("REQDIR.OUT"));
 }
 
 // Runs the program as the unprivileged user nobody, after opening the
