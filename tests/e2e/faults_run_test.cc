@@ -20,6 +20,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/installation.h"
@@ -35,6 +36,11 @@ std::string error_line(int number) {
 }
 
 const std::string kRemote = "Q1AAA@Q9BBS.#RGN.ST.CTY";
+
+// The faults made with Linux's own means (/dev/full, tmpfs, named pipes,
+// another user) need the Linux build; another build under test (the Windows
+// one, run by wine) skips them.
+bool linux_build_under_test() { return std::getenv("VANDREL_TEST_EXE") == nullptr; }
 
 std::string not_recognized(std::string_view address, std::string_view subject) {
   return crlf({"SP " + std::string(address) + " < REQDIR", "Not recognized > " + std::string(subject),
@@ -75,6 +81,7 @@ class Faults : public ::testing::Test {
 };
 
 TEST_F(Faults, DiskFullUnderAHoldFileKeepsTheRequestsAndTheEarlierReply) {
+  if (!linux_build_under_test()) GTEST_SKIP() << "needs the Linux build";
   bbs.write("VANDPART.CFG", crlf({"LOCAL 3000 HOLD"}));
   fs::create_symlink("/dev/full", bbs.root() / "3000.OUT");
   std::string requests = request("Q1AAA", "hello") + request("Q2BBB", "held", "") + request("Q3CCC", "w");
@@ -106,6 +113,7 @@ class SmallDisk {
 };
 
 TEST_F(Faults, DiskFullWhileAReplyIsWrittenAndTheRerunAfterSpaceIsFreed) {
+  if (!linux_build_under_test()) GTEST_SKIP() << "needs the Linux build";
   SmallDisk disk(bbs.root());
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   SetUp();  // the installation again, on the small disk
@@ -187,6 +195,7 @@ TEST_F(Faults, AMissingAreaFolderOrAnIndexThatIsAFolderIsPassedOver) {
 }
 
 TEST_F(Faults, NamedPipesAreRefusedInsteadOfWaitedFor) {
+  if (!linux_build_under_test()) GTEST_SKIP() << "needs the Linux build";
   // An INDEX that is a named pipe is passed over like an unreadable one.
   fs::remove(bbs.root() / "areas/progs/INDEX");
   ASSERT_EQ(::mkfifo((bbs.root() / "areas/progs/INDEX").c_str(), 0666), 0);
@@ -212,7 +221,9 @@ class AsNobody : public Faults {
  protected:
   void SetUp() override {
     Faults::SetUp();
-    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv") || !linux_build_under_test()) {
+      GTEST_SKIP() << "needs root, setpriv and the Linux build";
+    }
   }
   RunResult run_as_nobody() {
     fs::permissions(bbs.root().parent_path(), fs::perms(0711));
