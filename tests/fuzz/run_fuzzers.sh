@@ -21,7 +21,10 @@ all_targets=(request_reader setup_file part_settings rotate_trailer listing_patt
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
-command -v clang++ >/dev/null || { echo "clang++ is missing (apt-get install -y clang libclang-rt-14-dev)" >&2; exit 2; }
+need="apt-get install -y clang libclang-rt-14-dev"
+command -v clang++ >/dev/null || { echo "clang++ is missing ($need)" >&2; exit 2; }
+runtime="$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a"
+[ -f "$runtime" ] || { echo "the libFuzzer runtime is missing ($need)" >&2; exit 2; }
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVANDREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
