@@ -11,7 +11,7 @@
 #include "lookup/multiplex_number.h"
 #include "lookup/sender_name_lookup.h"
 #include "platform/error.h"
-#include "platform/linux/multiplex_client.h"
+#include "platform/multiplex_client.h"
 
 namespace vandrel::callbook {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/error.h"
-#include "platform/linux/multiplex_client.h"
+#include "platform/multiplex_client.h"
 
 namespace vandrel::callbook {
 namespace {
