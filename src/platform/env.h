@@ -138,6 +138,11 @@ class Env {
   /// unknown drive gives false. Doubles that never look at folders may keep
   /// this answer.
   virtual bool folder_exists(std::string_view /*path*/) { return false; }
+  /// What keeps the drive letter `drive` (A to Z) from being used, in words
+  /// that follow "is on drive X:, " in a report to the sysop; empty text when
+  /// the drive is there. (On Linux a drive is the folder VANDREL_DRIVE_X names;
+  /// on Windows it is a drive of the machine.) Doubles may keep this answer.
+  virtual std::string drive_problem(char /*drive*/) { return {}; }
 
   // The rest of the machine.
 

@@ -22,10 +22,9 @@ void check_folder(platform::Env& env, std::string_view path, int line, const std
     faults.push_back({line, prefix + " does not end in \\ or /"});
   char drive = platform::split_dos_path(path).drive;
   if (drive != 0) {
-    std::string variable = std::string("VANDREL_DRIVE_") + drive;
-    if (env.get_env(variable).empty()) {
-      faults.push_back(
-          {line, prefix + " is on drive " + drive + ":, which is not mapped (set " + variable + ")"});
+    std::string problem = env.drive_problem(drive);
+    if (!problem.empty()) {
+      faults.push_back({line, prefix + " is on drive " + drive + ":, " + problem});
       return;
     }
   }

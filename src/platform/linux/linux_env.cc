@@ -89,6 +89,12 @@ class LinuxEnv final : public Env {
 
   bool folder_exists(std::string_view path) override { return host_folder_exists(path); }
 
+  std::string drive_problem(char drive) override {
+    std::string variable = std::string("VANDREL_DRIVE_") + drive;
+    if (!get_env(variable).empty()) return {};
+    return "which is not mapped (set " + variable + ")";
+  }
+
   ClockReading now() override { return read_local_clock(); }
 
   std::string command_tail() override { return command_tail_; }

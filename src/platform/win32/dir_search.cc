@@ -119,4 +119,12 @@ bool plain_file_exists(std::string_view path) {
   return !matches.empty();
 }
 
+bool native_folder_exists(std::string_view path) {
+  std::optional<std::string> native = native_folder(path);
+  if (!native) return false;
+  if (native->empty()) *native = ".";
+  DWORD attributes = ::GetFileAttributesA(native->c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace vandrel::platform

@@ -19,4 +19,9 @@ std::vector<std::string> search_files(std::string_view pattern_path);
 /// asks for that one entry instead of reading the whole folder.
 bool plain_file_exists(std::string_view path);
 
+/// Whether `path` names an existing folder (a trailing separator allowed,
+/// the empty path the current folder, `X:` the current folder of drive X);
+/// never raises.
+bool native_folder_exists(std::string_view path);
+
 }  // namespace vandrel::platform

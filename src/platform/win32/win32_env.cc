@@ -95,6 +95,13 @@ class Win32Env final : public Env {
 
   bool file_exists(std::string_view path) override { return plain_file_exists(path); }
 
+  bool folder_exists(std::string_view path) override { return native_folder_exists(path); }
+
+  std::string drive_problem(char drive) override {
+    const char root[] = {drive, ':', '\\', '\0'};
+    return ::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR ? "which does not exist" : "";
+  }
+
   ClockReading now() override { return read_local_clock(); }
 
   std::string command_tail() override { return command_tail_; }

@@ -1,0 +1,116 @@
+#!/bin/bash
+# The Windows build, tested under Wine: builds vandrel.exe and callbookd.exe
+# with the MinGW-w64 cross toolchain, runs the end-to-end tests of the Linux
+# build (e2e_tests) against vandrel.exe under Wine with the same expected
+# files, and makes one name lookup through callbookd.exe's named pipe.
+#
+#   tests/windows/run_wine_e2e.sh
+#
+# Missing tools are installed with apt-get when the script runs as root:
+#   apt-get install -y --no-install-recommends g++-mingw-w64-x86-64 \
+#     mingw-w64-x86-64-dev wine wine64 dpkg-dev tcl make
+# It ends with "SKIPPED" and status 0 only when they cannot be had.
+# BUILD_DIR (default build) is the Linux build, WIN_BUILD_DIR (default
+# build-win) the cross build; both are made when missing.
+set -euo pipefail
+
+cd "$(dirname "$0")/../.."
+source_dir=$PWD
+build_dir=${BUILD_DIR:-build}
+win_build_dir=${WIN_BUILD_DIR:-build-win}
+jobs=${JOBS:-$(nproc)}
+
+have_tools() {
+  command -v x86_64-w64-mingw32-g++-posix > /dev/null && command -v wine > /dev/null &&
+    command -v dpkg-source > /dev/null && command -v tclsh > /dev/null
+}
+
+install_tools() {
+  [[ $(id -u) == 0 ]] && command -v apt-get > /dev/null || return 1
+  local packages=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 dpkg-dev tcl make)
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq --no-install-recommends "${packages[@]}" > /dev/null 2>&1 ||
+    { apt-get update -qq > /dev/null 2>&1 &&
+      apt-get install -y -qq --no-install-recommends "${packages[@]}" > /dev/null 2>&1; }
+}
+
+if ! have_tools; then
+  echo "Installing the MinGW-w64 toolchain and Wine"
+  install_tools || true
+fi
+if ! have_tools; then
+  echo "SKIPPED: the MinGW-w64 toolchain or Wine cannot be installed here"
+  exit 0
+fi
+
+echo "== Linux build (the e2e test driver)"
+if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release > /dev/null
+fi
+cmake --build "$build_dir" -j"$jobs" --target e2e_tests > /dev/null
+
+echo "== Windows cross build"
+if [[ ! -f "$win_build_dir/CMakeCache.txt" ]]; then
+  cmake -S . -B "$win_build_dir" --toolchain cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release > /dev/null
+fi
+cmake --build "$win_build_dir" -j"$jobs" > /dev/null
+win_build=$(cd "$win_build_dir" && pwd)
+ls -l "$win_build/vandrel.exe" "$win_build/callbookd.exe"
+
+# A Wine prefix of our own, kept in the build folder, and one wineserver for
+# the whole run (each test starts the program anew).
+export WINEPREFIX="$win_build/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# A wineserver that ends on its own would race with the next test's start.
+mkdir -p "$WINEPREFIX"
+wineserver -k 2> /dev/null || true
+wineserver -p
+trap 'wineserver -k 2> /dev/null || true' EXIT
+wineboot -i > /dev/null 2>&1 || true
+
+echo "== End-to-end tests against vandrel.exe under Wine"
+# On Windows drive letters are real. The sample installation keeps its drive
+# D: in examples/sample/drive_d (on Linux through VANDREL_DRIVE_D): drive D:
+# of the prefix is a copy of that folder. The check's table of setup faults
+# maps drive D: test by test and expects the Linux advice for an unmapped
+# drive, so it stays out (the Windows check reports a missing drive as
+# "which does not exist").
+drive_d=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-wine-d.XXXXXX")
+cp -r examples/sample/drive_d/. "$drive_d/"
+ln -sfn "$drive_d" "$WINEPREFIX/dosdevices/d:"
+trap 'rm -rf "$drive_d"; wineserver -k 2> /dev/null || true' EXIT
+VANDREL_TEST_EXE="$win_build/vandrel.exe" VANDREL_TEST_RUNNER=wine \
+  "$build_dir/tests/e2e_tests" --gtest_brief=1 \
+  --gtest_filter='-Check.BrokenSetupsAreReportedLineByLine:Check.LeavesTheRequestFileAndTheLogsAlone'
+
+echo "== Name lookup through callbookd.exe's named pipe"
+work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-wine.XXXXXX")
+server=""
+cleanup_lookup() {
+  if [[ -n "$server" ]]; then kill "$server" 2> /dev/null || true; fi
+  rm -rf "$work"
+}
+trap 'cleanup_lookup; rm -rf "$drive_d"; wineserver -k 2> /dev/null || true' EXIT
+cd "$work"
+printf 'call,name\r\nQ1AAA,Alice Example\r\n' > calls.csv
+wine "$win_build/callbookd.exe" import --db callbook.db calls.csv
+# A pipe name of this run alone, so that another callbookd cannot answer.
+export SAMAPI_DIR="wine-e2e-$$"
+wine "$win_build/callbookd.exe" serve --db callbook.db 2> serve.log &
+server=$!
+answer=""
+for _ in $(seq 50); do
+  answer=$(wine "$win_build/callbookd.exe" query Q1AAA 2> /dev/null | tr -d "\r" || true)
+  [[ -n "$answer" ]] && break
+  sleep 0.2
+done
+echo "$answer"
+if [[ "$answer" != "Q1AAA: Alice Examp" ]]; then
+  echo "the lookup through the named pipe gave: '$answer'" >&2
+  cat serve.log >&2
+  exit 1
+fi
+cd "$source_dir"
+echo "Windows build under Wine: all checks passed"
