@@ -18,7 +18,8 @@ vandrel=$(readlink -f -- "$vandrel")
 here=$(cd "$(dirname "$0")" && pwd)
 wrapper=$(readlink -f -- "$here/../../examples/fbb/vandrel-fbb")
 
-xfbbd=$(command -v xfbbd || echo /usr/sbin/xfbbd)
+# XFBBD names another daemon binary (or a missing one, to try the skip).
+xfbbd=${XFBBD:-$(command -v xfbbd || echo /usr/sbin/xfbbd)}
 if [ ! -x "$xfbbd" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q fbb >/dev/null 2>&1
 fi
@@ -305,11 +306,12 @@ mkdir -p "$direct/import"
 rm -f "$work/written" "$work/hooks/"*
 export VANDREL_HOME=$direct/vandrel VANDREL_EXE=$work/vandrel-double \
     FBB_IMPORT=$direct/import/mail.in VANDREL_FBB_CONF=/nonexistent
-tempfile() { printf 'SP REQDIR < %s\n%s\nR:261223/0900Z @:Q7HOME.#RGN.ST.CTY\r\n\n/EX\n' "$1" "$2" > "$direct/$1.in"; }
+# A message file as the BBS writes it for its server program.
+server_message() { printf 'SP REQDIR < %s\n%s\nR:261223/0900Z @:Q7HOME.#RGN.ST.CTY\r\n\n/EX\n' "$1" "$2" > "$direct/$1.in"; }
 replies_in() { tr -d '\r' < "$1" | grep -c '^SP '; }
 
 # 2a. Two messages at once: the second run waits for the first; both answered.
-tempfile Q1AAA W; tempfile Q2BBB 'W PACKET'
+server_message Q1AAA W; server_message Q2BBB 'W PACKET'
 : > "$work/hooks/slow"
 "$wrapper" "$direct/Q1AAA.in" > "$direct/run1.log" 2>&1 & run1=$!
 wait_for 30 test -e "$work/hooks/running" || fail "first run never started vandrel"
@@ -331,18 +333,27 @@ done
 #     import file is untouched, and the next run delivers them with its own.
 : > "$direct/import/mail.lck"
 cp "$direct/import/mail.in" "$direct/import.before"
-tempfile Q3CCC I
+server_message Q3CCC I
 VANDREL_FBB_WAIT=2 "$wrapper" "$direct/Q3CCC.in" > "$direct/run3.log" 2>&1 && fail "run with the import lock taken reported success"
 [ ! -e "$direct/Q3CCC.in" ] || fail "request not taken in while the import lock stood"
 [ -s "$direct/vandrel/REQDIR.OUT" ] || fail "replies not kept in REQDIR.OUT"
 [ -e "$direct/import/mail.lck" ] || fail "the BBS's lock was removed by a run that did not take it"
 cmp -s "$direct/import/mail.in" "$direct/import.before" || fail "import file changed while the BBS's lock stood"
 rm -f "$direct/import/mail.lck"
-tempfile Q4DDD W
+server_message Q4DDD W
 "$wrapper" "$direct/Q4DDD.in" > "$direct/run4.log" 2>&1 || fail "run after the lock was gone failed: $(cat "$direct/run4.log")"
 [ "$(replies_in "$direct/import/mail.in")" -eq 4 ] || fail "import file holds $(replies_in "$direct/import/mail.in") replies, want 4"
 cmp -s "$work/written" "$direct/import/mail.in" || fail "import file is not the replies appended whole, in order"
 [ ! -e "$direct/import/mail.lck" ] || fail "import lock left behind"
+
+# 2c. A request file left by an aborted run that ends without its last line
+#     end: the new request starts on a line of its own, and both are answered.
+printf 'SP REQDIR < Q5EEE $B5\r\nI\r\n/EX' > "$direct/vandrel/REQDIR.IN"
+server_message Q6FFF W
+"$wrapper" "$direct/Q6FFF.in" > "$direct/run5.log" 2>&1 || fail "run after a cut request file failed"
+grep -q '^SP Q5EEE < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to the request left over"
+grep -q '^SP Q6FFF@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") ||
+    fail "the request appended to a cut request file was not answered"
 
 if [ "$failures" -eq 0 ]; then echo "PASS: fbb end-to-end"; exit 0; fi
 echo "$failures failure(s)"
