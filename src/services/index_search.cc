@@ -1,6 +1,7 @@
 #include "services/index_search.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 
