@@ -206,7 +206,8 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
 {
   echo
-  echo "Machine: $(nproc) cores (\`nproc\`), ${cpu:-unknown CPU}, $(uname -sr); vandrel at $commit;"
+  echo "Machine: $(nproc) cores (\`nproc\`), ${cpu:-unknown CPU}, $(uname -sr);"
+  echo "program: \`${prog_argv[*]}\` (checkout at $commit);"
   echo "data: \`gen_data.py --seed $(manifest seed) --scale $(manifest scale)\`" \
        "($(manifest index_bytes) bytes of INDEX); $rounds alternating rounds of hyperfine runs."
   echo
