@@ -76,14 +76,18 @@ echo "== End-to-end tests against vandrel.exe under Wine"
 # of the prefix is a copy of that folder. The check's table of setup faults
 # maps drive D: test by test and expects the Linux advice for an unmapped
 # drive, so it stays out (the Windows check reports a missing drive as
-# "which does not exist").
+# "which does not exist"). Two more stay out for what Wine is, not for what
+# the program does: a Linux file name holding the byte FFh is no UTF-8, and
+# Wine shows it under another name; and a hundred thousand requests in one
+# run take Wine longer than the driver's minute (every file opened per
+# request is a round trip to the wineserver).
 drive_d=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-wine-d.XXXXXX")
 cp -r examples/sample/drive_d/. "$drive_d/"
 ln -sfn "$drive_d" "$WINEPREFIX/dosdevices/d:"
 trap 'rm -rf "$drive_d"; wineserver -k 2> /dev/null || true' EXIT
 VANDREL_TEST_EXE="$win_build/vandrel.exe" VANDREL_TEST_RUNNER=wine \
   "$build_dir/tests/e2e_tests" --gtest_brief=1 \
-  --gtest_filter='-Check.BrokenSetupsAreReportedLineByLine:Check.LeavesTheRequestFileAndTheLogsAlone'
+  --gtest_filter='-Check.BrokenSetupsAreReportedLineByLine:Check.LeavesTheRequestFileAndTheLogsAlone:HostilePatterns.NamesWithControlBytesAreNeverListed:HostileRequests.AHundredThousandTinyMessagesAreEachAnswered'
 
 echo "== Name lookup through callbookd.exe's named pipe"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-wine.XXXXXX")

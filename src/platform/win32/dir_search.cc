@@ -108,11 +108,9 @@ std::vector<std::string> search_files(std::string_view pattern_path) {
 
 bool plain_file_exists(std::string_view path) {
   FolderAndPattern split = split_folder_and_pattern(path);
-  if (is_valid_dos_name(split.pattern) && named_file_exists(split.folder, split.pattern)) {
-    return true;
-  }
-  // A pattern, or a name that the volume gave to another entry as well
-  // (a long name and an alias): the search decides.
+  // The volume looks a name up among the long names and the aliases alike
+  // and keeps both unique, so one entry answers for a plain name.
+  if (is_valid_dos_name(split.pattern)) return named_file_exists(split.folder, split.pattern);
   std::optional<DosPattern> pattern = DosPattern::parse(split.pattern);
   std::vector<std::string> matches;
   if (pattern) scan_folder(split.folder, *pattern, Stop::kAtFirstMatch, matches);
