@@ -317,6 +317,7 @@ server_message Q1AAA W; server_message Q2BBB 'W PACKET'
 wait_for 30 test -e "$work/hooks/running" || fail "first run never started vandrel"
 "$wrapper" "$direct/Q2BBB.in" > "$direct/run2.log" 2>&1 & run2=$!
 sleep 1
+kill -0 "$run2" 2>/dev/null || fail "second run ended while the first was under way"
 [ -e "$direct/Q2BBB.in" ] || fail "second run took its message while the first was under way"
 : > "$work/hooks/go"
 wait "$run1" || fail "first run failed: $(cat "$direct/run1.log")"
