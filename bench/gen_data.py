@@ -13,7 +13,8 @@ generator's seed, so that each benchmark can use the setup file it needs:
             listing must pass over; request W BIGDIR *.ZIP.
   loop/     twelve small areas (small/S01..S12) and request files of
             10,000 and 100,000 mixed messages (catalogue, listings, FIND,
-            information, not recognized).
+            information, not recognized), and one of 10,000 messages of
+            each of those kinds.
 
 Every installation keeps its request files and a copy of ROTATE.TRL in
 pristine/, because a run deletes REQDIR.IN and rewrites the rotation
@@ -254,21 +255,47 @@ def request_message(rng, subject, bid):
     return lines
 
 
+def catalogue_subject(rng, area_names):
+    return rng.choice(["W", "w", "WHAT", "what", "", "W NOSUCH"])
+
+
+def listing_subject(rng, area_names):
+    area = rng.choice(area_names)
+    return rng.choice([
+        "W %s *.ZIP" % area, "w %s *.zip" % area.lower(), "W %s" % area,
+        "W %s UPL" % area, "W %s *.TXT" % area, "W %s PKT*.*" % area,
+    ])
+
+
+def find_subject(rng, area_names):
+    return rng.choice(["FIND " + RARE_PHRASE, "find " + RARE_PHRASE.lower(), "INDEX zeppelin"])
+
+
+def info_subject(rng, area_names):
+    return rng.choice(["I", "INFO", "info", "I PLEASE"])
+
+
+def other_subject(rng, area_names):
+    return rng.choice(["HELLO", "FINDER KISS", "SEND PKT.ZIP", "?", "X", "DIR", "LIST ALL"])
+
+
+# Kinds of request in the mixed files, with their shares.
+REQUEST_KINDS = [
+    ("catalogue", 0.20, catalogue_subject),
+    ("listing", 0.30, listing_subject),
+    ("find", 0.15, find_subject),
+    ("info", 0.15, info_subject),
+    ("other", 0.20, other_subject),
+]
+
+
 def mixed_subject(rng, area_names):
     pick = rng.random()
-    if pick < 0.20:  # catalogue
-        return rng.choice(["W", "w", "WHAT", "what", "", "W NOSUCH"])
-    if pick < 0.50:  # listing of a small area
-        area = rng.choice(area_names)
-        return rng.choice([
-            "W %s *.ZIP" % area, "w %s *.zip" % area.lower(), "W %s" % area,
-            "W %s UPL" % area, "W %s *.TXT" % area, "W %s PKT*.*" % area,
-        ])
-    if pick < 0.65:  # search with a rare phrase
-        return rng.choice(["FIND " + RARE_PHRASE, "find " + RARE_PHRASE.lower(), "INDEX zeppelin"])
-    if pick < 0.80:  # information
-        return rng.choice(["I", "INFO", "info", "I PLEASE"])
-    return rng.choice(["HELLO", "FINDER KISS", "SEND PKT.ZIP", "?", "X", "DIR", "LIST ALL"])
+    for _, share, subject in REQUEST_KINDS:
+        if pick < share:
+            return subject(rng, area_names)
+        pick -= share
+    return other_subject(rng, area_names)
 
 
 def setup_file(reply_from, bbs_call, max_size, part_size, home, areas):
@@ -418,6 +445,15 @@ def build_loop(root, rng, scale, counts):
         "Q9BBS 2000",
         "LOCAL 5000",
     ], requests, rng)
+    # One file per kind of request, so that each kind's cost per message
+    # can be set against the floor on its own.
+    n = max(10, int(10000 * scale))
+    for kind, _, subject in REQUEST_KINDS:
+        name = "kind-%s.in" % kind
+        with open(os.path.join(root, "loop", "pristine", name), "wb") as f:
+            for i in range(n):
+                f.write(crlf_lines(request_message(rng, subject(rng, area_names), 5000 + i)))
+        counts["messages_" + name] = n
 
 
 def main():
@@ -452,9 +488,8 @@ def main():
     if "search" in parts:
         new.update(rare_lines=str(counts["rare"]), common_lines=str(counts["common"]),
                    index_lines=str(counts["lines"]), index_bytes=str(counts["index_bytes"]))
-    for key in ("dir_files", "dir_zips", "dir_passed_over",
-                "messages_mixed-10k.in", "messages_mixed-100k.in"):
-        if key in counts:
+    for key in counts:
+        if key.startswith(("dir_", "messages_")):
             new[key] = str(counts[key])
     old.update(new)
     with open(manifest, "w") as f:

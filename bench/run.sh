@@ -2,7 +2,7 @@
 # Measure vandrel side by side with its anchors, pair by pair.
 #
 #   bench/run.sh [--data DIR] [--vandrel CMD] [--rounds N] [--runs N]
-#                [--loop-runs N] [--pairs rare,common,listing,loop]
+#                [--loop-runs N] [--pairs rare,common,listing,loop,kinds]
 #                [--requests FILE] [--out FILE]
 #
 # DIR is a data set written by bench/gen_data.py (default /tmp/vandrel-bench).
@@ -16,6 +16,8 @@
 # program/anchor with the range of the per-round ratios, and the peak
 # resident memory of one extra run of each under /usr/bin/time -v.  The last
 # thing printed (and written to FILE with --out) is a Markdown table.
+# The pair `kinds` (or kind-catalogue, kind-listing, kind-find, kind-info,
+# kind-other) sets 10,000 requests of one kind against the floor.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -29,7 +31,7 @@ pairs=rare,common,listing,loop
 loop_requests=mixed-100k.in
 out=
 
-usage() { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --data) data=$2; shift 2 ;;
@@ -105,7 +107,7 @@ peak_kib() { # INSTALL REQUEST OUTPUT COMMAND...
 
 # Output checks after the memory run of the program: an early warning that
 # the program measured did not do the work.
-check_pair() { # NAME INSTALL
+check_pair() { # NAME INSTALL REQUEST
   local replies
   replies=$(cat "$2"/*.OUT 2>/dev/null || true)
   case "$1" in
@@ -119,9 +121,9 @@ check_pair() { # NAME INSTALL
     listing)
       echo "  check: the reply holds $(printf '%s' "$replies" | grep -o '\.ZIP ' | wc -l) .ZIP cells" \
            "in $(printf '%s' "$replies" | grep -c '' || true) lines" ;;
-    loop)
+    loop|kind-*)
       echo "  check: $(printf '%s' "$replies" | grep -c '^/EX' || true) reply parts for" \
-           "$(grep -c '^SP REQDIR' "$2/pristine/$loop_requests") messages" ;;
+           "$(grep -c '^SP REQDIR' "$2/pristine/$3") messages" ;;
   esac
   if [ -f "$2/ERROR.LOG" ]; then echo "  ERROR.LOG:"; sed 's/^/    /' "$2/ERROR.LOG"; fi
 }
@@ -161,7 +163,7 @@ run_pair() {
   echo "== $label   vs   $anchor_label"
   local rss_prog rss_anchor
   rss_prog=$(peak_kib "$inst" "$request" /dev/null "${prog_argv[@]}")
-  check_pair "$name" "$inst"
+  check_pair "$name" "$inst" "$request"
   rss_anchor=$(peak_kib "$inst" "$request" "$work/anchor.out" "${anchor_argv[@]}")
   local r side cmd output order
   for ((r = 1; r <= rounds; r++)); do
@@ -176,12 +178,12 @@ run_pair() {
   local mp ma ratio lo hi count
   read -r mp ma ratio lo hi count <<<"$(stats "$name")"
   printf '  vandrel %s, anchor %s (median of %d runs each)\n' "$(fmt_s "$mp")" "$(fmt_s "$ma")" "$count"
-  printf '  ratio %s (per round %s to %s), target %s\n' "$ratio" "$lo" "$hi" "$target"
+  printf '  ratio %s (per round %s to %s), target %s\n' "$ratio" "$lo" "$hi" "${target/–/none}"
   printf '  peak RSS: vandrel %s, anchor %s\n' "$(fmt_mib "$rss_prog")" "$(fmt_mib "$rss_anchor")"
   rows+=("| $label | $(fmt_s "$mp") | $anchor_label | $(fmt_s "$ma") | $ratio ($lo–$hi) | $target | $(fmt_mib "$rss_prog") |")
 }
 
-IFS=, read -r -a wanted <<<"$pairs"
+IFS=, read -r -a wanted <<<"${pairs//kinds/kind-catalogue,kind-listing,kind-find,kind-info,kind-other}"
 for p in "${wanted[@]}"; do
   case "$p" in
     rare|common)
@@ -198,6 +200,11 @@ for p in "${wanted[@]}"; do
       anchor_argv=("$floor")
       run_pair loop "$(grep -c '^SP REQDIR' "$data/loop/pristine/$loop_requests") mixed requests" \
         "$data/loop" "$loop_requests" "C floor" "≤ 2.0" "$loop_runs" ;;
+    kind-*)
+      [ -f "$data/loop/pristine/$p.in" ] || { echo "run.sh: no $p.in in $data/loop/pristine" >&2; exit 1; }
+      anchor_argv=("$floor")
+      run_pair "$p" "$(grep -c '^SP REQDIR' "$data/loop/pristine/$p.in") ${p#kind-} requests" \
+        "$data/loop" "$p.in" "C floor" "–" "$loop_runs" ;;
     *) echo "run.sh: unknown pair $p" >&2; exit 2 ;;
   esac
 done
