@@ -39,7 +39,10 @@ void ValidateArea(Reply& reply, std::string_view area_word, std::string& argumen
   }
   for (const DirectoryEntry& entry : reply.run.setup.directories) {
     if (text::equal_ignoring_case(area_word, entry.name)) {
-      ListArea(reply, entry, text::to_upper(entry.path), area_word, argument);
+      // The folder is reached as the setup file spells it. Upper-casing it, as
+      // a system without case would not mind, would only make every name on
+      // the way a lookup without regard to case here.
+      ListArea(reply, entry, entry.path, area_word, argument);
       return;
     }
   }

@@ -10,8 +10,8 @@
 
 namespace vandrel {
 
-/// Writes the listing reply for `entry`, whose folder `area_path` is given
-/// upper-cased. `argument` is the pattern from the subject; it is rewritten
+/// Writes the listing reply for `entry`, whose folder is `area_path`.
+/// `argument` is the pattern from the subject; it is rewritten
 /// to the pattern actually used.
 void ListArea(Reply& reply, const DirectoryEntry& entry, const std::string& area_path,
               std::string_view area_word, std::string& argument);
