@@ -117,7 +117,8 @@ check_pair() { # NAME INSTALL REQUEST
       want=$(manifest "${1}_lines")
       got=$(printf '%s' "$replies" | grep -v -e '^Accepted >' -e '^for { ' -e '^Vandpart #' |
             grep -c -F -i -- "$phrase" || true)
-      echo "  check: the reply holds $got lines with \"$phrase\", the INDEX files $want" ;;
+      echo "  check: the reply holds $got lines with \"$phrase\", the INDEX files $want" \
+           "$([ "$got" = "$want" ] || echo '(MISMATCH)')" ;;
     listing)
       echo "  check: the reply holds $(printf '%s' "$replies" | grep -o '\.ZIP ' | wc -l) .ZIP cells" \
            "in $(printf '%s' "$replies" | grep -c '' || true) lines" ;;
