@@ -24,8 +24,9 @@ endif()
 add_library(vandrel_sqlite3 STATIC "${VANDREL_SQLITE_AMALGAMATION}/sqlite3.c")
 target_include_directories(vandrel_sqlite3 SYSTEM PUBLIC "${VANDREL_SQLITE_AMALGAMATION}")
 # callbookd loads no extensions; the library's own warnings are not ours.
+# -O2 builds it in half the time of -O3, and a lookup is one indexed query.
 target_compile_definitions(vandrel_sqlite3 PRIVATE SQLITE_OMIT_LOAD_EXTENSION)
-target_compile_options(vandrel_sqlite3 PRIVATE -w)
+target_compile_options(vandrel_sqlite3 PRIVATE -w -O2)
 add_library(SQLite::SQLite3 ALIAS vandrel_sqlite3)
 set(SQLite3_INCLUDE_DIR "${VANDREL_SQLITE_AMALGAMATION}" CACHE PATH "" FORCE)
 set(SQLite3_LIBRARY vandrel_sqlite3 CACHE STRING "" FORCE)
