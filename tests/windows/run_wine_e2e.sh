@@ -1,8 +1,9 @@
 #!/bin/bash
 # The Windows build, tested under Wine: builds vandrel.exe and callbookd.exe
-# with the MinGW-w64 cross toolchain, runs the end-to-end tests of the Linux
-# build (e2e_tests) against vandrel.exe under Wine with the same expected
-# files, and makes one name lookup through callbookd.exe's named pipe.
+# with the MinGW-w64 cross toolchain, runs the tests of the Windows platform
+# folder (win32_platform_tests.exe), the end-to-end tests of the Linux build
+# (e2e_tests) against vandrel.exe with the same expected files, and one name
+# lookup through callbookd.exe's named pipe.
 #
 #   tests/windows/run_wine_e2e.sh
 #
@@ -69,6 +70,11 @@ wineserver -k 2> /dev/null || true
 wineserver -p
 trap 'wineserver -k 2> /dev/null || true' EXIT
 wineboot -i > /dev/null 2>&1 || true
+
+if [[ -x "$win_build/win32_platform_tests.exe" ]]; then
+  echo "== Tests of the Windows platform folder under Wine"
+  wine "$win_build/win32_platform_tests.exe" --gtest_brief=1
+fi
 
 echo "== End-to-end tests against vandrel.exe under Wine"
 # On Windows drive letters are real. The sample installation keeps its drive

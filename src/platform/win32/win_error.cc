@@ -10,6 +10,20 @@ bool is_folder(std::string_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Whether the folder that `path` names its last entry in exists. Windows
+// says "file not found" for some missing folders and drives (Wine does for
+// every unknown drive); the folder decides, as on Linux. A path ending in a
+// separator names a folder itself, so its "file" cannot be missing.
+bool folder_of_exists(std::string_view path) {
+  if (path.empty() || path.back() == '\\' || path.back() == '/') return false;
+  size_t cut = path.find_last_of("\\/");
+  if (cut == std::string_view::npos) {
+    if (path.size() >= 2 && path[1] == ':') return is_folder(path.substr(0, 2));  // X:NAME
+    return true;  // the current folder
+  }
+  return is_folder(path.substr(0, cut == 0 || path[cut - 1] == ':' ? cut + 1 : cut));
+}
+
 }  // namespace
 
 int win_error_number(DWORD code) {
@@ -48,6 +62,7 @@ Error win_error(DWORD code, std::string_view path) {
   // Windows refuses to open a folder as a file with "access denied"; the
   // program sees what Linux reports for it.
   if (code == ERROR_ACCESS_DENIED && is_folder(path)) return Error(kPathFileAccessError, path);
+  if (code == ERROR_FILE_NOT_FOUND && !folder_of_exists(path)) return Error(kPathNotFound, path);
   return Error(win_error_number(code), path);
 }
 
