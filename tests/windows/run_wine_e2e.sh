@@ -122,5 +122,17 @@ if [[ "$answer" != "Q1AAA: Alice Examp" ]]; then
   cat serve.log >&2
   exit 1
 fi
+# vandrel.exe itself greets the requester by the name it looked up.
+mkdir -p bbs/HOME
+printf 'REQDIR\r\nQ5ZZZ\r\n\r\n\r\n\r\n\r\n\r\n\r\n50000\r\n2000\r\nHOME\\\r\n\r\n0\r\n' \
+  > bbs/VANDCONF.CFG
+printf 'SP REQDIR < q1aaa $1_Q5ZZZ\r\nw\r\nR:261223/1015Z @:Q9BBS\r\n\r\nHi\r\n/EX\r\n' > bbs/REQDIR.IN
+(cd bbs && wine "$win_build/vandrel.exe" > console.txt)
+if ! grep -q "Hello, Alice Examp here is the information you requested" bbs/REQDIR.OUT; then
+  echo "vandrel.exe did not greet Q1AAA by name:" >&2
+  cat bbs/REQDIR.OUT bbs/console.txt >&2
+  exit 1
+fi
+grep -m1 "Hello," bbs/REQDIR.OUT
 cd "$source_dir"
 echo "Windows build under Wine: all checks passed"
