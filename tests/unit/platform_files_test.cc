@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <functional>
 
 #include "platform/env.h"
@@ -78,6 +79,62 @@ TEST_F(Files, RawWritesLeaveTheRestOfTheFileAlone) {
   created->write_at(0, "1");
   created->close();
   EXPECT_EQ(read_host_file(folder_ / "NEW.TRL"), "1");
+}
+
+// Each call tries the name as spelled first; one spelled otherwise on the
+// host (in the name or in a folder on the way) is still found, and one found
+// in no spelling is created under the program's own.
+TEST_F(Files, EveryCallFindsANameSpelledOtherwiseAndCreatesAMissingOneAsSpelled) {
+  folder_.make_folder("sub");
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& dos_path)> call;  // what it learnt
+    const char* learnt;
+    const char* file_after;
+  };
+  Env& env = *env_;
+  const Case cases[] = {
+      {"read", [&](const std::string& p) { return read_all(*env.open_read(p)); }, "old", "old"},
+      {"length", [&](const std::string& p) { return std::to_string(env.file_length(p)); }, "3", "old"},
+      {"append", [&](const std::string& p) { env.open_append(p)->write("+"); return ""; }, "", "old+"},
+      {"create", [&](const std::string& p) { env.open_create(p)->write("new"); return ""; }, "", "new"},
+      {"raw", [&](const std::string& p) { return env.open_raw(p)->read_at(0, 10); }, "old", "old"},
+      {"exists", [&](const std::string& p) { return env.file_exists(p) ? "yes" : "no"; }, "yes", "old"},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    std::string name = "file" + std::to_string(row++) + ".txt";
+    folder_.write_file("sub/" + name, "old");
+    std::string dos = "D:\\SUB\\" + name;
+    for (char& ch : dos) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(c.call(dos), c.learnt) << c.what;
+    EXPECT_EQ(read_host_file(folder_ / ("sub/" + name)), c.file_after) << c.what;
+  }
+  env.open_append("D:\\SUB\\ADDED.TXT")->write("a");
+  env.open_create("D:\\SUB\\MADE.TXT")->write("m");
+  env.open_raw("D:\\SUB\\RAW.TXT")->write_at(0, "r");
+  EXPECT_EQ(read_host_file(folder_ / "sub/ADDED.TXT"), "a");
+  EXPECT_EQ(read_host_file(folder_ / "sub/MADE.TXT"), "m");
+  EXPECT_EQ(read_host_file(folder_ / "sub/RAW.TXT"), "r");
+  folder_.write_file("sub/gone.txt", "x");
+  env.remove_file("D:\\SUB\\GONE.TXT");
+  EXPECT_NE(::access((folder_ / "sub/gone.txt").c_str(), F_OK), 0);
+  EXPECT_TRUE(env.folder_exists("D:\\SUB\\"));
+  EXPECT_FALSE(env.folder_exists("D:\\SUB\\GONE\\"));
+}
+
+// A named pipe is refused at once rather than waited on; anything else that
+// is not a regular file (here a character device) is read the ordinary way.
+TEST_F(Files, ANamedPipeIsRefusedAndADeviceIsReadAsUsual) {
+  ASSERT_EQ(::mkfifo((folder_ / "PIPE").c_str(), 0666), 0);
+  try {
+    env_->open_read("D:\\PIPE");
+    ADD_FAILURE() << "a pipe was opened";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kPathFileAccessError);
+  }
+  auto null = env_->open_read("/dev/null");
+  EXPECT_EQ(read_all(*null), "");
 }
 
 TEST_F(Files, RemovingDeletesTheFileFoundWithoutRegardToCase) {

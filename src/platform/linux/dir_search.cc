@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -36,12 +37,18 @@ bool is_plain_file(int folder_fd, const dirent& entry) {
 void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
                  std::vector<std::string>& matches) {
   std::string host_folder;
+  DIR* dir = nullptr;
   try {
-    host_folder = host_path(folder);
+    // The spelling given first; a folder missing so may exist in another case.
+    host_folder = exact_host_path(folder);
+    dir = ::opendir(host_folder.empty() ? "." : host_folder.c_str());
+    if (dir == nullptr && errno == ENOENT) {
+      host_folder = host_path(folder);
+      dir = ::opendir(host_folder.empty() ? "." : host_folder.c_str());
+    }
   } catch (const Error&) {
     return;  // an unknown drive or a bad path is a folder with no files
   }
-  DIR* dir = ::opendir(host_folder.empty() ? "." : host_folder.c_str());
   if (dir == nullptr) return;
   const int folder_fd = ::dirfd(dir);
   // A search that reads the folder whole hands its names to the spelling
@@ -71,17 +78,23 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
 // The plain file `name` (a valid DOS name) in `folder` in any spelling.
 bool named_file_exists(std::string_view folder, std::string_view name) {
   std::string host_folder;
-  try {
-    host_folder = host_path(folder);
-  } catch (const Error&) {
-    return false;
-  }
   auto is_plain = [&](std::string_view spelling) {
     std::string path = join_host_path(host_folder, spelling);
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
   };
-  if (is_plain(name)) return true;
+  try {
+    // A file found in the spelling given has its folder in that spelling too.
+    host_folder = exact_host_path(folder);
+    if (is_plain(name)) return true;
+    std::string found = host_path(folder);
+    if (found != host_folder) {
+      host_folder = std::move(found);
+      if (is_plain(name)) return true;
+    }
+  } catch (const Error&) {
+    return false;
+  }
   // Another spelling may be the file, even where the first one is a folder.
   for (const std::string& spelling : cached_spellings(host_folder, name)) {
     if (is_plain(spelling)) return true;

@@ -48,14 +48,31 @@ std::string join_host_path(std::string_view folder, std::string_view name) {
   return joined;
 }
 
-std::string host_path(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) throw Error(kBadFileName, path);
-  DosPath parts = split_dos_path(path);
-  const std::string start = host_start(parts, path);
+namespace {
 
+DosPath checked_parts(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) throw Error(kBadFileName, path);
+  return split_dos_path(path);
+}
+
+std::string spelled_path(const DosPath& parts, const std::string& start) {
   std::string exact = start;
   for (std::string_view name : parts.components) exact = join_host_path(exact, name);
-  exact = with_end_separator(std::move(exact), parts);
+  return with_end_separator(std::move(exact), parts);
+}
+
+}  // namespace
+
+std::string exact_host_path(std::string_view path) {
+  DosPath parts = checked_parts(path);
+  return spelled_path(parts, host_start(parts, path));
+}
+
+std::string host_path(std::string_view path) {
+  DosPath parts = checked_parts(path);
+  const std::string start = host_start(parts, path);
+
+  std::string exact = spelled_path(parts, start);
   if (parts.components.empty() || !is_missing(exact)) return exact;
 
   // Some name is spelled otherwise on the host: walk the path name by name.

@@ -17,6 +17,12 @@ namespace vandrel::platform {
 /// with no VANDREL_DRIVE_X variable and 64 for a path holding a 00h byte.
 std::string host_path(std::string_view path);
 
+/// The host path for `path` with every name in the spelling given: what
+/// `host_path` gives when the whole path exists so, without a system call.
+/// Callers try it first and turn to `host_path` only when it is missing.
+/// Raises as `host_path` does.
+std::string exact_host_path(std::string_view path);
+
 /// `folder` and `name` joined with one `/` (none after an empty folder).
 std::string join_host_path(std::string_view folder, std::string_view name);
 

@@ -54,7 +54,12 @@ class LinuxEnv final : public Env {
   LinuxEnv(int argc, char** argv)
       : command_tail_(join_arguments(argc, argv)), console_(make_stdout_console()) {}
 
+  // Every path is tried first as spelled, which costs nothing beyond the
+  // call itself when it exists so (as it mostly does); only a path missing
+  // in that spelling is looked for without regard to case.
+
   std::unique_ptr<InputFile> open_read(std::string_view path) override {
+    if (auto file = open_input_file(exact_host_path(path), Existing::kOnly)) return file;
     return open_input_file(host_path(path));
   }
 
@@ -67,17 +72,24 @@ class LinuxEnv final : public Env {
   }
 
   std::unique_ptr<RawFile> open_raw(std::string_view path) override {
-    std::string host = host_path(path);
-    auto file = open_raw_file(host);
+    std::string host = exact_host_path(path);
+    auto file = open_raw_file(host, Existing::kOnly);
+    if (!file) {
+      host = host_path(path);
+      file = open_raw_file(host);
+    }
     written_.remember(host);
     return file;
   }
 
   uint64_t file_length(std::string_view path) override {
-    return host_file_length(host_path(path));
+    if (auto length = host_file_length(exact_host_path(path), Existing::kOnly)) return *length;
+    return *host_file_length(host_path(path));
   }
 
-  void remove_file(std::string_view path) override { remove_host_file(host_path(path)); }
+  void remove_file(std::string_view path) override {
+    if (!remove_host_file(exact_host_path(path), Existing::kOnly)) remove_host_file(host_path(path));
+  }
 
   void sync_written_files() override { written_.sync_all(); }
 
@@ -117,8 +129,12 @@ class LinuxEnv final : public Env {
 
  private:
   std::unique_ptr<OutputFile> open_written(std::string_view path, OutputMode mode) {
-    std::string host = host_path(path);
-    auto file = open_output_file(host, mode);
+    std::string host = exact_host_path(path);
+    auto file = open_output_file(host, mode, Existing::kOnly);
+    if (!file) {
+      host = host_path(path);
+      file = open_output_file(host, mode);
+    }
     written_.remember(host);
     return file;
   }

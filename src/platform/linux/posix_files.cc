@@ -48,12 +48,18 @@ class Descriptor {
   std::string path_;
 };
 
-int open_or_raise(const std::string& path, int flags) {
+// The descriptor of `path`; -1 for a missing path when `existing` says so
+// (nothing is created then).
+int open_or_raise(const std::string& path, int flags, Existing existing = Existing::kAny) {
+  if (existing == Existing::kOnly) flags &= ~O_CREAT;
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw errno_error(errno, path);
+  if (fd < 0) {
+    if (existing == Existing::kOnly && errno == ENOENT) return -1;
+    throw errno_error(errno, path);
+  }
   return fd;
 }
 
@@ -72,9 +78,12 @@ void write_all(const Descriptor& file, std::string_view bytes, int64_t offset) {
   }
 }
 
+// The length is the one the open saw: a file read from its start to its
+// end is not expected to change meanwhile.
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(int fd, std::string path) : file_(fd, std::move(path)) {}
+  PosixInputFile(int fd, std::string path, uint64_t length)
+      : file_(fd, std::move(path)), length_(length) {}
 
   size_t read(char* buffer, size_t size) override {
     file_.require_open();
@@ -85,10 +94,11 @@ class PosixInputFile final : public InputFile {
     }
   }
 
-  uint64_t length() override { return file_.length(); }
+  uint64_t length() override { return length_; }
 
  private:
   Descriptor file_;
+  uint64_t length_;
 };
 
 class PosixOutputFile final : public OutputFile {
@@ -146,43 +156,59 @@ class PosixRawFile final : public RawFile {
 
 }  // namespace
 
-std::unique_ptr<InputFile> open_input_file(const std::string& host_path) {
+std::unique_ptr<InputFile> open_input_file(const std::string& host_path, Existing existing) {
   // Opening a named pipe for reading would wait for a writer, for ever if
   // none comes (an INDEX that is a pipe would hang the run): the open does
   // not wait, and a pipe is refused below.
-  int fd = open_or_raise(host_path, O_RDONLY | O_NONBLOCK);
+  int fd = open_or_raise(host_path, O_RDONLY | O_NONBLOCK, existing);
+  if (fd < 0) return nullptr;
   struct stat status;
   // Linux lets a folder be opened for reading; the program may not read one.
   int err = ::fstat(fd, &status) != 0   ? errno
             : S_ISDIR(status.st_mode)  ? EISDIR
             : S_ISFIFO(status.st_mode) ? ESPIPE
                                        : 0;
-  if (err == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+  // Reads of a regular file never wait, so the flag only matters to the
+  // rest (a terminal, a device), which must be read the ordinary way.
+  if (err == 0 && !S_ISREG(status.st_mode) &&
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    err = errno;
+  }
   if (err != 0) {
     ::close(fd);
     throw errno_error(err, host_path);
   }
-  return std::make_unique<PosixInputFile>(fd, host_path);
+  return std::make_unique<PosixInputFile>(fd, host_path, static_cast<uint64_t>(status.st_size));
 }
 
-std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, OutputMode mode) {
+std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, OutputMode mode,
+                                             Existing existing) {
   int flags = O_WRONLY | O_CREAT | (mode == OutputMode::kAppend ? O_APPEND : O_TRUNC);
-  return std::make_unique<PosixOutputFile>(open_or_raise(host_path, flags), host_path);
+  int fd = open_or_raise(host_path, flags, existing);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixOutputFile>(fd, host_path);
 }
 
-std::unique_ptr<RawFile> open_raw_file(const std::string& host_path) {
-  return std::make_unique<PosixRawFile>(open_or_raise(host_path, O_RDWR | O_CREAT), host_path);
+std::unique_ptr<RawFile> open_raw_file(const std::string& host_path, Existing existing) {
+  int fd = open_or_raise(host_path, O_RDWR | O_CREAT, existing);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixRawFile>(fd, host_path);
 }
 
-uint64_t host_file_length(const std::string& host_path) {
+std::optional<uint64_t> host_file_length(const std::string& host_path, Existing existing) {
   struct stat status;
-  if (::stat(host_path.c_str(), &status) != 0) throw errno_error(errno, host_path);
+  if (::stat(host_path.c_str(), &status) != 0) {
+    if (existing == Existing::kOnly && errno == ENOENT) return std::nullopt;
+    throw errno_error(errno, host_path);
+  }
   if (S_ISDIR(status.st_mode)) throw errno_error(EISDIR, host_path);
   return static_cast<uint64_t>(status.st_size);
 }
 
-void remove_host_file(const std::string& host_path) {
-  if (::unlink(host_path.c_str()) != 0) throw errno_error(errno, host_path);
+bool remove_host_file(const std::string& host_path, Existing existing) {
+  if (::unlink(host_path.c_str()) == 0) return true;
+  if (existing == Existing::kOnly && errno == ENOENT) return false;
+  throw errno_error(errno, host_path);
 }
 
 }  // namespace vandrel::platform

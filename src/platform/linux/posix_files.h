@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/env.h"
@@ -17,15 +18,25 @@ enum class OutputMode {
   kCreate,  ///< empty the file first
 };
 
-/// Opens a regular file for reading; a folder raises 75.
-std::unique_ptr<InputFile> open_input_file(const std::string& host_path);
+/// What an open does with a path that does not exist.
+enum class Existing {
+  kAny,   ///< raise 53 or 76 as usual; an output or raw file is created
+  kOnly,  ///< give nothing (a null file, no length, false) and create nothing
+};
+
+/// Opens a regular file for reading; a folder or a named pipe raises 75.
+std::unique_ptr<InputFile> open_input_file(const std::string& host_path,
+                                           Existing existing = Existing::kAny);
 /// Opens a file for writing, creating it (mode 0666 less the umask) when missing.
-std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, OutputMode mode);
+std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, OutputMode mode,
+                                             Existing existing = Existing::kAny);
 /// Opens a file for reading and writing at positions, creating it when missing.
-std::unique_ptr<RawFile> open_raw_file(const std::string& host_path);
+std::unique_ptr<RawFile> open_raw_file(const std::string& host_path,
+                                       Existing existing = Existing::kAny);
 /// The length of a file, with the errors of `open_input_file`.
-uint64_t host_file_length(const std::string& host_path);
-/// Deletes a file.
-void remove_host_file(const std::string& host_path);
+std::optional<uint64_t> host_file_length(const std::string& host_path,
+                                         Existing existing = Existing::kAny);
+/// Deletes a file; false when it was missing and `existing` is kOnly.
+bool remove_host_file(const std::string& host_path, Existing existing = Existing::kAny);
 
 }  // namespace vandrel::platform
