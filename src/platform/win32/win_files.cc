@@ -64,30 +64,44 @@ OVERLAPPED at_offset(uint64_t offset) {
   return position;
 }
 
-// Writes all of `bytes` at the end of the file (kAppend), at the file
-// position, or at `offset` when one is given.
-void write_all(const FileHandle& file, std::string_view bytes, const uint64_t* offset,
-               bool at_end) {
+// Where a sequential write goes.
+enum class WriteAt {
+  kPosition,  ///< the file position
+  kEnd,       ///< the end of the file, wherever another program has left it
+};
+
+// Writes all of `bytes`, a piece at a time (each piece asks for the end anew
+// with kEnd).
+void write_all(const FileHandle& file, std::string_view bytes, WriteAt where) {
   file.require_open();
-  uint64_t position = offset ? *offset : 0;
   while (!bytes.empty()) {
+    if (where == WriteAt::kEnd &&
+        !::SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_END)) {
+      throw last_win_error(file.path());
+    }
     DWORD piece = static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer));
     DWORD written = 0;
-    BOOL ok;
-    if (offset) {
-      OVERLAPPED where = at_offset(position);
-      ok = ::WriteFile(file.get(), bytes.data(), piece, &written, &where);
-    } else {
-      // Another program may have appended since: go to the end each time.
-      if (at_end && !::SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_END)) {
-        throw last_win_error(file.path());
-      }
-      ok = ::WriteFile(file.get(), bytes.data(), piece, &written, nullptr);
+    if (!::WriteFile(file.get(), bytes.data(), piece, &written, nullptr)) {
+      throw last_win_error(file.path());
     }
-    if (!ok) throw last_win_error(file.path());
     if (written == 0) throw Error(kDiskFull, file.path());
     bytes.remove_prefix(written);
-    position += written;
+  }
+}
+
+// Writes all of `bytes` at byte `offset`, leaving the file position alone.
+void write_all_at(const FileHandle& file, uint64_t offset, std::string_view bytes) {
+  file.require_open();
+  while (!bytes.empty()) {
+    OVERLAPPED where = at_offset(offset);
+    DWORD piece = static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer));
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), bytes.data(), piece, &written, &where)) {
+      throw last_win_error(file.path());
+    }
+    if (written == 0) throw Error(kDiskFull, file.path());
+    bytes.remove_prefix(written);
+    offset += written;
   }
 }
 
@@ -115,9 +129,10 @@ class WinInputFile final : public InputFile {
 class WinOutputFile final : public OutputFile {
  public:
   WinOutputFile(HANDLE handle, std::string path, OutputMode mode)
-      : file_(handle, std::move(path)), append_(mode == OutputMode::kAppend) {}
+      : file_(handle, std::move(path)),
+        where_(mode == OutputMode::kAppend ? WriteAt::kEnd : WriteAt::kPosition) {}
 
-  void write(std::string_view bytes) override { write_all(file_, bytes, nullptr, append_); }
+  void write(std::string_view bytes) override { write_all(file_, bytes, where_); }
 
   void sync() override {
     file_.require_open();
@@ -134,7 +149,7 @@ class WinOutputFile final : public OutputFile {
 
  private:
   FileHandle file_;
-  bool append_;
+  WriteAt where_;
 };
 
 class WinRawFile final : public RawFile {
@@ -164,7 +179,7 @@ class WinRawFile final : public RawFile {
   }
 
   void write_at(uint64_t offset, std::string_view bytes) override {
-    write_all(file_, bytes, &offset, false);
+    write_all_at(file_, offset, bytes);
   }
 
   void close() override { file_.close(); }
