@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 // once, more wait until an instance is free (the lookup's client waits for
 // one). Every instance and the stop event must fit one wait.
 constexpr auto kIdleLimit = std::chrono::seconds(10);
-constexpr size_t kInstances = 16;
+constexpr size_t kInstances = 32;
 constexpr DWORD kTickMs = 1000;
 constexpr DWORD kBufferSize = 4096;
 
@@ -258,8 +258,12 @@ void serve(const ServeOptions& options, const NameFinder& find_name) {
                                            kTickMs);
     if (ready == WAIT_FAILED) raise_windows_error("WaitForMultipleObjects");
     if (ready == WAIT_OBJECT_0 + instances.size()) break;
-    if (ready < WAIT_OBJECT_0 + instances.size()) instances[ready - WAIT_OBJECT_0]->advance(answer);
-    for (const auto& instance : instances) instance->drop_if_idle();
+    // The wait names only the first instance that is ready: every other
+    // one is served in the same round, so that none waits behind it.
+    for (const auto& instance : instances) {
+      if (::WaitForSingleObject(instance->event(), 0) == WAIT_OBJECT_0) instance->advance(answer);
+      instance->drop_if_idle();
+    }
   }
   instances.clear();
   ::SetConsoleCtrlHandler(note_stop, FALSE);
