@@ -67,7 +67,8 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
   if (!native) return;
   WIN32_FIND_DATAA entry;
   FindHandle search(::FindFirstFileExA(every_entry_of(*native).c_str(), FindExInfoStandard,
-                                       &entry, FindExSearchNameMatch, nullptr, 0));
+                                       &entry, FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH));
   if (!search.valid()) return;
   do {
     std::optional<std::string> name = dos_name_of(entry);
