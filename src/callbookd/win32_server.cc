@@ -19,14 +19,7 @@
 #include "callbookd/server.h"
 #include "platform/error.h"
 #include "platform/multiplex_frame.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace vandrel::callbook {
 namespace {
