@@ -217,9 +217,9 @@ check_store() {
 check_titles() {
     local bbs=$1; shift
     local -a rows; mapfile -t rows < <(store_records "$bbs" | awk -F'|' '$6 == "REQDIR"')
-    local spec call want got
-    for spec in "$@"; do
-        call=${spec%%|*}; want=${spec#*|}
+    local expected call want got
+    for expected in "$@"; do
+        call=${expected%%|*}; want=${expected#*|}
         got=$(printf '%s\n' "${rows[@]}" | awk -F'|' -v c="$call" '$4 == c { printf "%s|", $5 "/" $7 }')
         [ "$got" = "$want" ] || fail "replies to $call: got '$got', want '$want'"
     done
