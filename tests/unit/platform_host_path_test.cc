@@ -78,6 +78,25 @@ TEST_F(HostPath, ARootWithATrailingSeparatorGivesNoDoubleSeparator) {
   EXPECT_EQ(host_path("E:\\VANDCONF.CFG"), folder_ / "vandconf.cfg");
 }
 
+// The spelling tried first must be the very path the lookup gives when
+// every name exists as spelled (or none does), in every form a path takes.
+TEST_F(HostPath, TheSpellingTriedFirstIsThePathTheLookupGives) {
+  folder_.make_folder("EXACT/DIR");
+  ScopedEnv slash("VANDREL_DRIVE_E", folder_.path() + "/");
+  const std::string paths[] = {
+      "D:\\EXACT\\DIR\\FILE", "D:/EXACT/DIR/", "d:EXACT\\DIR", "D:", "D:\\", "E:", "E:\\EXACT",
+      "D:\\\\EXACT\\\\DIR\\\\", "D:\\.\\EXACT\\..\\EXACT", "D:\\NONE\\OF\\THIS\\",
+      folder_.path() + "\\EXACT\\DIR", folder_.path() + "//EXACT/", "/", "\\", "relative\\name",
+      "relative/", "", "d:", "1:\\NAME"};
+  for (const std::string& path : paths) {
+    EXPECT_EQ(exact_host_path(path), host_path(path)) << "path '" << path << "'";
+  }
+  for (const std::string& path : {std::string("Q:\\X"), std::string("D:\\IN\0DEX", 9)}) {
+    ::unsetenv("VANDREL_DRIVE_Q");
+    EXPECT_THROW(exact_host_path(path), Error) << "path '" << path << "'";
+  }
+}
+
 TEST_F(HostPath, UnknownDrivesAndZeroBytesAreErrors) {
   ::unsetenv("VANDREL_DRIVE_Q");
   ScopedEnv empty("VANDREL_DRIVE_R", "");

@@ -34,6 +34,8 @@ bool is_missing(const std::string& path) {
   return ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
 }
 
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 std::string with_end_separator(std::string path, const DosPath& parts) {
   if (parts.ends_in_separator && !path.empty() && path.back() != '/') path += '/';
   return path;
@@ -63,9 +65,40 @@ std::string spelled_path(const DosPath& parts, const std::string& start) {
 
 }  // namespace
 
+// The same path as spelled_path(split_dos_path(path)), built in one string
+// without taking the path apart: every open starts here.
 std::string exact_host_path(std::string_view path) {
-  DosPath parts = checked_parts(path);
-  return spelled_path(parts, host_start(parts, path));
+  if (path.find('\0') != std::string_view::npos) throw Error(kBadFileName, path);
+  // Most paths are host paths already (the setup's folders, names in the
+  // current folder): no drive, only `/`, no empty name. They stand as given.
+  bool has_drive = path.size() >= 2 && path[1] == ':' && is_ascii_letter(path[0]);
+  if (!has_drive && path.find('\\') == std::string_view::npos &&
+      path.find("//") == std::string_view::npos) {
+    return std::string(path);
+  }
+  std::string_view rest = path;
+  DosPath head;  // only the drive and the start matter here
+  if (has_drive) {
+    head.drive = dos_upper(rest[0]);
+    rest.remove_prefix(2);
+  }
+  head.absolute = !rest.empty() && is_path_separator(rest.front());
+  std::string exact = host_start(head, path);
+  exact.reserve(exact.size() + rest.size() + 1);
+  size_t start = 0;
+  while (start < rest.size()) {
+    size_t end = start;
+    while (end < rest.size() && !is_path_separator(rest[end])) ++end;
+    if (end > start) {
+      if (!exact.empty() && exact.back() != '/') exact += '/';
+      exact.append(rest.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  if (!rest.empty() && is_path_separator(rest.back()) && !exact.empty() && exact.back() != '/') {
+    exact += '/';
+  }
+  return exact;
 }
 
 std::string host_path(std::string_view path) {
