@@ -9,7 +9,7 @@ namespace vandrel {
 namespace {
 
 constexpr uint64_t kLargestBuffer = 256 * 1024;
-constexpr uint64_t kSmallestBuffer = 4 * 1024;
+constexpr uint64_t kSmallestBuffer = 256;
 
 // Small files (the settings and trailer files read for every message) get a
 // small buffer; large ones a buffer large enough to stream them cheaply.
@@ -20,19 +20,30 @@ size_t buffer_size_for(uint64_t length) {
 }  // namespace
 
 LineReader::LineReader(std::unique_ptr<platform::InputFile> file)
-    : file_(std::move(file)), buffer_(buffer_size_for(file_->length())) {}
+    : file_(std::move(file)),
+      size_(buffer_size_for(file_->length())),
+      buffer_(std::make_unique_for_overwrite<char[]>(size_)) {}
+
+// Doubles the buffer, keeping what it holds. Its bytes are never cleared:
+// only what the file filled in is ever read.
+void LineReader::grow() {
+  auto larger = std::make_unique_for_overwrite<char[]>(size_ * 2);
+  std::memcpy(larger.get(), buffer_.get(), end_);
+  buffer_ = std::move(larger);
+  size_ *= 2;
+}
 
 // Moves what is unread to the front and reads more behind it; a line longer
 // than the buffer makes the buffer grow. Returns false when nothing was added.
 bool LineReader::fill() {
   if (file_done_) return false;
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  size_t got = file_->read(buffer_.data() + end_, buffer_.size() - end_);
+  if (end_ == size_) grow();
+  size_t got = file_->read(buffer_.get() + end_, size_ - end_);
   if (got == 0) {
     file_done_ = true;
     return false;
@@ -57,14 +68,14 @@ std::string_view LineReader::read_line() {
   if (at_end()) throw Error(kInputPastEndOfFile);
   size_t scanned = begin_;
   for (;;) {
-    const char* start = buffer_.data() + scanned;
+    const char* start = buffer_.get() + scanned;
     size_t n = end_ - scanned;
     const void* lf = std::memchr(start, '\n', n);
     const void* cr = std::memchr(start, '\r', lf ? static_cast<const char*>(lf) - start : n);
     const char* stop = static_cast<const char*>(cr ? cr : lf);
     if (stop) {
-      std::string_view line(buffer_.data() + begin_, stop - (buffer_.data() + begin_));
-      begin_ = stop - buffer_.data() + 1;
+      std::string_view line(buffer_.get() + begin_, stop - (buffer_.get() + begin_));
+      begin_ = stop - buffer_.get() + 1;
       if (*stop == '\r') {
         if (begin_ < end_) {
           if (buffer_[begin_] == '\n') ++begin_;
@@ -78,7 +89,7 @@ std::string_view LineReader::read_line() {
     size_t offset = begin_;
     if (!fill()) {
       // The last line of the file has no line end.
-      std::string_view line(buffer_.data() + begin_, end_ - begin_);
+      std::string_view line(buffer_.get() + begin_, end_ - begin_);
       begin_ = end_;
       return line;
     }

@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/env.h"
 
@@ -25,9 +24,11 @@ class LineReader {
 
  private:
   bool fill();
+  void grow();
 
   std::unique_ptr<platform::InputFile> file_;
-  std::vector<char> buffer_;
+  size_t size_;  // of the buffer
+  std::unique_ptr<char[]> buffer_;
   size_t begin_ = 0;  // first unread byte
   size_t end_ = 0;    // one past the last byte read from the file
   bool file_done_ = false;

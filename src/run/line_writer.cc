@@ -5,9 +5,9 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 }
 
-LineWriter::LineWriter(std::unique_ptr<platform::OutputFile> file) : file_(std::move(file)) {
-  buffer_.reserve(kBufferSize);
-}
+// The buffer grows with what is written, up to kBufferSize: most writers
+// take a reply of a few hundred bytes or a log record.
+LineWriter::LineWriter(std::unique_ptr<platform::OutputFile> file) : file_(std::move(file)) {}
 
 LineWriter::~LineWriter() {
   if (!file_) return;
@@ -38,8 +38,9 @@ void LineWriter::flush() {
   if (buffer_.empty()) return;
   std::string pending;
   pending.swap(buffer_);  // a failed write must not be retried by the destructor
-  buffer_.reserve(kBufferSize);
   file_->write(pending);
+  pending.clear();
+  buffer_.swap(pending);  // its memory serves the lines that follow
 }
 
 void LineWriter::close() {
