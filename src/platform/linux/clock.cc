@@ -5,10 +5,18 @@
 #include "platform/clock_reading.h"
 
 namespace vandrel::platform {
+namespace {
 
-ClockReading read_local_clock() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
+// The last reading and the second it was taken in (rounded as shown): a
+// run asks for the clock several times a message, mostly within one second,
+// and converting to local time and formatting costs more than the rest.
+struct LastReading {
+  time_t second = -1;
+  bool rounded_up = false;
+  ClockReading reading;
+};
+
+ClockReading convert(const struct timespec& now) {
   struct tm local;
   ::localtime_r(&now.tv_sec, &local);
   CivilTime civil;
@@ -21,6 +29,21 @@ ClockReading read_local_clock() {
   civil.second = local.tm_sec > 59 ? 59 : local.tm_sec;
   civil.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
   return clock_reading(civil);
+}
+
+}  // namespace
+
+ClockReading read_local_clock() {
+  static thread_local LastReading last;
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  bool rounded_up = now.tv_nsec >= 500'000'000;  // hundredths of 50 and more
+  if (now.tv_sec != last.second || rounded_up != last.rounded_up) {
+    last.reading = convert(now);
+    last.second = now.tv_sec;
+    last.rounded_up = rounded_up;
+  }
+  return last.reading;
 }
 
 }  // namespace vandrel::platform
