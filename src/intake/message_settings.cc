@@ -51,18 +51,18 @@ bool apply_settings_line(std::string_view line, std::string_view return_address,
 MessageSettings work_out_settings(Run& run, std::string_view return_address) {
   MessageSettings settings;
   settings.FilesizeLimit = run.setup.max_file_size;
-  if (run.env.file_exists(kPartFileName)) {
-    // A settings file that cannot be opened or read counts as ended there.
-    try {
-      LineReader in = open_lines(run.env, kPartFileName);
-      while (!in.at_end()) {
-        if (apply_settings_line(in.read_line(), return_address, run.setup.max_file_size,
-                                settings)) {
-          break;
-        }
+  // A settings file that is missing applies nothing; one that cannot be
+  // opened or read counts as ended there. (Opening it is the test of its
+  // presence: a second look first would only cost a system call.)
+  try {
+    LineReader in = open_lines(run.env, kPartFileName);
+    while (!in.at_end()) {
+      if (apply_settings_line(in.read_line(), return_address, run.setup.max_file_size,
+                              settings)) {
+        break;
       }
-    } catch (const Error&) {
     }
+  } catch (const Error&) {
   }
   if (settings.PartSize == 0) settings.PartSize = run.setup.default_part_size;
   if (settings.FilesizeLimit == 0) settings.FilesizeLimit = run.setup.max_file_size;

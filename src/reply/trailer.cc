@@ -36,6 +36,19 @@ std::string pick_rotating_line(LineReader& in, numbers::Number& counter) {
   }
 }
 
+// Opens a trailer file for reading; a missing one is created empty first.
+// It is read first and created only when that finds nothing, which is the
+// same as creating it every time but for the calls.
+LineReader open_trailer_file(Run& run, const std::string& path) {
+  try {
+    return open_lines(run.env, path);
+  } catch (const Error& e) {
+    if (e.number() != kFileNotFound && e.number() != kPathNotFound) throw;
+  }
+  append_lines(run.env, path).close();
+  return open_lines(run.env, path);
+}
+
 }  // namespace
 
 bool take_rotating_line(platform::Env& env, std::string_view path, std::string& line) {
@@ -83,9 +96,7 @@ void write_trailer_block(Reply& reply, LineWriter& out) {
     name = "LIST.TRL";
     reply.trailer_selector = TrailerSelector::Normal;
   }
-  std::string path = run.setup.vandhome_dir + name;
-  append_lines(run.env, path).close();  // a missing trailer file is created empty
-  LineReader in = open_lines(run.env, path);
+  LineReader in = open_trailer_file(run, run.setup.vandhome_dir + name);
   while (!in.at_end()) out.write_line(in.read_line());
   out.write_line("");
   out.write_line(run.values.trailer_text);
