@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -54,6 +56,37 @@ TEST_F(DirSearch, FindsPlainFilesUpperCasedInByteOrder) {
   for (const Case& c : cases) {
     EXPECT_EQ(env_->find_files(c.path), c.names) << "path '" << c.path << "'";
   }
+}
+
+// A folder that has not changed since a search read it whole is searched
+// again from the entries kept then: the same matches, with every link looked
+// at anew (what it points to may change while the folder does not), and any
+// change of the folder's own entries seen.
+TEST_F(DirSearch, AFolderSearchedAgainGivesWhatItHoldsNow) {
+  folder_.make_folder("elsewhere/TARGET");
+  ::symlink("../elsewhere/TARGET", (folder_ / "Area/OUT.ZIP").c_str());
+  timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 3600;  // long settled
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, (folder_ / "Area").c_str(), times, 0), 0);
+
+  const Names zips = {"ALPHA.ZIP", "BETA.ZIP", "LINK.ZIP"};
+  EXPECT_EQ(env_->find_files("D:\\AREA\\*.ZIP"), zips) << "first search";
+  EXPECT_EQ(env_->find_files("D:\\AREA\\*.ZIP"), zips) << "search again";
+  EXPECT_EQ(env_->find_files("D:\\AREA\\?ETA.*"), (Names{"BETA.ZIP", "ZETA.TXT"})) << "another pattern";
+  EXPECT_TRUE(env_->file_exists("D:\\AREA\\B*.ZIP"));
+  EXPECT_FALSE(env_->file_exists("D:\\AREA\\SUB.Z*"));
+
+  ::rmdir((folder_ / "elsewhere/TARGET").c_str());
+  folder_.write_file("elsewhere/TARGET", "now a file");
+  EXPECT_EQ(env_->find_files("D:\\AREA\\*.ZIP"), (Names{"ALPHA.ZIP", "BETA.ZIP", "LINK.ZIP", "OUT.ZIP"}))
+      << "a link that now points to a file";
+
+  folder_.write_file("Area/NEW.ZIP", "x");
+  ::unlink((folder_ / "Area/BETA.zip").c_str());
+  EXPECT_EQ(env_->find_files("D:\\AREA\\*.ZIP"), (Names{"ALPHA.ZIP", "LINK.ZIP", "NEW.ZIP", "OUT.ZIP"}))
+      << "after a file was added and one removed";
 }
 
 TEST_F(DirSearch, GivesNothingForMissingFoldersDrivesAndBadPatterns) {

@@ -23,13 +23,43 @@ constexpr size_t kLongestDosName = 12;
 
 enum class Stop { kAtEnd, kAtFirstMatch };
 
-// Whether the entry is a regular file or a symbolic link to one. Only types
-// that leave it open cost a stat.
-bool is_plain_file(int folder_fd, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+// Whether an entry of the type `type` is a regular file or a symbolic link
+// to one. Only types that leave it open cost a stat (`look`).
+template <class Look>
+bool is_plain_file(unsigned char type, Look look) {
+  if (type == DT_REG) return true;
+  if (type != DT_LNK && type != DT_UNKNOWN) return false;
   struct stat status;
-  return ::fstatat(folder_fd, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+  return look(status) && S_ISREG(status.st_mode);
+}
+
+// Adds `name` upper-cased to `matches` when it is a DOS name that matches
+// `pattern` and names a plain file; true when it was added.
+template <class IsPlain>
+bool add_match(std::string_view name, const DosPattern& pattern, IsPlain is_plain,
+               std::string& upper, std::vector<std::string>& matches) {
+  // Dot names are hidden on Linux (and `.` and `..` are no files).
+  if (name.empty() || name[0] == '.' || name.size() > kLongestDosName) return false;
+  if (!is_valid_dos_name(name)) return false;
+  upper.assign(name);
+  for (char& c : upper) c = dos_upper(c);
+  if (!pattern.matches(upper) || !is_plain()) return false;
+  matches.push_back(upper);
+  return true;
+}
+
+// The host folder of `folder` and its state; false when there is none.
+bool find_folder(std::string_view folder, std::string& host_folder, struct stat& status) {
+  try {
+    // The spelling given first; a folder missing so may exist in another case.
+    host_folder = exact_host_path(folder);
+    if (::stat(host_folder.empty() ? "." : host_folder.c_str(), &status) == 0) return true;
+    if (errno != ENOENT) return false;
+    host_folder = host_path(folder);
+  } catch (const Error&) {
+    return false;  // an unknown drive or a bad path is a folder with no files
+  }
+  return ::stat(host_folder.empty() ? "." : host_folder.c_str(), &status) == 0;
 }
 
 // Adds the upper-cased names of the plain files in `folder` that match
@@ -37,39 +67,41 @@ bool is_plain_file(int folder_fd, const dirent& entry) {
 void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
                  std::vector<std::string>& matches) {
   std::string host_folder;
-  DIR* dir = nullptr;
-  try {
-    // The spelling given first; a folder missing so may exist in another case.
-    host_folder = exact_host_path(folder);
-    dir = ::opendir(host_folder.empty() ? "." : host_folder.c_str());
-    if (dir == nullptr && errno == ENOENT) {
-      host_folder = host_path(folder);
-      dir = ::opendir(host_folder.empty() ? "." : host_folder.c_str());
+  struct stat folder_status;
+  if (!find_folder(folder, host_folder, folder_status)) return;
+  std::string upper;  // reused: a DOS name fits the string's own buffer
+
+  // A folder read whole before and unchanged since need not be read again.
+  if (const FolderNameList* kept = kept_folder_names(host_folder, folder_status)) {
+    for (size_t i = 0; i < kept->size(); ++i) {
+      std::string_view name = (*kept)[i];
+      auto is_plain = [&] {
+        return is_plain_file(kept->type(i), [&](struct stat& status) {
+          return ::stat(join_host_path(host_folder, name).c_str(), &status) == 0;
+        });
+      };
+      if (add_match(name, pattern, is_plain, upper, matches) && stop == Stop::kAtFirstMatch) break;
     }
-  } catch (const Error&) {
-    return;  // an unknown drive or a bad path is a folder with no files
+    return;
   }
+
+  DIR* dir = ::opendir(host_folder.empty() ? "." : host_folder.c_str());
   if (dir == nullptr) return;
   const int folder_fd = ::dirfd(dir);
   // A search that reads the folder whole hands its names to the spelling
-  // cache, so that the sizes asked for next need no second reading.
-  struct stat folder_status;
-  const bool remember = stop == Stop::kAtEnd && ::fstat(folder_fd, &folder_status) == 0;
+  // cache, so that the sizes asked for next and the next search of the
+  // folder need no second reading. The state is the one taken before.
+  const bool remember = stop == Stop::kAtEnd;
   FolderNameList all_names;
-  std::string upper;  // reused: a DOS name fits the string's own buffer
   while (const dirent* entry = ::readdir(dir)) {
-    if (remember) all_names.add(entry->d_name);
-    // Dot names are hidden on Linux (and `.` and `..` are no files).
-    if (entry->d_name[0] == '.') continue;
-    size_t length = ::strnlen(entry->d_name, kLongestDosName + 1);
-    if (length > kLongestDosName) continue;
-    std::string_view name(entry->d_name, length);
-    if (!is_valid_dos_name(name)) continue;
-    upper.assign(name);
-    for (char& c : upper) c = dos_upper(c);
-    if (!pattern.matches(upper) || !is_plain_file(folder_fd, *entry)) continue;
-    matches.push_back(upper);
-    if (stop == Stop::kAtFirstMatch) break;
+    if (remember) all_names.add(entry->d_name, entry->d_type);
+    std::string_view name(entry->d_name, ::strnlen(entry->d_name, kLongestDosName + 1));
+    auto is_plain = [&] {
+      return is_plain_file(entry->d_type, [&](struct stat& status) {
+        return ::fstatat(folder_fd, entry->d_name, &status, 0) == 0;
+      });
+    };
+    if (add_match(name, pattern, is_plain, upper, matches) && stop == Stop::kAtFirstMatch) break;
   }
   ::closedir(dir);
   if (remember) remember_folder_names(host_folder, folder_status, std::move(all_names));

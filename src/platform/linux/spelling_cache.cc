@@ -13,9 +13,9 @@
 namespace vandrel::platform {
 namespace {
 
-// How many folders are remembered: a path's folders and the few areas one
-// request touches.
-constexpr size_t kFoldersKept = 16;
+// How many folders are remembered: a path's folders and the areas (and
+// their upload folders) that the listings of a run read.
+constexpr size_t kFoldersKept = 64;
 // A folder changed this long before its names were read cannot have
 // changed again unseen within the same tick of its modification time; one
 // changed more recently is read anew at every lookup.
@@ -94,7 +94,7 @@ bool read_names(FolderNames& entry, const struct stat& status) {
   entry.slots.clear();
   DIR* dir = ::opendir(entry.folder.empty() ? "." : entry.folder.c_str());
   if (dir == nullptr) return false;
-  while (const dirent* found = ::readdir(dir)) entry.names.add(found->d_name);
+  while (const dirent* found = ::readdir(dir)) entry.names.add(found->d_name, found->d_type);
   ::closedir(dir);
   return true;
 }
@@ -142,6 +142,16 @@ void remember_folder_names(std::string_view folder, const struct stat& status, F
   note_state(entry, status);
   entry.slots.clear();
   entry.names = std::move(names);
+}
+
+const FolderNameList* kept_folder_names(std::string_view folder, const struct stat& status) {
+  const std::string key = folder_key(folder);
+  std::list<FolderNames>& folders = kept_folders();
+  auto it = std::find_if(folders.begin(), folders.end(),
+                         [&](const FolderNames& entry) { return entry.folder == key; });
+  if (it == folders.end() || !it->settled || !same_state(*it, status)) return nullptr;
+  folders.splice(folders.begin(), folders, it);
+  return &folders.front().names;
 }
 
 std::vector<std::string> cached_spellings(const std::string& folder, std::string_view name) {

@@ -7,6 +7,7 @@
 // lookup while the folder had changed just before its names were read: it
 // might then have changed again within the same tick of its clock, unseen.
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -18,26 +19,31 @@
 namespace vandrel::platform {
 
 /// The entries of one folder, packed one after the other so that a folder
-/// of 100,000 names costs little more than the bytes of its names.
+/// of 100,000 names costs little more than the bytes of its names, each
+/// with the type its folder entry gave (a DT_ value of dirent.h).
 class FolderNameList {
  public:
-  void add(std::string_view name) {
+  void add(std::string_view name, unsigned char type = DT_UNKNOWN) {
     bytes_.append(name);
     ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+    types_.push_back(type);
   }
   size_t size() const { return ends_.size(); }
   std::string_view operator[](size_t i) const {
     size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(bytes_).substr(begin, ends_[i] - begin);
   }
+  unsigned char type(size_t i) const { return types_[i]; }
   void clear() {
     bytes_.clear();
     ends_.clear();
+    types_.clear();
   }
 
  private:
   std::string bytes_;
   std::vector<uint32_t> ends_;
+  std::vector<unsigned char> types_;
 };
 
 /// Every spelling under which `name` exists in the host folder `folder`
@@ -53,5 +59,13 @@ std::optional<std::string> cached_other_spelling(const std::string& folder, std:
 /// when the reading began. Spares the lookups that follow a directory
 /// search (the sizes of the files found) a second reading.
 void remember_folder_names(std::string_view folder, const struct stat& status, FolderNameList names);
+
+/// The entries of the host folder `folder` as last read whole, when the
+/// folder is still in the state `status` of that reading and had settled
+/// before it (so that it cannot have changed unseen); null otherwise. The
+/// list stays valid until the next call into this cache. A folder's entries
+/// change only with its state; what a symbolic link points to does not, so
+/// the caller looks at links anew.
+const FolderNameList* kept_folder_names(std::string_view folder, const struct stat& status);
 
 }  // namespace vandrel::platform
