@@ -123,6 +123,43 @@ TEST_F(Files, EveryCallFindsANameSpelledOtherwiseAndCreatesAMissingOneAsSpelled)
   EXPECT_FALSE(env.folder_exists("D:\\SUB\\GONE\\"));
 }
 
+// A regular file is read to its end without a last call that finds nothing;
+// the end is the file's end at the time of the reading, not at the open.
+TEST_F(Files, AFileIsReadToTheEndItHasWhenRead) {
+  struct Case {
+    const char* what;
+    std::string before_open;
+    std::string after_open;
+    size_t buffer;
+  };
+  const Case cases[] = {
+      {"empty", "", "", 16},
+      {"fits the buffer", "abc", "", 16},
+      {"exactly the buffer", "abcd", "", 4},
+      {"several buffers", "0123456789", "", 4},
+      {"grew after the open", "abc", "defgh", 16},
+      {"grew after the open, several buffers", "abc", "defghij", 4},
+      {"was emptied after the open", "abcdef", "", 16},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    std::string name = "GROW" + std::to_string(row++);
+    folder_.write_file(name, c.before_open);
+    auto in = env_->open_read("D:\\" + name);
+    if (std::string(c.what).starts_with("was emptied")) {
+      folder_.write_file(name, "");
+    } else if (!c.after_open.empty()) {
+      env_->open_append("D:\\" + name)->write(c.after_open);
+    }
+    std::string bytes;
+    std::string buffer(c.buffer, '\0');
+    while (size_t got = in->read(buffer.data(), buffer.size())) bytes.append(buffer, 0, got);
+    std::string want = std::string(c.what).starts_with("was emptied") ? "" : c.before_open + c.after_open;
+    EXPECT_EQ(bytes, want) << c.what;
+    EXPECT_EQ(in->read(buffer.data(), buffer.size()), 0u) << c.what << ": read past the end";
+  }
+}
+
 // A named pipe is refused at once rather than waited on; anything else that
 // is not a regular file (here a character device) is read the ordinary way.
 TEST_F(Files, ANamedPipeIsRefusedAndADeviceIsReadAsUsual) {

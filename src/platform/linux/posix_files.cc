@@ -82,14 +82,21 @@ void write_all(const Descriptor& file, std::string_view bytes, int64_t offset) {
 // end is not expected to change meanwhile.
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(int fd, std::string path, uint64_t length)
-      : file_(fd, std::move(path)), length_(length) {}
+  PosixInputFile(int fd, std::string path, uint64_t length, bool regular)
+      : file_(fd, std::move(path)), length_(length), regular_(regular) {}
 
   size_t read(char* buffer, size_t size) override {
     file_.require_open();
+    if (ended_) return 0;
     for (;;) {
       ssize_t got = ::read(file_.fd(), buffer, size);
-      if (got >= 0) return static_cast<size_t>(got);
+      if (got >= 0) {
+        // A regular file that gives less than asked, past the length it had
+        // at the open, has reached its end: asking again would only hear so.
+        position_ += static_cast<uint64_t>(got);
+        if (regular_ && static_cast<size_t>(got) < size && position_ >= length_) ended_ = true;
+        return static_cast<size_t>(got);
+      }
       if (errno != EINTR) throw errno_error(errno, file_.path());
     }
   }
@@ -99,6 +106,9 @@ class PosixInputFile final : public InputFile {
  private:
   Descriptor file_;
   uint64_t length_;
+  bool regular_;
+  uint64_t position_ = 0;
+  bool ended_ = false;
 };
 
 class PosixOutputFile final : public OutputFile {
@@ -178,7 +188,8 @@ std::unique_ptr<InputFile> open_input_file(const std::string& host_path, Existin
     ::close(fd);
     throw errno_error(err, host_path);
   }
-  return std::make_unique<PosixInputFile>(fd, host_path, static_cast<uint64_t>(status.st_size));
+  return std::make_unique<PosixInputFile>(fd, host_path, static_cast<uint64_t>(status.st_size),
+                                          S_ISREG(status.st_mode));
 }
 
 std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, OutputMode mode,
