@@ -1,6 +1,7 @@
 #include "platform/dos_names.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vandrel::platform {
 namespace {
@@ -49,11 +50,22 @@ std::string dos_upper(std::string_view name) {
   return upper;
 }
 
-bool is_dos_name_char(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  if (byte <= 32 || byte == 127 || c == '.') return false;
-  return kForbidden.find(c) == std::string_view::npos;
-}
+namespace {
+
+// Which bytes may stand in a DOS name, by byte: every name a directory
+// search sees is checked byte by byte.
+constexpr std::array<bool, 256> kNameBytes = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 33; byte < 256; ++byte) {
+    char c = static_cast<char>(byte);
+    table[byte] = byte != 127 && c != '.' && kForbidden.find(c) == std::string_view::npos;
+  }
+  return table;
+}();
+
+}  // namespace
+
+bool is_dos_name_char(char c) { return kNameBytes[static_cast<unsigned char>(c)]; }
 
 bool is_valid_dos_name(std::string_view name) {
   size_t point = name.find('.');
