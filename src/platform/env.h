@@ -116,6 +116,13 @@ class Env {
   virtual std::unique_ptr<OutputFile> open_create(std::string_view path) = 0;
   /// Opens a file for raw reading and writing, creating it when missing.
   virtual std::unique_ptr<RawFile> open_raw(std::string_view path) = 0;
+  /// Opens an existing file for raw reading and, where that is allowed,
+  /// writing, in one step: raises as `open_read` does (and creates nothing)
+  /// when it is missing; the writes of a file that may not be written raise.
+  /// Null when there is no such step (doubles may keep this answer): the
+  /// caller then reads the file with `open_read` and writes it with
+  /// `open_raw`.
+  virtual std::unique_ptr<RawFile> open_existing_raw(std::string_view /*path*/) { return nullptr; }
   /// The length in bytes of a file, as if it were opened for reading.
   virtual uint64_t file_length(std::string_view path) = 0;
   /// Deletes a file.

@@ -1,5 +1,9 @@
 #include "reply/trailer.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "platform/error.h"
 #include "reply/reply.h"
 #include "run/line_reader.h"
@@ -20,6 +24,29 @@ void prepend_fixed_text(Run& run) {
   }
   file->close();
 }
+
+// A raw file read from its start to the length it had when this began, for
+// a LineReader (asking for more would only hear that there is no more).
+class RawFileInput final : public platform::InputFile {
+ public:
+  explicit RawFileInput(platform::RawFile& file) : file_(file), length_(file.length()) {}
+
+  size_t read(char* buffer, size_t size) override {
+    if (position_ >= length_) return 0;
+    std::string bytes = file_.read_at(position_, std::min<uint64_t>(size, length_ - position_));
+    if (bytes.empty()) position_ = length_;  // it was shortened meanwhile
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    position_ += bytes.size();
+    return bytes.size();
+  }
+
+  uint64_t length() override { return length_; }
+
+ private:
+  platform::RawFile& file_;
+  uint64_t length_;
+  uint64_t position_ = 0;
+};
 
 // Reads the rotating line from the open file; `counter` is the number of
 // the line to use, and is set to the number of the line last reached.
@@ -54,8 +81,12 @@ LineReader open_trailer_file(Run& run, const std::string& path) {
 bool take_rotating_line(platform::Env& env, std::string_view path, std::string& line) {
   numbers::Number counter;
   size_t width;
+  // One open serves the reading and the writing where the host offers it;
+  // otherwise the file is read, closed, and opened again to be written.
+  std::unique_ptr<platform::RawFile> file;
   try {
-    LineReader in = open_lines(env, path);
+    file = env.open_existing_raw(path);
+    LineReader in = file ? LineReader(std::make_unique<RawFileInput>(*file)) : open_lines(env, path);
     std::string_view counter_line = in.read_line();
     width = counter_line.size();
     counter = numbers::parse_number(counter_line);
@@ -71,10 +102,10 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
     std::string next = numbers::format(counter + 1);
     if (next.size() <= width) {
       next.resize(width, ' ');
-      auto file = env.open_raw(path);
+      if (!file) file = env.open_raw(path);
       file->write_at(0, next);
-      file->close();
     }
+    file.reset();
   } catch (const Error&) {
   }
   return true;

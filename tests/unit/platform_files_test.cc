@@ -174,6 +174,37 @@ TEST_F(Files, ANamedPipeIsRefusedAndADeviceIsReadAsUsual) {
   EXPECT_EQ(read_all(*null), "");
 }
 
+// The one-step raw open reads and writes a file that exists, in any
+// spelling, and creates none.
+TEST_F(Files, AnExistingFileOpensRawInOneStepAndAMissingOneIsNotCreated) {
+  folder_.write_file("rotate.trl", " 2 \r\nline\r\n");
+  auto raw = env_->open_existing_raw("D:\\ROTATE.TRL");
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw->length(), 11u);
+  EXPECT_EQ(raw->read_at(0, 3), " 2 ");
+  raw->write_at(0, " 3 ");
+  raw->close();
+  EXPECT_EQ(read_host_file(folder_ / "rotate.trl"), " 3 \r\nline\r\n");
+
+  try {
+    env_->open_existing_raw("D:\\NONE.TRL");
+    ADD_FAILURE() << "a missing file was opened";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kFileNotFound);
+  }
+  EXPECT_NE(::access((folder_ / "NONE.TRL").c_str(), F_OK), 0) << "a missing file was created";
+}
+
+TEST_F(Files, AFileThatMayNotBeWrittenOpensRawForReading) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
+  folder_.write_file("LOCKED.TRL", " 2 ");
+  ::chmod((folder_ / "LOCKED.TRL").c_str(), 0444);
+  auto raw = env_->open_existing_raw("D:\\LOCKED.TRL");
+  EXPECT_EQ(raw->read_at(0, 3), " 2 ");
+  EXPECT_THROW(raw->write_at(0, " 3 "), Error);
+  EXPECT_EQ(read_host_file(folder_ / "LOCKED.TRL"), " 2 ");
+}
+
 TEST_F(Files, RemovingDeletesTheFileFoundWithoutRegardToCase) {
   folder_.write_file("reqdir.in", "x");
   env_->remove_file("D:\\REQDIR.IN");

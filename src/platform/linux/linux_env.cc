@@ -82,6 +82,17 @@ class LinuxEnv final : public Env {
     return file;
   }
 
+  std::unique_ptr<RawFile> open_existing_raw(std::string_view path) override {
+    std::string host = exact_host_path(path);
+    auto file = open_existing_raw_file(host, Existing::kOnly);
+    if (!file) {
+      host = host_path(path);
+      file = open_existing_raw_file(host);
+    }
+    written_.remember(host);
+    return file;
+  }
+
   uint64_t file_length(std::string_view path) override {
     if (auto length = host_file_length(exact_host_path(path), Existing::kOnly)) return *length;
     return *host_file_length(host_path(path));

@@ -206,6 +206,27 @@ std::unique_ptr<RawFile> open_raw_file(const std::string& host_path, Existing ex
   return std::make_unique<PosixRawFile>(fd, host_path);
 }
 
+std::unique_ptr<RawFile> open_existing_raw_file(const std::string& host_path, Existing existing) {
+  auto open_as = [&](int flags) {
+    int fd;
+    do {
+      fd = ::open(host_path.c_str(), flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  int fd = open_as(O_RDWR);
+  // A file that may be read but not written is still read; its writes
+  // then fail (EBADF).
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+    fd = open_as(O_RDONLY);
+  }
+  if (fd < 0) {
+    if (existing == Existing::kOnly && errno == ENOENT) return nullptr;
+    throw errno_error(errno, host_path);
+  }
+  return std::make_unique<PosixRawFile>(fd, host_path);
+}
+
 std::optional<uint64_t> host_file_length(const std::string& host_path, Existing existing) {
   struct stat status;
   if (::stat(host_path.c_str(), &status) != 0) {

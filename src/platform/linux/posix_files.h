@@ -33,6 +33,11 @@ std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, Outpu
 /// Opens a file for reading and writing at positions, creating it when missing.
 std::unique_ptr<RawFile> open_raw_file(const std::string& host_path,
                                        Existing existing = Existing::kAny);
+/// Opens an existing file for reading and writing at positions; one that
+/// may not be written is opened for reading only (its writes then raise).
+/// Never creates a file.
+std::unique_ptr<RawFile> open_existing_raw_file(const std::string& host_path,
+                                                Existing existing = Existing::kAny);
 /// The length of a file, with the errors of `open_input_file`.
 std::optional<uint64_t> host_file_length(const std::string& host_path,
                                          Existing existing = Existing::kAny);
