@@ -102,4 +102,24 @@ Decoded decode_answer(std::string_view bytes, Answer& answer, size_t& used) {
   return outcome(reader, complete);
 }
 
+std::optional<Answer> receive_answer(const std::function<size_t(char* buffer, size_t size)>& read_chunk) {
+  std::string received;
+  char chunk[1024];
+  for (;;) {
+    Answer answer;
+    size_t used = 0;
+    switch (decode_answer(received, answer, used)) {
+      case Decoded::kComplete:
+        return answer;
+      case Decoded::kGarbled:
+        return std::nullopt;
+      case Decoded::kIncomplete:
+        break;
+    }
+    size_t got = read_chunk(chunk, sizeof chunk);
+    if (got == 0) return std::nullopt;
+    received.append(chunk, got);
+  }
+}
+
 }  // namespace vandrel::platform::frame

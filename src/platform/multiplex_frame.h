@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,5 +61,10 @@ enum class Decoded {
 Decoded decode_request(std::string_view bytes, Request& request, size_t& used);
 /// Reads an answer frame from the start of `bytes`, as `decode_request` does.
 Decoded decode_answer(std::string_view bytes, Answer& answer, size_t& used);
+
+/// Reads one whole answer frame through `read_chunk`, which fills up to
+/// `size` bytes of `buffer` and returns how many, or 0 when the peer closed,
+/// failed or was too late. Nothing on a short or garbled answer.
+std::optional<Answer> receive_answer(const std::function<size_t(char* buffer, size_t size)>& read_chunk);
 
 }  // namespace vandrel::platform::frame

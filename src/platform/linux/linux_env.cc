@@ -22,8 +22,6 @@
 namespace vandrel::platform {
 namespace {
 
-constexpr const char* kDefaultSocketDir = "/run/samapi";
-
 std::string join_arguments(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
@@ -133,9 +131,8 @@ class LinuxEnv final : public Env {
   Console& console() override { return *console_; }
 
   MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
-    std::string dir = get_env("SAMAPI_DIR");
-    if (dir.empty()) dir = kDefaultSocketDir;
-    return multiplex_client_call(dir, ax, ds_si, std::move(es_di));
+    // An empty SAMAPI_DIR stands for the default folder of the sockets.
+    return multiplex_client_call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
   }
 
  private:

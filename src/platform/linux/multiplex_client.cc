@@ -83,30 +83,14 @@ bool send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
   return true;
 }
 
-// Reads until one whole answer frame has arrived; nothing on a short,
-// garbled or late answer.
-std::optional<frame::Answer> receive_answer(int fd, Clock::time_point deadline) {
-  std::string received;
-  char chunk[1024];
+// Reads what the socket has, waiting until the deadline; 0 when the peer
+// closed before the frame was whole, failed or was too late.
+size_t receive_chunk(int fd, char* buffer, size_t size, Clock::time_point deadline) {
   for (;;) {
-    frame::Answer answer;
-    size_t used = 0;
-    switch (frame::decode_answer(received, answer, used)) {
-      case frame::Decoded::kComplete:
-        return answer;
-      case frame::Decoded::kGarbled:
-        return std::nullopt;
-      case frame::Decoded::kIncomplete:
-        break;
-    }
-    ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-    if (got > 0) {
-      received.append(chunk, static_cast<size_t>(got));
-    } else if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (!wait_for(fd, POLLIN, deadline)) return std::nullopt;
-    } else {
-      return std::nullopt;  // closed before the frame was whole, or failed
-    }
+    ssize_t got = ::recv(fd, buffer, size, 0);
+    if (got > 0) return static_cast<size_t>(got);
+    if (got == 0 || (errno != EAGAIN && errno != EINTR)) return 0;
+    if (!wait_for(fd, POLLIN, deadline)) return 0;
   }
 }
 
@@ -144,7 +128,8 @@ MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
       !send_all(socket.fd(), request, deadline)) {
     return no_program;
   }
-  auto answer = receive_answer(socket.fd(), deadline);
+  auto answer = frame::receive_answer(
+      [&](char* buffer, size_t size) { return receive_chunk(socket.fd(), buffer, size, deadline); });
   // The program writes into the buffer in place: an answer of another size
   // cannot be one.
   if (!answer || answer->es_di.size() != sent_size) return no_program;

@@ -82,28 +82,6 @@ bool send_all(HANDLE pipe, HANDLE event, std::string bytes, Clock::time_point de
   return true;
 }
 
-// Reads until one whole answer frame has arrived; nothing on a short,
-// garbled or late answer.
-std::optional<frame::Answer> receive_answer(HANDLE pipe, HANDLE event, Clock::time_point deadline) {
-  std::string received;
-  char chunk[1024];
-  for (;;) {
-    frame::Answer answer;
-    size_t used = 0;
-    switch (frame::decode_answer(received, answer, used)) {
-      case frame::Decoded::kComplete:
-        return answer;
-      case frame::Decoded::kGarbled:
-        return std::nullopt;
-      case frame::Decoded::kIncomplete:
-        break;
-    }
-    auto moved = transfer(pipe, event, Direction::kReceive, chunk, sizeof chunk, deadline);
-    if (!moved || *moved == 0) return std::nullopt;
-    received.append(chunk, *moved);
-  }
-}
-
 }  // namespace
 
 std::string multiplex_socket_path(std::string_view socket_dir, unsigned mux) {
@@ -129,7 +107,11 @@ MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
   size_t sent_size = es_di.size();
   std::string request = frame::encode_request({ax, std::string(ds_si), std::move(es_di)});
   if (!send_all(pipe.get(), event.get(), std::move(request), deadline)) return no_program;
-  auto answer = receive_answer(pipe.get(), event.get(), deadline);
+  auto answer = frame::receive_answer([&](char* buffer, size_t size) -> size_t {
+    auto moved = transfer(pipe.get(), event.get(), Direction::kReceive, buffer,
+                          static_cast<DWORD>(size), deadline);
+    return moved ? *moved : 0;
+  });
   // The program writes into the buffer in place: an answer of another size
   // cannot be one.
   if (!answer || answer->es_di.size() != sent_size) return no_program;
