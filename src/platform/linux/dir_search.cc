@@ -13,15 +13,12 @@
 #include "platform/dos_path.h"
 #include "platform/error.h"
 #include "platform/linux/host_path.h"
-#include "platform/name_sort.h"
 #include "platform/linux/spelling_cache.h"
 
 namespace vandrel::platform {
 namespace {
 
 constexpr size_t kLongestDosName = 12;
-
-enum class Stop { kAtEnd, kAtFirstMatch };
 
 // Whether an entry of the type `type` is a regular file or a symbolic link
 // to one. Only types that leave it open cost a stat (`look`).
@@ -62,9 +59,11 @@ bool find_folder(std::string_view folder, std::string& host_folder, struct stat&
   return ::stat(host_folder.empty() ? "." : host_folder.c_str(), &status) == 0;
 }
 
+}  // namespace
+
 // Adds the upper-cased names of the plain files in `folder` that match
 // `pattern` to `matches`, in the order of the folder.
-void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
+void scan_folder(std::string_view folder, const DosPattern& pattern, ScanStop stop,
                  std::vector<std::string>& matches) {
   std::string host_folder;
   struct stat folder_status;
@@ -80,7 +79,9 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
           return ::stat(join_host_path(host_folder, name).c_str(), &status) == 0;
         });
       };
-      if (add_match(name, pattern, is_plain, upper, matches) && stop == Stop::kAtFirstMatch) break;
+      if (add_match(name, pattern, is_plain, upper, matches) && stop == ScanStop::kAtFirstMatch) {
+        break;
+      }
     }
     return;
   }
@@ -91,7 +92,7 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
   // A search that reads the folder whole hands its names to the spelling
   // cache, so that the sizes asked for next and the next search of the
   // folder need no second reading. The state is the one taken before.
-  const bool remember = stop == Stop::kAtEnd;
+  const bool remember = stop == ScanStop::kAtEnd;
   FolderNameList all_names;
   while (const dirent* entry = ::readdir(dir)) {
     if (remember) all_names.add(entry->d_name, entry->d_type);
@@ -101,7 +102,9 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
         return ::fstatat(folder_fd, entry->d_name, &status, 0) == 0;
       });
     };
-    if (add_match(name, pattern, is_plain, upper, matches) && stop == Stop::kAtFirstMatch) break;
+    if (add_match(name, pattern, is_plain, upper, matches) && stop == ScanStop::kAtFirstMatch) {
+      break;
+    }
   }
   ::closedir(dir);
   if (remember) remember_folder_names(host_folder, folder_status, std::move(all_names));
@@ -132,33 +135,6 @@ bool named_file_exists(std::string_view folder, std::string_view name) {
     if (is_plain(spelling)) return true;
   }
   return false;
-}
-
-}  // namespace
-
-std::vector<std::string> search_files(std::string_view pattern_path) {
-  FolderAndPattern split = split_folder_and_pattern(pattern_path);
-  std::optional<DosPattern> pattern = DosPattern::parse(split.pattern);
-  std::vector<std::string> matches;
-  if (!pattern) return matches;
-  scan_folder(split.folder, *pattern, Stop::kAtEnd, matches);
-  // Names that differ only in case on the host are one DOS name.
-  // In byte order, as std::string compares.
-  sort_by_name(
-      matches, [](const std::string& name) -> std::string_view { return name; },
-      [](const std::string& a, const std::string& b) { return a < b; });
-  matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
-  return matches;
-}
-
-bool plain_file_exists(std::string_view path) {
-  FolderAndPattern split = split_folder_and_pattern(path);
-  if (is_valid_dos_name(split.pattern)) return named_file_exists(split.folder, split.pattern);
-  // A pattern: the search decides.
-  std::optional<DosPattern> pattern = DosPattern::parse(split.pattern);
-  std::vector<std::string> matches;
-  if (pattern) scan_folder(split.folder, *pattern, Stop::kAtFirstMatch, matches);
-  return !matches.empty();
 }
 
 }  // namespace vandrel::platform

@@ -13,8 +13,6 @@
 namespace vandrel::platform {
 namespace {
 
-enum class Stop { kAtEnd, kAtFirstMatch };
-
 // Closes a search handle on every way out.
 class FindHandle {
  public:
@@ -59,9 +57,11 @@ std::optional<std::string> native_folder(std::string_view folder) {
   }
 }
 
+}  // namespace
+
 // Adds the upper-cased DOS names of the plain files in `folder` that match
 // `pattern` to `matches`, in the order of the folder.
-void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
+void scan_folder(std::string_view folder, const DosPattern& pattern, ScanStop stop,
                  std::vector<std::string>& matches) {
   std::optional<std::string> native = native_folder(folder);
   if (!native) return;
@@ -74,7 +74,7 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, Stop stop,
     std::optional<std::string> name = dos_name_of(entry);
     if (!name || !pattern.matches(*name)) continue;
     matches.push_back(std::move(*name));
-    if (stop == Stop::kAtFirstMatch) break;
+    if (stop == ScanStop::kAtFirstMatch) break;
   } while (::FindNextFileA(search.get(), &entry));
 }
 
@@ -90,32 +90,6 @@ bool named_file_exists(std::string_view folder, std::string_view name) {
   if (!search.valid()) return false;
   std::optional<std::string> found = dos_name_of(entry);
   return found && *found == dos_upper(name);
-}
-
-}  // namespace
-
-std::vector<std::string> search_files(std::string_view pattern_path) {
-  FolderAndPattern split = split_folder_and_pattern(pattern_path);
-  std::optional<DosPattern> pattern = DosPattern::parse(split.pattern);
-  std::vector<std::string> matches;
-  if (!pattern) return matches;
-  scan_folder(split.folder, *pattern, Stop::kAtEnd, matches);
-  // The same order as on every other host; std::string compares its bytes
-  // as unsigned char. A name and another's alias may meet: one DOS name.
-  std::sort(matches.begin(), matches.end());
-  matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
-  return matches;
-}
-
-bool plain_file_exists(std::string_view path) {
-  FolderAndPattern split = split_folder_and_pattern(path);
-  // The volume looks a name up among the long names and the aliases alike
-  // and keeps both unique, so one entry answers for a plain name.
-  if (is_valid_dos_name(split.pattern)) return named_file_exists(split.folder, split.pattern);
-  std::optional<DosPattern> pattern = DosPattern::parse(split.pattern);
-  std::vector<std::string> matches;
-  if (pattern) scan_folder(split.folder, *pattern, Stop::kAtFirstMatch, matches);
-  return !matches.empty();
 }
 
 bool native_folder_exists(std::string_view path) {
