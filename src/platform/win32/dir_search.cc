@@ -1,6 +1,5 @@
 #include "platform/win32/dir_search.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 
