@@ -55,7 +55,7 @@ MessageSettings work_out_settings(Run& run, std::string_view return_address) {
   // opened or read counts as ended there. (Opening it is the test of its
   // presence: a second look first would only cost a system call.)
   try {
-    LineReader in = open_lines(run.env, kPartFileName);
+    LineReader in = open_whole_lines(run.env, kPartFileName);
     while (!in.at_end()) {
       if (apply_settings_line(in.read_line(), return_address, run.setup.max_file_size,
                               settings)) {

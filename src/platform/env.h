@@ -28,6 +28,11 @@ class InputFile {
   virtual size_t read(char* buffer, size_t size) = 0;
   /// The length of the file in bytes.
   virtual uint64_t length() = 0;
+  /// All of the file's bytes when they are held in memory already (a small
+  /// file kept from an earlier reading), for readers that can work on them
+  /// in place instead of reading; null otherwise. The bytes last as long as
+  /// the file object.
+  virtual const std::string* held_bytes() { return nullptr; }
 };
 
 /// A file opened for writing at its end. Writes are unbuffered: callers that
@@ -110,6 +115,13 @@ class Env {
 
   /// Opens a file for reading.
   virtual std::unique_ptr<InputFile> open_read(std::string_view path) = 0;
+  /// Opens a file for reading, for a reader that reads it straight through
+  /// at once (a settings, trailer or index file read for a reply), so that
+  /// growth after the open does not matter: a small file unchanged since an
+  /// earlier reading may then come from memory. Errors as for `open_read`.
+  virtual std::unique_ptr<InputFile> open_read_whole(std::string_view path) {
+    return open_read(path);
+  }
   /// Opens a file for appending, creating it when missing.
   virtual std::unique_ptr<OutputFile> open_append(std::string_view path) = 0;
   /// Creates a file, or empties one that exists, for writing.

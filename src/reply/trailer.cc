@@ -13,16 +13,40 @@
 namespace vandrel {
 namespace {
 
+// The whole of a file opened for reading.
+std::string read_whole(platform::InputFile& file) {
+  if (const std::string* held = file.held_bytes()) return *held;
+  std::string bytes(static_cast<size_t>(file.length()), '\0');
+  size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() + 256);
+    size_t got = file.read(bytes.data() + filled, bytes.size() - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 // VANDREL.TRL counts only when longer than 3 bytes; its last byte (often an
-// end-of-file mark or the LF of its last line end) is always dropped.
+// end-of-file mark or the LF of its last line end) is always dropped. It is
+// read like the other trailer files, and created empty only when missing:
+// the same outcome as opening it for reading and writing every time (which
+// creates a missing file), without the writable open that every reply
+// would make for a file that is never written.
 void prepend_fixed_text(Run& run) {
-  auto file = run.env.open_raw(run.setup.vandhome_dir + "VANDREL.TRL");
-  uint64_t length = file->length();
-  if (length > 3) {
-    std::string bytes = file->read_at(0, static_cast<size_t>(length - 1));
+  std::string path = run.setup.vandhome_dir + "VANDREL.TRL";
+  std::string bytes;
+  try {
+    bytes = read_whole(*run.env.open_read_whole(path));
+  } catch (const Error& e) {
+    if (e.number() != kFileNotFound && e.number() != kPathNotFound) throw;
+    run.env.open_raw(path)->close();
+  }
+  if (bytes.size() > 3) {
+    bytes.pop_back();
     run.values.trailer_text = bytes + "\r\n" + run.values.trailer_text;
   }
-  file->close();
 }
 
 // A raw file read from its start to the length it had when this began, for
@@ -68,12 +92,12 @@ std::string pick_rotating_line(LineReader& in, numbers::Number& counter) {
 // same as creating it every time but for the calls.
 LineReader open_trailer_file(Run& run, const std::string& path) {
   try {
-    return open_lines(run.env, path);
+    return open_whole_lines(run.env, path);
   } catch (const Error& e) {
     if (e.number() != kFileNotFound && e.number() != kPathNotFound) throw;
   }
   append_lines(run.env, path).close();
-  return open_lines(run.env, path);
+  return open_whole_lines(run.env, path);
 }
 
 }  // namespace

@@ -101,4 +101,8 @@ LineReader open_lines(platform::Env& env, std::string_view path) {
   return LineReader(env.open_read(path));
 }
 
+LineReader open_whole_lines(platform::Env& env, std::string_view path) {
+  return LineReader(env.open_read_whole(path));
+}
+
 }  // namespace vandrel

@@ -37,5 +37,8 @@ class LineReader {
 
 /// Opens `path` for reading line by line.
 LineReader open_lines(platform::Env& env, std::string_view path);
+/// Opens `path` for reading line by line at once, to its end (see
+/// `Env::open_read_whole`).
+LineReader open_whole_lines(platform::Env& env, std::string_view path);
 
 }  // namespace vandrel

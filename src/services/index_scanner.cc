@@ -19,6 +19,7 @@ IndexScanner::IndexScanner(std::string_view phrase, size_t buffer_size, MatcherE
 
 bool IndexScanner::scan(platform::InputFile& file, const LineSink& sink) {
   if (matches_nothing_) return true;
+  if (const std::string* held = file.held_bytes()) return scan_lines(held->data(), held->size(), sink);
   size_t kept = 0;  // bytes of a line not yet ended, at the front of the buffer
   for (;;) {
     if (kept == capacity_) {

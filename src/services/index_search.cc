@@ -45,7 +45,7 @@ class IndexSearch {
   void search_database(const DirectoryEntry& database) {
     try {
       std::unique_ptr<platform::InputFile> file =
-          reply_.run.env.open_read(database.path + std::string(kIndexFileName));
+          reply_.run.env.open_read_whole(database.path + std::string(kIndexFileName));
       bool heading_written = false;
       scanner_.scan(*file, [&](std::string_view line) {
         if (!header_written_) write_header();

@@ -15,7 +15,7 @@ bool SubstituteIndex(Reply& reply, const std::string& search_folder, std::string
   }
   reply.write_line("This directory listing was too long, we have sent an INDEX if available");
   reply.PartCount += 70;
-  LineReader lines = open_lines(reply.run.env, path);
+  LineReader lines = open_whole_lines(reply.run.env, path);
   while (!lines.at_end()) {
     std::string_view line = lines.read_line();
     reply.count_line(static_cast<numbers::Number>(line.size()), subject_tail);

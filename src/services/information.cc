@@ -21,7 +21,7 @@ void SendInformation(Reply& reply) {
   reply.write_greeting();
   // The file goes out whole in one part, however long it is: its lines are
   // not counted.
-  LineReader lines = open_lines(run.env, path);
+  LineReader lines = open_whole_lines(run.env, path);
   while (!lines.at_end()) reply.write_line(lines.read_line());
   run.values.request_status = "OK";
 }

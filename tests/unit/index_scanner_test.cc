@@ -14,6 +14,10 @@ namespace {
 
 using testing::reference_matching_lines;
 
+// With this chunk size a file offers its bytes held in memory, as a small
+// file kept from an earlier reading does, and may not be read.
+constexpr size_t kHeld = 0;
+
 // A file held in memory that hands out at most `chunk` bytes per read, so
 // that reads end in the middle of lines, of line ends and of phrases; with
 // `fail_after` it raises a read error once that many bytes were read.
@@ -21,7 +25,9 @@ class MemoryFile : public platform::InputFile {
  public:
   MemoryFile(std::string data, size_t chunk, size_t fail_after = std::string::npos)
       : data_(std::move(data)), chunk_(chunk), fail_after_(fail_after) {}
+  const std::string* held_bytes() override { return chunk_ == kHeld ? &data_ : nullptr; }
   size_t read(char* buffer, size_t size) override {
+    if (chunk_ == kHeld) ADD_FAILURE() << "held bytes were read";
     if (at_ >= fail_after_) throw Error(kDeviceIoError, "memory file");
     size_t n = std::min({size, chunk_, data_.size() - at_});
     data_.copy(buffer, n, at_);
@@ -75,7 +81,7 @@ TEST(IndexScanner, HandsOutTheMatchingLines) {
       {"a phrase holding a line end matches nothing", "a\r\nb\r\n", "A\r\nB", {}},
   };
   // Chunk and buffer sizes small enough to cut every case in odd places.
-  const size_t chunks[] = {1, 2, 3, 7, 1 << 20};
+  const size_t chunks[] = {1, 2, 3, 7, 1 << 20, kHeld};
   const size_t buffers[] = {4, 5, 16, IndexScanner::kDefaultBufferSize};
   for (const ScanCase& c : cases) {
     for (size_t buffer : buffers) {
@@ -101,7 +107,7 @@ TEST(IndexScanner, AgreesWithThePlainSearchOnRandomFiles) {
     if (phrase.find_first_of("\r\n") != std::string::npos) phrase.clear();
     std::string data = pick(random() % 300);
     size_t buffer = 1 + random() % 40;
-    size_t chunk = 1 + random() % 50;
+    size_t chunk = round % 10 == 0 ? kHeld : 1 + random() % 50;
     IndexScanner scanner(phrase, buffer);
     ASSERT_EQ(scan_all(scanner, data, chunk), reference_matching_lines(data, phrase))
         << "phrase '" << phrase << "' data '" << data << "' buffer " << buffer << " chunk " << chunk;

@@ -14,6 +14,7 @@
 #include "platform/linux/dir_search.h"
 #include "platform/linux/host_folder.h"
 #include "platform/linux/host_path.h"
+#include "platform/linux/kept_files.h"
 #include "platform/linux/multiplex_client.h"
 #include "platform/linux/posix_files.h"
 #include "platform/linux/terminal_console.h"
@@ -59,6 +60,11 @@ class LinuxEnv final : public Env {
   std::unique_ptr<InputFile> open_read(std::string_view path) override {
     if (auto file = open_input_file(exact_host_path(path), Existing::kOnly)) return file;
     return open_input_file(host_path(path));
+  }
+
+  std::unique_ptr<InputFile> open_read_whole(std::string_view path) override {
+    if (auto file = kept_files_.open(exact_host_path(path))) return file;
+    return open_read(path);
   }
 
   std::unique_ptr<OutputFile> open_append(std::string_view path) override {
@@ -150,6 +156,7 @@ class LinuxEnv final : public Env {
   std::string command_tail_;
   std::unique_ptr<Console> console_;
   WrittenFiles written_;
+  KeptFiles kept_files_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -94,6 +95,14 @@ size_t receive_chunk(int fd, char* buffer, size_t size, Clock::time_point deadli
   }
 }
 
+// Whether nothing stands at the socket's path. Most installations run
+// without the callsign database, and every message asks for it: one look at
+// the path is much cheaper than making a socket only to hear that.
+bool socket_missing(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 std::optional<sockaddr_un> socket_address(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -117,7 +126,9 @@ MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
   if (ds_si.size() > frame::kMaxFrameBuffer || es_di.size() > frame::kMaxFrameBuffer) {
     return no_program;
   }
-  auto address = socket_address(multiplex_socket_path(socket_dir, ax >> 8));
+  std::string path = multiplex_socket_path(socket_dir, ax >> 8);
+  if (socket_missing(path)) return no_program;
+  auto address = socket_address(path);
   Socket socket;
   if (!address || socket.fd() < 0) return no_program;
 

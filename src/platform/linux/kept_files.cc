@@ -1,0 +1,129 @@
+#include "platform/linux/kept_files.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/linux/posix_files.h"
+
+namespace vandrel::platform {
+namespace {
+
+long long nanoseconds(const timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modified = 0;
+  long long changed = 0;
+
+  explicit FileState(const struct stat& status)
+      : device(status.st_dev),
+        inode(status.st_ino),
+        size(status.st_size),
+        modified(nanoseconds(status.st_mtim)),
+        changed(nanoseconds(status.st_ctim)) {}
+  bool operator==(const FileState&) const = default;
+};
+
+struct KeptFile {
+  FileState state;
+  std::shared_ptr<const std::string> bytes;
+};
+
+// Reads a kept file's bytes; the bytes stay while a reader has them, even
+// when the table forgets the file meanwhile.
+class KeptInputFile final : public InputFile {
+ public:
+  explicit KeptInputFile(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+
+  size_t read(char* buffer, size_t size) override {
+    size_t count = std::min(size, bytes_->size() - position_);
+    std::memcpy(buffer, bytes_->data() + position_, count);
+    position_ += count;
+    return count;
+  }
+
+  uint64_t length() override { return bytes_->size(); }
+  const std::string* held_bytes() override { return bytes_.get(); }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+  size_t position_ = 0;
+};
+
+// The whole of a file opened for reading, or none when it holds more than
+// `limit` bytes by now.
+std::optional<std::string> read_whole(InputFile& file, size_t limit) {
+  std::string bytes(limit + 1, '\0');
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    size_t got = file.read(bytes.data() + filled, bytes.size() - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  if (filled > limit) return std::nullopt;
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace
+
+struct KeptFiles::Table {
+  std::unordered_map<std::string, KeptFile> files;
+  size_t total = 0;
+};
+
+KeptFiles::KeptFiles(std::chrono::nanoseconds settle_time)
+    : table_(std::make_unique<Table>()), settle_ns_(settle_time.count()) {}
+
+KeptFiles::~KeptFiles() = default;
+
+std::unique_ptr<InputFile> KeptFiles::open(const std::string& host_path) {
+  struct stat status;
+  if (::stat(host_path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<uint64_t>(status.st_size) > kLargestKeptFile) {
+    return nullptr;
+  }
+  FileState state(status);
+  auto kept = table_->files.find(host_path);
+  if (kept != table_->files.end() && kept->second.state == state) {
+    return std::make_unique<KeptInputFile>(kept->second.bytes);
+  }
+
+  // The bytes are read after the state was taken: a change in between gives
+  // the file a newer state, so bytes kept under the older one are never
+  // served for it.
+  auto file = open_input_file(host_path, Existing::kOnly);
+  if (!file) return nullptr;
+  ++readings_;
+  auto bytes = read_whole(*file, kLargestKeptFile);
+  if (!bytes) return nullptr;  // it grew meanwhile: read the ordinary way
+  auto shared = std::make_shared<const std::string>(std::move(*bytes));
+
+  if (kept != table_->files.end()) {
+    table_->total -= kept->second.bytes->size();
+    table_->files.erase(kept);
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  bool settled = nanoseconds(now) - std::max(state.modified, state.changed) > settle_ns_;
+  if (settled) {
+    if (table_->total + shared->size() > kKeptFilesTotal) {
+      table_->files.clear();
+      table_->total = 0;
+    }
+    table_->files.emplace(host_path, KeptFile{state, shared});
+    table_->total += shared->size();
+  }
+  return std::make_unique<KeptInputFile>(std::move(shared));
+}
+
+}  // namespace vandrel::platform

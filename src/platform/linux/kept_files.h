@@ -1,0 +1,55 @@
+#pragma once
+// Small files that every reply reads (VANDPART.CFG, the trailer files, the
+// sysop's information text, the INDEX files of small areas), kept in memory
+// while they stay unchanged. Each reading still looks at the file's state
+// (one stat in place of an open, a read and a close), so an edit made while
+// a run goes on is seen by the next reply as before.
+//
+// A file is kept only when it had settled before it was read: changed this
+// recently, it might change again within the same tick of its clock and keep
+// the state it had. The state compared is the device, inode, size and the
+// modification and change times; the change time moves with every write and
+// cannot be set back.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+namespace vandrel::platform {
+
+/// How long before its reading a file must have last changed to be kept:
+/// more than the coarsest tick of a file system's times (FAT's 2 seconds).
+inline constexpr std::chrono::nanoseconds kKeptFileSettleTime = std::chrono::seconds(3);
+/// The largest file kept, and the most kept in all: a new file that would
+/// pass the total makes room by forgetting every file kept until then.
+inline constexpr size_t kLargestKeptFile = 64 * 1024;
+inline constexpr size_t kKeptFilesTotal = 1024 * 1024;
+
+class KeptFiles {
+ public:
+  /// The file at `host_path` for reading, from memory when it is kept and
+  /// unchanged, otherwise read afresh (and kept when it qualifies). Null when
+  /// the path names no regular file small enough to keep: the caller then
+  /// opens it the ordinary way, with the ordinary errors. Raises as an open
+  /// does when the file is there but cannot be read.
+  std::unique_ptr<InputFile> open(const std::string& host_path);
+
+  /// How many times a file was read from the disk rather than from memory.
+  size_t readings() const { return readings_; }
+
+  explicit KeptFiles(std::chrono::nanoseconds settle_time = kKeptFileSettleTime);
+  ~KeptFiles();
+  KeptFiles(const KeptFiles&) = delete;
+  KeptFiles& operator=(const KeptFiles&) = delete;
+
+ private:
+  struct Table;
+  std::unique_ptr<Table> table_;
+  long long settle_ns_;
+  size_t readings_ = 0;
+};
+
+}  // namespace vandrel::platform

@@ -1,0 +1,161 @@
+#include "platform/linux/kept_files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/error.h"
+#include "platform_temp_folder.h"
+
+namespace vandrel::platform {
+namespace {
+
+using testing::TempFolder;
+
+std::string read_all(InputFile& file) {
+  if (const std::string* held = file.held_bytes()) return *held;
+  std::string bytes;
+  char buffer[7];
+  while (size_t got = file.read(buffer, sizeof buffer)) bytes.append(buffer, got);
+  return bytes;
+}
+
+// The bytes `kept` hands out for the file, or "(none)" when it leaves the
+// file to the ordinary open.
+std::string read_kept(KeptFiles& kept, const std::string& path) {
+  auto file = kept.open(path);
+  return file ? read_all(*file) : "(none)";
+}
+
+// Gives the file the modification time it had in `status`.
+void set_modified(const std::string& path, const struct stat& status) {
+  timespec times[2] = {status.st_atim, status.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct stat status_of(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  return status;
+}
+
+// Files taken as settled at once, so that the tests need not wait.
+class SettledKeptFiles : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+  KeptFiles kept_{std::chrono::nanoseconds(0)};
+};
+
+TEST_F(SettledKeptFiles, AnUnchangedFileIsReadFromTheDiskOnce) {
+  folder_.write_file("WHAT.TRL", "line 1\r\nline 2\r\n");
+  std::string path = folder_ / "WHAT.TRL";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read_kept(kept_, path), "line 1\r\nline 2\r\n");
+  EXPECT_EQ(kept_.readings(), 1u);
+  auto file = kept_.open(path);
+  EXPECT_NE(file->held_bytes(), nullptr);
+  EXPECT_EQ(file->length(), 16u);
+}
+
+TEST_F(SettledKeptFiles, EveryChangeIsSeenByTheNextReading) {
+  struct Case {
+    const char* what;
+    void (*change)(const TempFolder& folder, const std::string& path);
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"rewritten at another length",
+       [](const TempFolder& folder, const std::string&) { folder.write_file("F", "longer text"); },
+       "longer text"},
+      {"rewritten at the same length with its old time set back",
+       [](const TempFolder& folder, const std::string& path) {
+         struct stat before = status_of(path);
+         folder.write_file("F", "NEW");
+         timespec older = before.st_mtim;
+         older.tv_sec -= 5;
+         before.st_mtim = older;
+         set_modified(path, before);
+       },
+       "NEW"},
+      {"replaced by another file of the same length",
+       [](const TempFolder& folder, const std::string& path) {
+         folder.write_file("G", "RPL");
+         ASSERT_EQ(std::rename((folder / "G").c_str(), path.c_str()), 0);
+       },
+       "RPL"},
+      {"deleted", [](const TempFolder&, const std::string& path) { std::remove(path.c_str()); },
+       "(none)"},
+      {"grown past what is kept",
+       [](const TempFolder& folder, const std::string&) {
+         folder.write_file("F", std::string(kLargestKeptFile + 1, 'x'));
+       },
+       "(none)"},
+  };
+  for (const Case& c : cases) {
+    folder_.write_file("F", "old");
+    std::string path = folder_ / "F";
+    ASSERT_EQ(read_kept(kept_, path), "old") << c.what;
+    c.change(folder_, path);
+    EXPECT_EQ(read_kept(kept_, path), c.expected) << c.what;
+  }
+}
+
+TEST_F(SettledKeptFiles, OnlySmallRegularFilesAreKept) {
+  folder_.make_folder("AREA");
+  folder_.write_file("BIG", std::string(kLargestKeptFile + 1, 'x'));
+  folder_.write_file("LIMIT", std::string(kLargestKeptFile, 'x'));
+  ASSERT_EQ(::mkfifo((folder_ / "PIPE").c_str(), 0644), 0);
+  EXPECT_EQ(read_kept(kept_, folder_ / "AREA"), "(none)");
+  EXPECT_EQ(read_kept(kept_, folder_ / "BIG"), "(none)");
+  EXPECT_EQ(read_kept(kept_, folder_ / "PIPE"), "(none)");
+  EXPECT_EQ(read_kept(kept_, folder_ / "MISSING"), "(none)");
+  EXPECT_EQ(read_kept(kept_, folder_ / "LIMIT").size(), kLargestKeptFile);
+}
+
+TEST_F(SettledKeptFiles, KeepingManyFilesStaysWithinTheTotal) {
+  // More files than the total holds, each read twice in turn: every one
+  // still reads right after the table made room by forgetting.
+  const size_t count = kKeptFilesTotal / kLargestKeptFile + 3;
+  for (size_t round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < count; ++i) {
+      std::string name = "F" + std::to_string(i);
+      if (round == 0) folder_.write_file(name, std::string(kLargestKeptFile, char('a' + i % 26)));
+      EXPECT_EQ(read_kept(kept_, folder_ / name), std::string(kLargestKeptFile, char('a' + i % 26)));
+    }
+  }
+  EXPECT_GT(kept_.readings(), count);
+}
+
+TEST(KeptFiles, AFileThatChangedJustBeforeItsReadingIsReadAgain) {
+  // Within one tick of the file system's clock a second write may leave the
+  // file's state as it was; such a file is read afresh every time.
+  TempFolder folder;
+  KeptFiles kept;
+  folder.write_file("F", "one");
+  std::string path = folder / "F";
+  struct stat first = status_of(path);
+  EXPECT_EQ(read_kept(kept, path), "one");
+  folder.write_file("F", "two");
+  set_modified(path, first);
+  EXPECT_EQ(read_kept(kept, path), "two");
+  EXPECT_EQ(kept.readings(), 2u);
+}
+
+TEST(KeptFiles, AnUnreadableFileRaisesAsAnOpenDoes) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempFolder folder;
+  KeptFiles kept{std::chrono::nanoseconds(0)};
+  folder.write_file("F", "secret");
+  ASSERT_EQ(::chmod((folder / "F").c_str(), 0), 0);
+  try {
+    kept.open(folder / "F");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kPermissionDenied);
+  }
+}
+
+}  // namespace
+}  // namespace vandrel::platform
