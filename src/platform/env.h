@@ -62,6 +62,16 @@ class RawFile {
   virtual void close() = 0;
 };
 
+/// The lengths of files of one folder, for a caller that asks for many of
+/// them (a listing shows the size of each file it finds): each as
+/// `Env::file_length(folder + name)` gives it, errors included, while the
+/// host may find the folder once for them all.
+class FolderLengths {
+ public:
+  virtual ~FolderLengths() = default;
+  virtual uint64_t file_length(std::string_view name) = 0;
+};
+
 /// Local date and time as the logs and replies show them.
 struct ClockReading {
   std::string date;  ///< mm-dd-yyyy
@@ -137,6 +147,9 @@ class Env {
   virtual std::unique_ptr<RawFile> open_existing_raw(std::string_view /*path*/) { return nullptr; }
   /// The length in bytes of a file, as if it were opened for reading.
   virtual uint64_t file_length(std::string_view path) = 0;
+  /// The lengths of files in `folder` (a path that ends with a separator,
+  /// or the empty path). The default asks `file_length` for each.
+  virtual std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder);
   /// Deletes a file.
   virtual void remove_file(std::string_view path) = 0;
   /// Forces every file written by this process to stable storage. Called

@@ -50,10 +50,18 @@ void prepend_fixed_text(Run& run) {
 }
 
 // A raw file read from its start to the length it had when this began, for
-// a LineReader (asking for more would only hear that there is no more).
+// a LineReader (asking for more would only hear that there is no more). A
+// file of the usual size is read whole by one call and read in place.
 class RawFileInput final : public platform::InputFile {
  public:
-  explicit RawFileInput(platform::RawFile& file) : file_(file), length_(file.length()) {}
+  explicit RawFileInput(platform::RawFile& file) : file_(file), length_(file.length()) {
+    if (length_ <= kReadWholeAtMost) {
+      whole_ = file_.read_at(0, static_cast<size_t>(length_));
+      held_ = true;
+    }
+  }
+
+  const std::string* held_bytes() override { return held_ ? &whole_ : nullptr; }
 
   size_t read(char* buffer, size_t size) override {
     if (position_ >= length_) return 0;
@@ -67,9 +75,13 @@ class RawFileInput final : public platform::InputFile {
   uint64_t length() override { return length_; }
 
  private:
+  static constexpr uint64_t kReadWholeAtMost = 64 * 1024;
+
   platform::RawFile& file_;
   uint64_t length_;
   uint64_t position_ = 0;
+  std::string whole_;
+  bool held_ = false;
 };
 
 // Reads the rotating line from the open file; `counter` is the number of

@@ -19,10 +19,17 @@ size_t buffer_size_for(uint64_t length) {
 
 }  // namespace
 
-LineReader::LineReader(std::unique_ptr<platform::InputFile> file)
-    : file_(std::move(file)),
-      size_(buffer_size_for(file_->length())),
-      buffer_(std::make_unique_for_overwrite<char[]>(size_)) {}
+LineReader::LineReader(std::unique_ptr<platform::InputFile> file) : file_(std::move(file)) {
+  if (const std::string* held = file_->held_bytes()) {
+    data_ = held->data();
+    end_ = held->size();
+    file_done_ = true;
+    return;
+  }
+  size_ = buffer_size_for(file_->length());
+  buffer_ = std::make_unique_for_overwrite<char[]>(size_);
+  data_ = buffer_.get();
+}
 
 // Doubles the buffer, keeping what it holds. Its bytes are never cleared:
 // only what the file filled in is ever read.
@@ -30,6 +37,7 @@ void LineReader::grow() {
   auto larger = std::make_unique_for_overwrite<char[]>(size_ * 2);
   std::memcpy(larger.get(), buffer_.get(), end_);
   buffer_ = std::move(larger);
+  data_ = buffer_.get();
   size_ *= 2;
 }
 
@@ -55,7 +63,7 @@ bool LineReader::fill() {
 bool LineReader::at_end() {
   if (skip_lf_) {
     if (begin_ == end_) fill();
-    if (begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
+    if (begin_ < end_ && data_[begin_] == '\n') ++begin_;
     if (begin_ < end_ || file_done_) skip_lf_ = false;
   }
   while (begin_ == end_) {
@@ -68,17 +76,17 @@ std::string_view LineReader::read_line() {
   if (at_end()) throw Error(kInputPastEndOfFile);
   size_t scanned = begin_;
   for (;;) {
-    const char* start = buffer_.get() + scanned;
+    const char* start = data_ + scanned;
     size_t n = end_ - scanned;
     const void* lf = std::memchr(start, '\n', n);
     const void* cr = std::memchr(start, '\r', lf ? static_cast<const char*>(lf) - start : n);
     const char* stop = static_cast<const char*>(cr ? cr : lf);
     if (stop) {
-      std::string_view line(buffer_.get() + begin_, stop - (buffer_.get() + begin_));
-      begin_ = stop - buffer_.get() + 1;
+      std::string_view line(data_ + begin_, stop - (data_ + begin_));
+      begin_ = stop - data_ + 1;
       if (*stop == '\r') {
         if (begin_ < end_) {
-          if (buffer_[begin_] == '\n') ++begin_;
+          if (data_[begin_] == '\n') ++begin_;
         } else {
           skip_lf_ = true;  // the LF, if any, is still in the file
         }
@@ -89,7 +97,7 @@ std::string_view LineReader::read_line() {
     size_t offset = begin_;
     if (!fill()) {
       // The last line of the file has no line end.
-      std::string_view line(buffer_.get() + begin_, end_ - begin_);
+      std::string_view line(data_ + begin_, end_ - begin_);
       begin_ = end_;
       return line;
     }

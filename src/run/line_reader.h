@@ -27,8 +27,11 @@ class LineReader {
   void grow();
 
   std::unique_ptr<platform::InputFile> file_;
-  size_t size_;  // of the buffer
+  size_t size_ = 0;  // of the buffer
   std::unique_ptr<char[]> buffer_;
+  // The bytes read from: the buffer, or a file's bytes held in memory whole
+  // (which are then read in place, without a buffer).
+  const char* data_ = nullptr;
   size_t begin_ = 0;  // first unread byte
   size_t end_ = 0;    // one past the last byte read from the file
   bool file_done_ = false;

@@ -12,11 +12,11 @@ ListingCollection collect_listing(platform::Env& env, const std::string& folder,
   std::string path = folder;
   path += pattern;
   const double limit = size_limit;
+  std::unique_ptr<platform::FolderLengths> lengths = env.folder_lengths(folder);
   // Every match is treated alike, the first one too: a file over the limit
   // is counted and passed over.
   for (const std::string& name : env.find_files(path)) {
-    path.assign(folder).append(name);
-    uint64_t size = env.file_length(path);
+    uint64_t size = lengths->file_length(name);
     if (static_cast<double>(size) > limit) {
       ++found.over_limit_count;
       continue;

@@ -36,7 +36,7 @@ TEST(LineReader, EveryKindOfLineEndEndsALine) {
       {"NUL bytes stay in the line", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
-    for (size_t piece : {1, 2, 3, 1 << 20}) {
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{1} << 20, testing::kHeldInMemory}) {
       EXPECT_EQ(all_lines(c.content, piece), c.lines) << c.name << ", reads of " << piece;
     }
   }

@@ -125,6 +125,46 @@ TEST_F(Files, EveryCallFindsANameSpelledOtherwiseAndCreatesAMissingOneAsSpelled)
 
 // A regular file is read to its end without a last call that finds nothing;
 // the end is the file's end at the time of the reading, not at the open.
+// A length or the number of the error raised for it.
+std::string length_or_error(const std::function<uint64_t()>& length) {
+  try {
+    return std::to_string(length());
+  } catch (const Error& e) {
+    return "error " + std::to_string(e.number());
+  }
+}
+
+TEST_F(Files, FolderLengthsAreThoseOfEachPath) {
+  folder_.make_folder("AREA/SUB");
+  folder_.write_file("AREA/PKT.ZIP", "12345");
+  folder_.write_file("AREA/lower.zip", "123");
+  folder_.write_file("AREA/EMPTY", "");
+  folder_.make_folder("area2");
+  folder_.write_file("area2/X.ZIP", "1");
+  const struct {
+    const char* folder;
+    const char* name;
+  } cases[] = {
+      {"D:\\AREA\\", "PKT.ZIP"},  {"D:\\AREA\\", "LOWER.ZIP"},  {"D:\\AREA\\", "EMPTY"},
+      {"D:\\AREA\\", "SUB"},      {"D:\\AREA\\", "MISSING"},    {"D:\\AREA\\", "SUB\\X"},
+      {"D:\\AREA\\", ".."},       {"D:\\AREA2\\", "X.ZIP"},     {"D:\\NONE\\", "X.ZIP"},
+      {"Q:\\AREA\\", "PKT.ZIP"},  {"", "MISSING"},
+  };
+  for (const auto& c : cases) {
+    auto lengths = env_->folder_lengths(c.folder);
+    std::string path = std::string(c.folder) + c.name;
+    EXPECT_EQ(length_or_error([&] { return lengths->file_length(c.name); }),
+              length_or_error([&] { return env_->file_length(path); }))
+        << path;
+  }
+  // One folder serves many names, and sees a file that changed meanwhile.
+  auto lengths = env_->folder_lengths("D:\\AREA\\");
+  EXPECT_EQ(lengths->file_length("PKT.ZIP"), 5u);
+  folder_.write_file("AREA/PKT.ZIP", "1234567");
+  EXPECT_EQ(lengths->file_length("PKT.ZIP"), 7u);
+  EXPECT_EQ(lengths->file_length("LOWER.ZIP"), 3u);
+}
+
 TEST_F(Files, AFileIsReadToTheEndItHasWhenRead) {
   struct Case {
     const char* what;

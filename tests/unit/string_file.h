@@ -11,12 +11,19 @@
 
 namespace vandrel::testing {
 
+/// The piece size of a file whose bytes are held in memory whole (as a kept
+/// small file's are): readers take them in place and need not read.
+inline constexpr size_t kHeldInMemory = 0;
+
 class StringInputFile : public platform::InputFile {
  public:
   explicit StringInputFile(std::string content, size_t piece = 1 << 20)
       : content_(std::move(content)), piece_(piece) {}
+  const std::string* held_bytes() override {
+    return piece_ == kHeldInMemory ? &content_ : nullptr;
+  }
   size_t read(char* buffer, size_t size) override {
-    size_t n = std::min({size, piece_, content_.size() - pos_});
+    size_t n = std::min({size, piece_ == kHeldInMemory ? size : piece_, content_.size() - pos_});
     std::memcpy(buffer, content_.data() + pos_, n);
     pos_ += n;
     return n;

@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/linux/clock.h"
 #include "platform/linux/dir_search.h"
+#include "platform/linux/folder_lengths.h"
 #include "platform/linux/host_folder.h"
 #include "platform/linux/host_path.h"
 #include "platform/linux/kept_files.h"
@@ -100,6 +101,10 @@ class LinuxEnv final : public Env {
   uint64_t file_length(std::string_view path) override {
     if (auto length = host_file_length(exact_host_path(path), Existing::kOnly)) return *length;
     return *host_file_length(host_path(path));
+  }
+
+  std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder) override {
+    return open_folder_lengths(*this, folder);
   }
 
   void remove_file(std::string_view path) override {

@@ -1,0 +1,19 @@
+#pragma once
+// The lengths of the files of one folder on Linux: the folder is opened once
+// (a descriptor that only names it) and each file is looked at relative to
+// it, so that a listing of many files does not walk the folder's whole path
+// once per file.
+
+#include <memory>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace vandrel::platform {
+
+/// Lengths as `env.file_length(folder + name)` gives them. A name that is
+/// not a plain entry of the folder as spelled (another case, a path, a
+/// missing file) is handed to `env.file_length`, which finds it or raises.
+std::unique_ptr<FolderLengths> open_folder_lengths(Env& env, std::string_view folder);
+
+}  // namespace vandrel::platform
