@@ -51,10 +51,19 @@ void prepend_fixed_text(Run& run) {
 
 // A raw file read from its start to the length it had when this began, for
 // a LineReader (asking for more would only hear that there is no more). A
-// file of the usual size is read whole by one call and read in place.
+// file of the usual size is read whole and read in place: most fit one
+// small read, and one that comes back short is the whole file, so that its
+// length need not be asked for first.
 class RawFileInput final : public platform::InputFile {
  public:
-  explicit RawFileInput(platform::RawFile& file) : file_(file), length_(file.length()) {
+  explicit RawFileInput(platform::RawFile& file) : file_(file) {
+    whole_ = file_.read_at(0, kFirstRead);
+    if (whole_.size() < kFirstRead) {
+      length_ = whole_.size();
+      held_ = true;
+      return;
+    }
+    length_ = file_.length();
     if (length_ <= kReadWholeAtMost) {
       whole_ = file_.read_at(0, static_cast<size_t>(length_));
       held_ = true;
@@ -75,10 +84,11 @@ class RawFileInput final : public platform::InputFile {
   uint64_t length() override { return length_; }
 
  private:
+  static constexpr size_t kFirstRead = 4 * 1024;
   static constexpr uint64_t kReadWholeAtMost = 64 * 1024;
 
   platform::RawFile& file_;
-  uint64_t length_;
+  uint64_t length_ = 0;
   uint64_t position_ = 0;
   std::string whole_;
   bool held_ = false;

@@ -3,11 +3,16 @@
 namespace vandrel {
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;
+// Room for a reply of the usual size or a log record from the start, so
+// that the buffer is not made again and again as the first lines come.
+constexpr size_t kFirstBufferSize = 4 * 1024;
 }
 
 // The buffer grows with what is written, up to kBufferSize: most writers
 // take a reply of a few hundred bytes or a log record.
-LineWriter::LineWriter(std::unique_ptr<platform::OutputFile> file) : file_(std::move(file)) {}
+LineWriter::LineWriter(std::unique_ptr<platform::OutputFile> file) : file_(std::move(file)) {
+  buffer_.reserve(kFirstBufferSize);
+}
 
 LineWriter::~LineWriter() {
   if (!file_) return;

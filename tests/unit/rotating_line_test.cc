@@ -1,0 +1,67 @@
+// The rotation file read through the host's own files, at the sizes where
+// the reading changes its way: one small read, a file read whole, and one
+// too large to be read whole.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/env.h"
+#include "platform_temp_folder.h"
+#include "reply/trailer.h"
+
+namespace vandrel {
+namespace {
+
+using platform::testing::read_host_file;
+using platform::testing::ScopedEnv;
+using platform::testing::TempFolder;
+
+// A rotation file with the counter " 3" padded to 6 bytes, then lines
+// "line 1", "line 2", ... padded with dots so that the file is about
+// `size` bytes long.
+std::string rotation_file(size_t size) {
+  std::string file = " 3    \r\n";
+  for (int i = 1; file.size() < size; ++i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    line.resize(60, '.');
+    file += line + "\r\n";
+  }
+  return file;
+}
+
+TEST(RotatingLine, EveryFileSizeGivesTheCountedLineAndAdvancesTheCounter) {
+  TempFolder folder;
+  ScopedEnv drive("VANDREL_DRIVE_D", folder.path());
+  auto env = platform::make_host_env(0, nullptr);
+  for (size_t size : {size_t{300}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{5000},
+                      size_t{64 * 1024}, size_t{70 * 1024}}) {
+    std::string before = rotation_file(size);
+    folder.write_file("ROTATE.TRL", before);
+    std::string line;
+    ASSERT_TRUE(take_rotating_line(*env, "D:\\ROTATE.TRL", line)) << size;
+    EXPECT_TRUE(line.starts_with("line 2 ")) << size << ": " << line;
+    std::string after = read_host_file(folder / "ROTATE.TRL");
+    EXPECT_EQ(after.substr(0, 8), " 4    \r\n") << size;
+    EXPECT_EQ(after.substr(8), before.substr(8)) << size;
+  }
+}
+
+TEST(RotatingLine, ACounterPastTheLastLineStartsAgain) {
+  TempFolder folder;
+  ScopedEnv drive("VANDREL_DRIVE_D", folder.path());
+  auto env = platform::make_host_env(0, nullptr);
+  for (size_t size : {size_t{100}, size_t{5000}, size_t{70 * 1024}}) {
+    std::string before = rotation_file(size);
+    before.replace(0, 6, " 9999 ");
+    folder.write_file("ROTATE.TRL", before);
+    std::string line;
+    ASSERT_TRUE(take_rotating_line(*env, "D:\\ROTATE.TRL", line)) << size;
+    // The last line is taken and the next reply starts at line 2 again.
+    EXPECT_EQ(line, before.substr(before.rfind("line "), 60)) << size;
+    EXPECT_EQ(read_host_file(folder / "ROTATE.TRL").substr(0, 8), " 2    \r\n") << size;
+  }
+}
+
+}  // namespace
+}  // namespace vandrel
