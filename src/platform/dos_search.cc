@@ -14,11 +14,14 @@ std::vector<std::string> search_files(std::string_view pattern_path) {
   std::vector<std::string> matches;
   if (!pattern) return matches;
   scan_folder(split.folder, *pattern, ScanStop::kAtEnd, matches);
-  // In byte order, as std::string compares. Names that differ only in case
-  // on the host, or a name and another's short alias, are one DOS name.
-  sort_by_name(
-      matches, [](const std::string& name) -> std::string_view { return name; },
-      [](const std::string& a, const std::string& b) { return a < b; });
+  // In byte order, as std::string compares (a host may hand them out so
+  // already). Names that differ only in case on the host, or a name and
+  // another's short alias, are one DOS name.
+  if (!std::is_sorted(matches.begin(), matches.end())) {
+    sort_by_name(
+        matches, [](const std::string& name) -> std::string_view { return name; },
+        [](const std::string& a, const std::string& b) { return a < b; });
+  }
   matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
   return matches;
 }

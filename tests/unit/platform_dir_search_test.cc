@@ -38,11 +38,22 @@ class DirSearch : public ::testing::Test {
   std::unique_ptr<Env> env_;
 };
 
+struct SearchCase {
+  std::string path;
+  Names names;
+};
+
+// Sets the folder's times an hour back: it has long settled.
+void settle(const std::string& folder) {
+  timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 3600;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
 TEST_F(DirSearch, FindsPlainFilesUpperCasedInByteOrder) {
-  struct Case {
-    std::string path;
-    Names names;
-  };
+  using Case = SearchCase;
   const Case cases[] = {
       {"D:\\AREA\\*.ZIP", {"ALPHA.ZIP", "BETA.ZIP", "LINK.ZIP"}},
       {"D:/area/*.zip", {"ALPHA.ZIP", "BETA.ZIP", "LINK.ZIP"}},
@@ -55,6 +66,16 @@ TEST_F(DirSearch, FindsPlainFilesUpperCasedInByteOrder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(env_->find_files(c.path), c.names) << "path '" << c.path << "'";
+  }
+  // A settled folder is searched again from the names kept at its first
+  // reading, with the same matches in the same order.
+  folder_.write_file("Area/alpha.zip", "another spelling of one DOS name");
+  settle(folder_ / "Area");
+  EXPECT_EQ(env_->find_files("D:\\AREA\\*.*").size(), 6u) << "first reading";
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(env_->find_files(c.path), c.names) << "kept, path '" << c.path << "'";
+    }
   }
 }
 

@@ -72,6 +72,22 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, ScanStop st
 
   // A folder read whole before and unchanged since need not be read again.
   if (const FolderNameList* kept = kept_folder_names(host_folder, folder_status)) {
+    // Its DOS names, kept upper-cased and in order, need only be matched;
+    // the matches then come in the order the search hands them out.
+    if (const DosNameView* dos = kept_dos_names(*kept)) {
+      for (size_t k = 0; k < dos->upper.size(); ++k) {
+        std::string_view upper_name = dos->upper[k];
+        if (!pattern.matches(upper_name)) continue;
+        size_t i = dos->entries[k];
+        bool plain = is_plain_file(kept->type(i), [&](struct stat& status) {
+          return ::stat(join_host_path(host_folder, (*kept)[i]).c_str(), &status) == 0;
+        });
+        if (!plain) continue;
+        matches.emplace_back(upper_name);
+        if (stop == ScanStop::kAtFirstMatch) break;
+      }
+      return;
+    }
     for (size_t i = 0; i < kept->size(); ++i) {
       std::string_view name = (*kept)[i];
       auto is_plain = [&] {

@@ -30,6 +30,10 @@ struct FolderNames {
   // names stand for it as long as its state stays the same.
   bool settled = false;
   FolderNameList names;  // as the folder spells them
+  // The DOS names among them, for directory searches; made when first
+  // needed (`has_dos_view`).
+  DosNameView dos;
+  bool has_dos_view = false;
   // An open-addressing table over `names` by their upper-cased form: each
   // slot holds an index + 1, or 0 when empty. Built when first needed.
   std::vector<uint32_t> slots;
@@ -76,6 +80,29 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+constexpr size_t kLongestDosName = 12;
+
+void build_dos_view(FolderNames& entry) {
+  entry.has_dos_view = true;
+  DosNameView& view = entry.dos;
+  const FolderNameList& names = entry.names;
+  // Dot names are hidden on Linux (and `.` and `..` are no files).
+  std::vector<std::pair<std::string, uint32_t>> found;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string_view name = names[i];
+    if (name.empty() || name[0] == '.' || name.size() > kLongestDosName) continue;
+    if (!is_valid_dos_name(name)) continue;
+    std::string upper(name);
+    for (char& c : upper) c = dos_upper(c);
+    found.emplace_back(std::move(upper), static_cast<uint32_t>(i));
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& [upper, index] : found) {
+    view.upper.add(upper);
+    view.entries.push_back(index);
+  }
+}
+
 void build_slots(FolderNames& entry) {
   // At most two thirds full, so that probe runs stay short.
   size_t size = 16;
@@ -92,6 +119,8 @@ bool read_names(FolderNames& entry, const struct stat& status) {
   note_state(entry, status);
   entry.names.clear();
   entry.slots.clear();
+  entry.dos = {};
+  entry.has_dos_view = false;
   DIR* dir = ::opendir(entry.folder.empty() ? "." : entry.folder.c_str());
   if (dir == nullptr) return false;
   while (const dirent* found = ::readdir(dir)) entry.names.add(found->d_name, found->d_type);
@@ -141,6 +170,8 @@ void remember_folder_names(std::string_view folder, const struct stat& status, F
   FolderNames& entry = entry_for(folder_key(folder), known);
   note_state(entry, status);
   entry.slots.clear();
+  entry.dos = {};
+  entry.has_dos_view = false;
   entry.names = std::move(names);
 }
 
@@ -152,6 +183,16 @@ const FolderNameList* kept_folder_names(std::string_view folder, const struct st
   if (it == folders.end() || !it->settled || !same_state(*it, status)) return nullptr;
   folders.splice(folders.begin(), folders, it);
   return &folders.front().names;
+}
+
+const DosNameView* kept_dos_names(const FolderNameList& names) {
+  for (FolderNames& entry : kept_folders()) {
+    if (&entry.names != &names) continue;
+    if (names.size() > kLargestDosView) return nullptr;
+    if (!entry.has_dos_view) build_dos_view(entry);
+    return &entry.dos;
+  }
+  return nullptr;
 }
 
 std::vector<std::string> cached_spellings(const std::string& folder, std::string_view name) {

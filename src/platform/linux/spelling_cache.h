@@ -46,6 +46,14 @@ class FolderNameList {
   std::vector<unsigned char> types_;
 };
 
+/// The entries of a kept folder that have valid DOS names, as the directory
+/// search sees them: each upper-cased, with the index of its entry in the
+/// folder's list, in ascending byte order of the upper-cased names.
+struct DosNameView {
+  FolderNameList upper;           // the names, upper-cased, in order
+  std::vector<uint32_t> entries;  // the index of each in the folder's list
+};
+
 /// Every spelling under which `name` exists in the host folder `folder`
 /// ("" for the current one) in any case, in byte order. Empty when there is
 /// none or the folder cannot be read.
@@ -67,5 +75,12 @@ void remember_folder_names(std::string_view folder, const struct stat& status, F
 /// change only with its state; what a symbolic link points to does not, so
 /// the caller looks at links anew.
 const FolderNameList* kept_folder_names(std::string_view folder, const struct stat& status);
+
+/// The DOS names of `names`, a list that `kept_folder_names` has just handed
+/// out, made at the first request and kept with the list; null for a folder
+/// of more than `kLargestDosView` entries, whose names are not kept twice.
+/// Valid as long as the list.
+const DosNameView* kept_dos_names(const FolderNameList& names);
+inline constexpr size_t kLargestDosView = 4096;
 
 }  // namespace vandrel::platform
