@@ -34,7 +34,8 @@ std::string read_whole(platform::InputFile& file) {
 // the same outcome as opening it for reading and writing every time (which
 // creates a missing file), without the writable open that every reply
 // would make for a file that is never written.
-void prepend_fixed_text(Run& run) {
+// The text it gives (empty when it gives none).
+std::string fixed_text(Run& run) {
   std::string path = run.setup.vandhome_dir + "VANDREL.TRL";
   std::string bytes;
   try {
@@ -43,10 +44,9 @@ void prepend_fixed_text(Run& run) {
     if (e.number() != kFileNotFound && e.number() != kPathNotFound) throw;
     run.env.open_raw(path)->close();
   }
-  if (bytes.size() > 3) {
-    bytes.pop_back();
-    run.values.trailer_text = bytes + "\r\n" + run.values.trailer_text;
-  }
+  if (bytes.size() <= 3) return {};
+  bytes.pop_back();
+  return bytes;
 }
 
 // A raw file read from its start to the length it had when this began, for
@@ -158,12 +158,19 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
 }
 
 void build_trailer_text(Run& run) {
-  run.values.trailer_text = run.values.signature_line;
-  prepend_fixed_text(run);
+  std::string& text = run.values.trailer_text;
+  text = run.values.signature_line;  // also when VANDREL.TRL raises
+  std::string fixed = fixed_text(run);
   std::string rotating;
-  if (take_rotating_line(run.env, run.setup.vandhome_dir + "ROTATE.TRL", rotating)) {
-    run.values.trailer_text = rotating + "\r\n" + run.values.trailer_text;
-  }
+  bool rotated = take_rotating_line(run.env, run.setup.vandhome_dir + "ROTATE.TRL", rotating);
+  if (!rotated && fixed.empty()) return;
+  // From top to bottom: the rotating line, the fixed text, the signature.
+  std::string joined;
+  joined.reserve(rotating.size() + fixed.size() + text.size() + 4);
+  if (rotated) joined.append(rotating).append("\r\n");
+  if (!fixed.empty()) joined.append(fixed).append("\r\n");
+  joined.append(text);
+  text = std::move(joined);
 }
 
 void write_trailer_block(Reply& reply, LineWriter& out) {

@@ -44,8 +44,8 @@ class IndexSearch {
   // error) ends only that database's share of the search.
   void search_database(const DirectoryEntry& database) {
     try {
-      std::unique_ptr<platform::InputFile> file =
-          reply_.run.env.open_read_whole(database.path + std::string(kIndexFileName));
+      index_path_.assign(database.path).append(kIndexFileName);
+      std::unique_ptr<platform::InputFile> file = reply_.run.env.open_read_whole(index_path_);
       bool heading_written = false;
       scanner_.scan(*file, [&](std::string_view line) {
         if (!header_written_) write_header();
@@ -94,6 +94,7 @@ class IndexSearch {
   std::string subject_tail_;
   double limit_;
   services::IndexScanner scanner_;
+  std::string index_path_;  // reused from database to database
   bool header_written_ = false;
   bool capped_ = false;
   uint64_t byte_total_ = 0;
