@@ -1,12 +1,13 @@
 #include "services/index_search.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "platform/error.h"
-#include "services/index_scanner.h"
+#include "services/parallel_scan.h"
 
 namespace vandrel {
 namespace {
@@ -22,13 +23,21 @@ class IndexSearch {
       : reply_(reply),
         argument_(argument),
         subject_tail_(std::string(area_word) + " " + std::string(argument)),
-        limit_(reply.settings.FilesizeLimit),
-        scanner_(argument) {}
+        limit_(reply.settings.FilesizeLimit) {}
 
   void run() {
-    for (const DirectoryEntry& database : reply_.run.setup.directories) {
-      search_database(database);
-      if (capped_) break;
+    const std::vector<DirectoryEntry>& databases = reply_.run.setup.directories;
+    const unsigned workers = services::ParallelScan::workers_for_this_machine();
+    services::ParallelScan scan(argument_, enough_bytes(), workers);
+    // The files are opened here, in table order, a few ahead of the one
+    // whose lines are written, so that the workers have files to scan.
+    const size_t ahead = 2 * static_cast<size_t>(workers) + 2;
+    size_t opened = 0;
+    for (size_t i = 0; i < databases.size() && !capped_; ++i) {
+      while (opened < databases.size() && scan.waiting() < ahead) {
+        scan.add(open_index(databases[opened++]));
+      }
+      write_matches(databases[i], scan.take());
     }
     if (capped_) {
       reply_.write_line("");
@@ -40,14 +49,31 @@ class IndexSearch {
   }
 
  private:
-  // A failure within one database (no INDEX, no folder, a read or write
-  // error) ends only that database's share of the search.
-  void search_database(const DirectoryEntry& database) {
+  // The lines of one file that can matter: past the size limit on its own,
+  // a file caps the search whatever came before it.
+  uint64_t enough_bytes() const {
+    if (std::isnan(limit_) || limit_ >= 1.8e19) return UINT64_MAX;  // a NaN limit never caps
+    return limit_ > 0 ? static_cast<uint64_t>(limit_) : 0;
+  }
+
+  // A database without an INDEX (or without a folder) gives no lines.
+  std::unique_ptr<platform::InputFile> open_index(const DirectoryEntry& database) {
     try {
       index_path_.assign(database.path).append(kIndexFileName);
-      std::unique_ptr<platform::InputFile> file = reply_.run.env.open_read_whole(index_path_);
+      return reply_.run.env.open_read_whole(index_path_);
+    } catch (const Error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
+  }
+
+  // A failure within one database (a read error, a write error) ends only
+  // that database's share of the search: its lines before the failure stand.
+  void write_matches(const DirectoryEntry& database, const services::ScannedLines& lines) {
+    try {
       bool heading_written = false;
-      scanner_.scan(*file, [&](std::string_view line) {
+      for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
         if (!header_written_) write_header();
         if (!heading_written) {
           reply_.write_line("");
@@ -57,12 +83,11 @@ class IndexSearch {
         byte_total_ += line.size();
         if (static_cast<double>(byte_total_) + kCapMargin > limit_) {
           capped_ = true;
-          return false;
+          return;
         }
         reply_.count_line(static_cast<numbers::Number>(line.size()), subject_tail_);
         reply_.write_line(line);
-        return true;
-      });
+      }
     } catch (const Error&) {
     } catch (const std::bad_alloc&) {
     }
@@ -93,7 +118,6 @@ class IndexSearch {
   std::string_view argument_;
   std::string subject_tail_;
   double limit_;
-  services::IndexScanner scanner_;
   std::string index_path_;  // reused from database to database
   bool header_written_ = false;
   bool capped_ = false;

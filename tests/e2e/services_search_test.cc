@@ -151,5 +151,32 @@ TEST_F(IndexSearch, MatchingLinesSplitTheReplyIntoParts) {
                                "Vandpart # 2 > ZIP ZIP", "Continued from Vandpart # 1", "", line3})));
 }
 
+// INDEX files large enough to be scanned on worker threads give the same
+// reply as small ones: every match, in table order, the cap where it falls.
+TEST_F(IndexSearch, LargeIndexFilesAreSearchedInTableOrder) {
+  install("5000000", "100000");
+  auto large_index = [](const std::string& tag, size_t filler_lines) {
+    std::string filler = crlf({"FILLER.ZIP  a line that holds nothing of interest for the search"});
+    std::string index = tag + " first line of the file\r\n";
+    for (size_t i = 0; i < filler_lines; ++i) {
+      index += filler;
+      if (i == filler_lines / 2) index += "MIDDLE.ZIP  " + tag + " in the middle\r\n";
+    }
+    return index + "LAST.ZIP  " + tag + " on the last line, without a line end";
+  };
+  bbs.write("areas/packet/INDEX", large_index("zeppelin one", 30000));  // about 2 MB
+  bbs.write("areas/ham/INDEX", "HAM.ZIP  a small index with a zeppelin\r\n");
+  bbs.write("areas/last/INDEX", large_index("ZEPPELIN three", 20000));
+  EXPECT_EQ(reply_to("FIND ZEPPELIN"),
+            crlf(with_trailer({kHeader, "Accepted >FIND ZEPPELIN", kSearchLine,
+                               "for { ZEPPELIN } found the following ", "", heading("Packet"),
+                               "zeppelin one first line of the file", "MIDDLE.ZIP  zeppelin one in the middle",
+                               "LAST.ZIP  zeppelin one on the last line, without a line end", "", heading("HAM"),
+                               "HAM.ZIP  a small index with a zeppelin", "", heading("LAST"),
+                               "ZEPPELIN three first line of the file",
+                               "MIDDLE.ZIP  ZEPPELIN three in the middle",
+                               "LAST.ZIP  ZEPPELIN three on the last line, without a line end"})));
+}
+
 }  // namespace
 }  // namespace vandrel::testing

@@ -8,40 +8,16 @@
 
 #include "phrase_reference.h"
 #include "platform/error.h"
+#include "unit/string_file.h"
 
 namespace vandrel::services {
 namespace {
 
 using testing::reference_matching_lines;
 
-// With this chunk size a file offers its bytes held in memory, as a small
-// file kept from an earlier reading does, and may not be read.
-constexpr size_t kHeld = 0;
-
-// A file held in memory that hands out at most `chunk` bytes per read, so
-// that reads end in the middle of lines, of line ends and of phrases; with
-// `fail_after` it raises a read error once that many bytes were read.
-class MemoryFile : public platform::InputFile {
- public:
-  MemoryFile(std::string data, size_t chunk, size_t fail_after = std::string::npos)
-      : data_(std::move(data)), chunk_(chunk), fail_after_(fail_after) {}
-  const std::string* held_bytes() override { return chunk_ == kHeld ? &data_ : nullptr; }
-  size_t read(char* buffer, size_t size) override {
-    if (chunk_ == kHeld) ADD_FAILURE() << "held bytes were read";
-    if (at_ >= fail_after_) throw Error(kDeviceIoError, "memory file");
-    size_t n = std::min({size, chunk_, data_.size() - at_});
-    data_.copy(buffer, n, at_);
-    at_ += n;
-    return n;
-  }
-  uint64_t length() override { return data_.size(); }
-
- private:
-  std::string data_;
-  size_t chunk_;
-  size_t fail_after_;
-  size_t at_ = 0;
-};
+using testing::kHeldInMemory;
+using MemoryFile = testing::StringInputFile;
+constexpr size_t kHeld = kHeldInMemory;
 
 std::vector<std::string> scan_all(IndexScanner& scanner, const std::string& data, size_t chunk) {
   MemoryFile file(data, chunk);

@@ -1,6 +1,7 @@
 #pragma once
 // An input file held in memory, read in pieces of a chosen size, so that
-// readers can be tried on every way a file may be cut into reads.
+// readers can be tried on every way a file may be cut into reads; with
+// `fail_after` it raises a read error once that many bytes were read.
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/error.h"
 
 namespace vandrel::testing {
 
@@ -17,13 +19,16 @@ inline constexpr size_t kHeldInMemory = 0;
 
 class StringInputFile : public platform::InputFile {
  public:
-  explicit StringInputFile(std::string content, size_t piece = 1 << 20)
-      : content_(std::move(content)), piece_(piece) {}
+  explicit StringInputFile(std::string content, size_t piece = 1 << 20,
+                           size_t fail_after = std::string::npos)
+      : content_(std::move(content)), piece_(piece), fail_after_(fail_after) {}
   const std::string* held_bytes() override {
     return piece_ == kHeldInMemory ? &content_ : nullptr;
   }
   size_t read(char* buffer, size_t size) override {
-    size_t n = std::min({size, piece_ == kHeldInMemory ? size : piece_, content_.size() - pos_});
+    if (pos_ >= fail_after_) throw Error(kDeviceIoError, "memory file");
+    size_t n = std::min({size, piece_ == kHeldInMemory ? size : piece_, content_.size() - pos_,
+                         fail_after_ - pos_});
     std::memcpy(buffer, content_.data() + pos_, n);
     pos_ += n;
     return n;
@@ -33,6 +38,7 @@ class StringInputFile : public platform::InputFile {
  private:
   std::string content_;
   size_t piece_;
+  size_t fail_after_;
   size_t pos_ = 0;
 };
 

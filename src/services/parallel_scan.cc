@@ -1,0 +1,154 @@
+#include "services/parallel_scan.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "platform/error.h"
+#include "services/index_scanner.h"
+
+namespace vandrel::services {
+namespace {
+
+// A worker's read buffer: the reading runs at the same speed from 64 KiB on,
+// and several workers each have one.
+constexpr size_t kWorkerBuffer = 64 * 1024;
+
+struct Job {
+  std::unique_ptr<platform::InputFile> file;
+  ScannedLines lines;
+  bool started = false;
+  bool done = false;
+};
+
+// Scans `file` into `out`, keeping any failure in `out.error`.
+void scan_into(IndexScanner& scanner, platform::InputFile& file, uint64_t enough_bytes,
+               ScannedLines& out) {
+  try {
+    scanner.scan(file, [&](std::string_view line) {
+      out.bytes.append(line);
+      out.ends.push_back(out.bytes.size());
+      return out.bytes.size() <= enough_bytes;
+    });
+  } catch (const Error&) {
+    out.error = std::current_exception();
+  } catch (const std::bad_alloc&) {
+    out.error = std::current_exception();
+  }
+}
+
+}  // namespace
+
+struct ParallelScan::State {
+  State(std::string_view phrase, uint64_t enough, unsigned worker_limit)
+      : phrase(phrase), enough_bytes(enough), worker_limit(worker_limit), inline_scanner(phrase) {}
+
+  std::string phrase;
+  uint64_t enough_bytes;
+  unsigned worker_limit;
+  IndexScanner inline_scanner;
+
+  mutable std::mutex mutex;
+  std::condition_variable work_ready;  // a job was queued, or the end came
+  std::condition_variable job_done;
+  std::deque<Job> jobs;  // in the order added; the front is taken next
+  bool ending = false;
+  std::vector<std::thread> workers;
+
+  // The oldest job no worker has started; null when there is none.
+  Job* next_unstarted() {
+    for (Job& job : jobs) {
+      if (!job.started) return &job;
+    }
+    return nullptr;
+  }
+
+  void work() {
+    IndexScanner scanner(phrase, kWorkerBuffer);
+    std::unique_lock lock(mutex);
+    for (;;) {
+      Job* job = nullptr;
+      work_ready.wait(lock, [&] { return ending || (job = next_unstarted()) != nullptr; });
+      if (ending) return;
+      job->started = true;
+      lock.unlock();
+      // A deque keeps its elements in place while others are added at the
+      // back, and the job is taken from the front only once it is done.
+      scan_into(scanner, *job->file, enough_bytes, job->lines);
+      job->file.reset();
+      lock.lock();
+      job->done = true;
+      job_done.notify_all();
+    }
+  }
+};
+
+ParallelScan::ParallelScan(std::string_view phrase, uint64_t enough_bytes, unsigned workers)
+    : state_(std::make_unique<State>(phrase, enough_bytes, workers)) {}
+
+ParallelScan::~ParallelScan() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->ending = true;
+  }
+  state_->work_ready.notify_all();
+  for (std::thread& worker : state_->workers) worker.join();
+}
+
+void ParallelScan::add(std::unique_ptr<platform::InputFile> file) {
+  State& s = *state_;
+  bool large = file && !file->held_bytes() && file->length() >= kLargeFile;
+  if (!large || s.worker_limit == 0) {
+    Job job;
+    if (file) scan_into(s.inline_scanner, *file, s.enough_bytes, job.lines);
+    job.started = job.done = true;
+    std::lock_guard lock(s.mutex);
+    s.jobs.push_back(std::move(job));
+    return;
+  }
+  {
+    std::lock_guard lock(s.mutex);
+    s.jobs.push_back(Job{std::move(file), {}, false, false});
+  }
+  // Workers are started as large files come, up to the limit.
+  if (s.workers.size() < s.worker_limit) {
+    try {
+      s.workers.emplace_back([&s] { s.work(); });
+    } catch (const std::system_error&) {
+      if (s.workers.empty()) s.worker_limit = 0;  // no thread: the caller scans
+    }
+  }
+  s.work_ready.notify_one();
+}
+
+size_t ParallelScan::waiting() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->jobs.size();
+}
+
+ScannedLines ParallelScan::take() {
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  Job& front = s.jobs.front();
+  if (!front.started && s.workers.empty()) {
+    // No worker could be started: scan it here.
+    front.started = true;
+    lock.unlock();
+    scan_into(s.inline_scanner, *front.file, s.enough_bytes, front.lines);
+    lock.lock();
+    front.done = true;
+  }
+  s.job_done.wait(lock, [&] { return front.done; });
+  ScannedLines lines = std::move(front.lines);
+  s.jobs.pop_front();
+  return lines;
+}
+
+unsigned ParallelScan::workers_for_this_machine() {
+  return std::min(8u, std::thread::hardware_concurrency());
+}
+
+}  // namespace vandrel::services
