@@ -1,23 +1,46 @@
 #pragma once
 // The files this process has written, so that one call can force them and
 // their folders to stable storage before a step that must not lose them.
+//
+// A long run writes many megabytes of replies, which the system would keep
+// in memory until that call and then write while the run waits. So from the
+// first file noted on, a thread of its own asks the system every quarter of
+// a second to write what the files hold so far: the disk then works while
+// the run goes on, and the final call finds little left to do. That call
+// still forces everything itself; the early writing only saves it time.
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace vandrel::platform {
 
 class WrittenFiles {
  public:
+  WrittenFiles() = default;
+  ~WrittenFiles();
+  WrittenFiles(const WrittenFiles&) = delete;
+  WrittenFiles& operator=(const WrittenFiles&) = delete;
+
   /// Notes a host path opened for writing.
   void remember(const std::string& host_path);
   /// Forces every noted file that still exists, and the folders of all of
   /// them (so that creations and deletions last too), to stable storage.
   /// Raises the numbered error of a failure.
-  void sync_all() const;
+  /// Ends the early writing first; it does not start again.
+  void sync_all();
 
  private:
+  void write_early();
+  void stop_writing_early();
+
+  std::mutex mutex_;  // over paths_ and the early writer's state
   std::set<std::string> paths_;
+  std::condition_variable wake_;
+  bool early_writing_over_ = false;
+  std::thread early_writer_;
 };
 
 }  // namespace vandrel::platform
