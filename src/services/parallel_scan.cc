@@ -148,7 +148,9 @@ ScannedLines ParallelScan::take() {
 }
 
 unsigned ParallelScan::workers_for_this_machine() {
-  return std::min(8u, std::thread::hardware_concurrency());
+  // Asked once: the answer is read from the system's files at every call.
+  static const unsigned cores = std::thread::hardware_concurrency();
+  return std::min(8u, cores);
 }
 
 }  // namespace vandrel::services
