@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/error.h"
+#include "platform/whole_file.h"
 #include "reply/reply.h"
 #include "run/line_reader.h"
 #include "run/numbers.h"
@@ -13,37 +14,29 @@
 namespace vandrel {
 namespace {
 
-// The whole of a file opened for reading.
-std::string read_whole(platform::InputFile& file) {
-  if (const std::string* held = file.held_bytes()) return *held;
-  std::string bytes(static_cast<size_t>(file.length()), '\0');
-  size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() + 256);
-    size_t got = file.read(bytes.data() + filled, bytes.size() - filled);
-    if (got == 0) break;
-    filled += got;
-  }
-  bytes.resize(filled);
-  return bytes;
-}
-
-// VANDREL.TRL counts only when longer than 3 bytes; its last byte (often an
-// end-of-file mark or the LF of its last line end) is always dropped. It is
-// read like the other trailer files, and created empty only when missing:
-// the same outcome as opening it for reading and writing every time (which
-// creates a missing file), without the writable open that every reply
-// would make for a file that is never written.
-// The text it gives (empty when it gives none).
-std::string fixed_text(Run& run) {
-  std::string path = run.setup.vandhome_dir + "VANDREL.TRL";
-  std::string bytes;
+// Opens a trailer file (read for every reply, never written) for reading
+// at once; a missing one is created empty first. It is read first and
+// created only when that finds nothing, which is the same as creating it
+// every time but for the calls.
+std::unique_ptr<platform::InputFile> open_trailer_file(Run& run, const std::string& path) {
   try {
-    bytes = read_whole(*run.env.open_read_whole(path));
+    return run.env.open_read_whole(path);
   } catch (const Error& e) {
     if (e.number() != kFileNotFound && e.number() != kPathNotFound) throw;
-    run.env.open_raw(path)->close();
   }
+  append_lines(run.env, path).close();
+  return run.env.open_read_whole(path);
+}
+
+// The text VANDREL.TRL gives (empty when it gives none): it counts only
+// when longer than 3 bytes, and its last byte (often an end-of-file mark or
+// the LF of its last line end) is always dropped. Reading it like the other
+// trailer files, and creating it only when missing, has the outcome of
+// opening it for reading and writing every time (which creates a missing
+// file) without a writable open for a file that is never written.
+std::string fixed_text(Run& run) {
+  std::string bytes =
+      *platform::read_whole(*open_trailer_file(run, run.setup.vandhome_dir + "VANDREL.TRL"));
   if (bytes.size() <= 3) return {};
   bytes.pop_back();
   return bytes;
@@ -109,19 +102,6 @@ std::string pick_rotating_line(LineReader& in, numbers::Number& counter) {
   }
 }
 
-// Opens a trailer file for reading; a missing one is created empty first.
-// It is read first and created only when that finds nothing, which is the
-// same as creating it every time but for the calls.
-LineReader open_trailer_file(Run& run, const std::string& path) {
-  try {
-    return open_whole_lines(run.env, path);
-  } catch (const Error& e) {
-    if (e.number() != kFileNotFound && e.number() != kPathNotFound) throw;
-  }
-  append_lines(run.env, path).close();
-  return open_whole_lines(run.env, path);
-}
-
 }  // namespace
 
 bool take_rotating_line(platform::Env& env, std::string_view path, std::string& line) {
@@ -180,7 +160,7 @@ void write_trailer_block(Reply& reply, LineWriter& out) {
     name = "LIST.TRL";
     reply.trailer_selector = TrailerSelector::Normal;
   }
-  LineReader in = open_trailer_file(run, run.setup.vandhome_dir + name);
+  LineReader in(open_trailer_file(run, run.setup.vandhome_dir + name));
   while (!in.at_end()) out.write_line(in.read_line());
   out.write_line("");
   out.write_line(run.values.trailer_text);

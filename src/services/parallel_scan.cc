@@ -101,7 +101,16 @@ ParallelScan::~ParallelScan() {
 void ParallelScan::add(std::unique_ptr<platform::InputFile> file) {
   State& s = *state_;
   bool large = file && !file->held_bytes() && file->length() >= kLargeFile;
-  if (!large || s.worker_limit == 0) {
+  // Workers are started as large files come, up to the limit; when none
+  // can be started at all, the caller scans everything.
+  if (large && s.workers.size() < s.worker_limit) {
+    try {
+      s.workers.emplace_back([&s] { s.work(); });
+    } catch (const std::system_error&) {
+      if (s.workers.empty()) s.worker_limit = 0;
+    }
+  }
+  if (!large || s.workers.empty()) {
     Job job;
     if (file) scan_into(s.inline_scanner, *file, s.enough_bytes, job.lines);
     job.started = job.done = true;
@@ -112,14 +121,6 @@ void ParallelScan::add(std::unique_ptr<platform::InputFile> file) {
   {
     std::lock_guard lock(s.mutex);
     s.jobs.push_back(Job{std::move(file), {}, false, false});
-  }
-  // Workers are started as large files come, up to the limit.
-  if (s.workers.size() < s.worker_limit) {
-    try {
-      s.workers.emplace_back([&s] { s.work(); });
-    } catch (const std::system_error&) {
-      if (s.workers.empty()) s.worker_limit = 0;  // no thread: the caller scans
-    }
   }
   s.work_ready.notify_one();
 }
@@ -133,14 +134,6 @@ ScannedLines ParallelScan::take() {
   State& s = *state_;
   std::unique_lock lock(s.mutex);
   Job& front = s.jobs.front();
-  if (!front.started && s.workers.empty()) {
-    // No worker could be started: scan it here.
-    front.started = true;
-    lock.unlock();
-    scan_into(s.inline_scanner, *front.file, s.enough_bytes, front.lines);
-    lock.lock();
-    front.done = true;
-  }
   s.job_done.wait(lock, [&] { return front.done; });
   ScannedLines lines = std::move(front.lines);
   s.jobs.pop_front();

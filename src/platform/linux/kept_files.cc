@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <unordered_map>
 
 #include "platform/linux/posix_files.h"
+#include "platform/whole_file.h"
 
 namespace vandrel::platform {
 namespace {
@@ -58,21 +58,6 @@ class KeptInputFile final : public InputFile {
   std::shared_ptr<const std::string> bytes_;
   size_t position_ = 0;
 };
-
-// The whole of a file opened for reading, or none when it holds more than
-// `limit` bytes by now.
-std::optional<std::string> read_whole(InputFile& file, size_t limit) {
-  std::string bytes(limit + 1, '\0');
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    size_t got = file.read(bytes.data() + filled, bytes.size() - filled);
-    if (got == 0) break;
-    filled += got;
-  }
-  if (filled > limit) return std::nullopt;
-  bytes.resize(filled);
-  return bytes;
-}
 
 }  // namespace
 

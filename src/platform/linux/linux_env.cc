@@ -69,33 +69,23 @@ class LinuxEnv final : public Env {
   }
 
   std::unique_ptr<OutputFile> open_append(std::string_view path) override {
-    return open_written(path, OutputMode::kAppend);
+    return open_output(path, OutputMode::kAppend);
   }
 
   std::unique_ptr<OutputFile> open_create(std::string_view path) override {
-    return open_written(path, OutputMode::kCreate);
+    return open_output(path, OutputMode::kCreate);
   }
 
   std::unique_ptr<RawFile> open_raw(std::string_view path) override {
-    std::string host = exact_host_path(path);
-    auto file = open_raw_file(host, Existing::kOnly);
-    if (!file) {
-      host = host_path(path);
-      file = open_raw_file(host);
-    }
-    written_.remember(host);
-    return file;
+    return open_written(path, [](const std::string& host, Existing existing) {
+      return open_raw_file(host, existing);
+    });
   }
 
   std::unique_ptr<RawFile> open_existing_raw(std::string_view path) override {
-    std::string host = exact_host_path(path);
-    auto file = open_existing_raw_file(host, Existing::kOnly);
-    if (!file) {
-      host = host_path(path);
-      file = open_existing_raw_file(host);
-    }
-    written_.remember(host);
-    return file;
+    return open_written(path, [](const std::string& host, Existing existing) {
+      return open_existing_raw_file(host, existing);
+    });
   }
 
   uint64_t file_length(std::string_view path) override {
@@ -147,12 +137,23 @@ class LinuxEnv final : public Env {
   }
 
  private:
-  std::unique_ptr<OutputFile> open_written(std::string_view path, OutputMode mode) {
+  std::unique_ptr<OutputFile> open_output(std::string_view path, OutputMode mode) {
+    return open_written(path, [mode](const std::string& host, Existing existing) {
+      return open_output_file(host, mode, existing);
+    });
+  }
+
+  // Opens a file that may be written with `open` (host path, Existing): as
+  // spelled first, then in the spelling found without regard to case, and
+  // notes it among the files to force to stable storage.
+  template <class Open>
+  auto open_written(std::string_view path, Open open)
+      -> decltype(open(std::string(), Existing::kOnly)) {
     std::string host = exact_host_path(path);
-    auto file = open_output_file(host, mode, Existing::kOnly);
+    auto file = open(host, Existing::kOnly);
     if (!file) {
       host = host_path(path);
-      file = open_output_file(host, mode);
+      file = open(host, Existing::kAny);
     }
     written_.remember(host);
     return file;

@@ -186,13 +186,13 @@ const FolderNameList* kept_folder_names(std::string_view folder, const struct st
 }
 
 const DosNameView* kept_dos_names(const FolderNameList& names) {
-  for (FolderNames& entry : kept_folders()) {
-    if (&entry.names != &names) continue;
-    if (names.size() > kLargestDosView) return nullptr;
-    if (!entry.has_dos_view) build_dos_view(entry);
-    return &entry.dos;
-  }
-  return nullptr;
+  // kept_folder_names has just moved the folder it handed out to the front.
+  std::list<FolderNames>& folders = kept_folders();
+  if (folders.empty() || &folders.front().names != &names) return nullptr;
+  FolderNames& entry = folders.front();
+  if (names.size() > kLargestDosView) return nullptr;
+  if (!entry.has_dos_view) build_dos_view(entry);
+  return &entry.dos;
 }
 
 std::vector<std::string> cached_spellings(const std::string& folder, std::string_view name) {
