@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/numbers.h"
+#include "base/numbers.h"
 #include "run/run_values.h"
 
 namespace vandrel {

@@ -1,7 +1,7 @@
 #include "intake/not_recognized_reply.h"
 
 #include "reply/reply.h"
-#include "run/line_writer.h"
+#include "base/line_writer.h"
 
 namespace vandrel {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "intake/request_message.h"
-#include "run/line_reader.h"
+#include "base/line_reader.h"
 
 namespace vandrel {
 

@@ -4,7 +4,7 @@
 
 #include "lookup/lookup_records.h"
 #include "lookup/multiplex_number.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel::lookup {
 namespace {

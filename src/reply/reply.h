@@ -9,8 +9,8 @@
 
 #include "intake/message_settings.h"
 #include "intake/request_message.h"
-#include "run/line_writer.h"
-#include "run/numbers.h"
+#include "base/line_writer.h"
+#include "base/numbers.h"
 #include "run/run_values.h"
 
 namespace vandrel {

@@ -7,8 +7,8 @@
 #include "platform/error.h"
 #include "platform/whole_file.h"
 #include "reply/reply.h"
-#include "run/line_reader.h"
-#include "run/numbers.h"
+#include "base/line_reader.h"
+#include "base/numbers.h"
 #include "run/run_values.h"
 
 namespace vandrel {

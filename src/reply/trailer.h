@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/env.h"
-#include "run/line_writer.h"
+#include "base/line_writer.h"
 
 namespace vandrel {
 

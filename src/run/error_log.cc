@@ -2,7 +2,7 @@
 
 #include "platform/error.h"
 #include "run/activity_log.h"
-#include "run/line_writer.h"
+#include "base/line_writer.h"
 
 namespace vandrel {
 namespace {

@@ -5,7 +5,7 @@
 #include "intake/part_file_check.h"
 #include "platform/dos_path.h"
 #include "run/setup_check.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel {
 namespace {

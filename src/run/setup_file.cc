@@ -1,8 +1,8 @@
 #include "run/setup_file.h"
 
 #include "platform/error.h"
-#include "run/line_reader.h"
-#include "run/text.h"
+#include "base/line_reader.h"
+#include "base/text.h"
 
 namespace vandrel {
 namespace {

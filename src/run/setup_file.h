@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 namespace vandrel {
 

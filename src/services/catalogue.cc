@@ -1,6 +1,6 @@
 #include "services/catalogue.h"
 
-#include "run/text.h"
+#include "base/text.h"
 #include "services/directory_listing.h"
 
 namespace vandrel {

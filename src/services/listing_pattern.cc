@@ -1,6 +1,6 @@
 #include "services/listing_pattern.h"
 
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel::services {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/dos_names.h"
-#include "run/text.h"
+#include "base/text.h"
 #include "services/listing_pattern.h"
 
 using namespace vandrel;

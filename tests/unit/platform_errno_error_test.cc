@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/env.h"
 #include "reply/answer_request.h"
 #include "support/installation.h"
-#include "unit/platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel {
 namespace {

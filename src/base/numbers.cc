@@ -1,4 +1,4 @@
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 #include <cfloat>
 #include <cmath>
