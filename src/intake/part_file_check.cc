@@ -1,6 +1,6 @@
 #include "intake/part_file_check.h"
 
-#include "intake/message_settings.h"
+#include "reply/message_settings.h"
 #include "platform/error.h"
 #include "base/line_reader.h"
 #include "base/text.h"

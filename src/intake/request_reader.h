@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "intake/request_message.h"
+#include "reply/request_message.h"
 #include "base/line_reader.h"
 
 namespace vandrel {

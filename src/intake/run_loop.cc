@@ -1,10 +1,10 @@
 #include "intake/run_loop.h"
 
-#include "intake/message_settings.h"
+#include "reply/message_settings.h"
 #include "intake/not_recognized_reply.h"
 #include "intake/subject_words.h"
-#include "reply/answer_request.h"
-#include "run/activity_log.h"
+#include "intake/answer_request.h"
+#include "intake/activity_log.h"
 
 namespace vandrel {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "intake/message_settings.h"
-#include "intake/request_message.h"
+#include "reply/message_settings.h"
+#include "reply/request_message.h"
 #include "base/line_writer.h"
 #include "base/numbers.h"
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 

@@ -9,7 +9,7 @@
 #include "reply/reply.h"
 #include "base/line_reader.h"
 #include "base/numbers.h"
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 namespace {

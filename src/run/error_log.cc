@@ -1,7 +1,7 @@
 #include "run/error_log.h"
 
 #include "platform/error.h"
-#include "run/activity_log.h"
+#include "intake/activity_log.h"
 #include "base/line_writer.h"
 
 namespace vandrel {

@@ -4,10 +4,10 @@
 
 #include "intake/run_loop.h"
 #include "platform/error.h"
-#include "run/activity_log.h"
+#include "intake/activity_log.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 namespace vandrel {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "intake/not_recognized_reply.h"
 #include "platform/env.h"
-#include "reply/answer_request.h"
+#include "intake/answer_request.h"
 #include "support/installation.h"
 #include "support/platform_temp_folder.h"
 

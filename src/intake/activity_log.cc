@@ -1,4 +1,4 @@
-#include "run/activity_log.h"
+#include "intake/activity_log.h"
 
 #include "platform/error.h"
 #include "base/line_reader.h"

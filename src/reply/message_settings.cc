@@ -1,4 +1,4 @@
-#include "intake/message_settings.h"
+#include "reply/message_settings.h"
 
 #include "platform/error.h"
 #include "base/line_reader.h"

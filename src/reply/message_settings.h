@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/numbers.h"
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "intake/message_settings.h"
-#include "intake/request_message.h"
-#include "run/run_values.h"
+#include "reply/message_settings.h"
+#include "reply/request_message.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 

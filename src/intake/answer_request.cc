@@ -1,4 +1,4 @@
-#include "reply/answer_request.h"
+#include "intake/answer_request.h"
 
 #include "reply/reply.h"
 #include "reply/trailer.h"

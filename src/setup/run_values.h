@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/env.h"
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 namespace vandrel {
 

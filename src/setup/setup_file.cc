@@ -1,4 +1,4 @@
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 #include "platform/error.h"
 #include "base/line_reader.h"
