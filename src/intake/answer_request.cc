@@ -8,20 +8,20 @@
 
 namespace vandrel {
 
-void AnswerRequest(Run& run, const RequestMessage& request, const MessageSettings& settings,
-                   std::string_view area_word, std::string argument) {
-  const bool information = run.values.request_status == "I";
-  build_trailer_text(run);
-  const bool search = run.values.request_status == "FIND";
-  run.values.request_status = "OK";
-
-  Reply reply(run, request, settings);
-  if (search) {
-    SearchIndexes(reply, area_word, argument);
-  } else if (information) {
-    SendInformation(reply);
-  } else {
-    ValidateArea(reply, area_word, argument);
+void AnswerRequest(Run& run, RequestKind kind, const RequestMessage& request,
+                   const MessageSettings& settings, std::string_view area_word,
+                   std::string_view argument) {
+  Reply reply(run, request, settings, build_trailer_text(run));
+  switch (kind) {
+    case RequestKind::Search:
+      SearchIndexes(reply, area_word, argument);
+      break;
+    case RequestKind::Information:
+      SendInformation(reply);
+      break;
+    case RequestKind::Area:
+      ValidateArea(reply, area_word, argument);
+      break;
   }
   reply.close();
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The one operation that answers every recognized request: the catalogue or
-// a listing (W words and empty subjects), the index search (FIND, INDEX) and
-// the information file (I words).
+// The answering step between the run loop and the services: one reply per
+// recognized request, opened with its trailer text, written by the service
+// its kind asks for and closed with the trailer block. It stands above the
+// services because it picks among them, and beside the run loop, its only
+// caller.
 
-#include <string>
 #include <string_view>
 
 #include "reply/message_settings.h"
@@ -12,10 +13,17 @@
 
 namespace vandrel {
 
-/// Writes one complete reply to `request`. `run.values.request_status` holds
-/// the kind of request on the way in ("I", "FIND", or "OK" for the catalogue
-/// and listings) and the outcome on the way out.
-void AnswerRequest(Run& run, const RequestMessage& request, const MessageSettings& settings,
-                   std::string_view area_word, std::string argument);
+/// What a recognized request asks for, as its first subject word says.
+enum class RequestKind {
+  Area,         ///< W words and empty subjects: the catalogue or a listing
+  Search,       ///< FIND and INDEX: the index search
+  Information,  ///< other I words: the information file
+};
+
+/// Writes one complete reply to `request`; the service sets its outcome in
+/// `run.values.request_status`.
+void AnswerRequest(Run& run, RequestKind kind, const RequestMessage& request,
+                   const MessageSettings& settings, std::string_view area_word,
+                   std::string_view argument);
 
 }  // namespace vandrel

@@ -31,7 +31,7 @@ void WriteCatalogue(Reply& reply) {
   reply.trailer_selector = TrailerSelector::List;
 }
 
-void ValidateArea(Reply& reply, std::string_view area_word, std::string& argument) {
+void ValidateArea(Reply& reply, std::string_view area_word, std::string_view argument) {
   if (area_word.empty()) {
     reply.trailer_selector = TrailerSelector::Normal;
     WriteCatalogue(reply);
