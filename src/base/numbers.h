@@ -5,6 +5,7 @@
 // when they are not negative.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ using Number = float;
 /// number. Text that does not begin with a number gives 0. A value beyond the
 /// range of a single-precision number raises error 6 (overflow).
 Number parse_number(std::string_view text);
+
+/// `parse_number` for a reader that passes over a number it cannot read:
+/// nothing where that raises.
+std::optional<Number> try_parse_number(std::string_view text);
 
 /// `value` taken to the nearest whole number, halves to the even one.
 /// Raises error 6 when the result does not fit 64 bits.
