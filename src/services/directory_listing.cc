@@ -77,10 +77,11 @@ std::string ListArea(Reply& reply, const DirectoryEntry& entry, const std::strin
   reply.write_greeting();
 
   ListingTarget target = services::rewrite_listing_pattern(argument);
-  const std::string folder = area_path + target.folder_suffix;
+  const std::string folder = area_path + target.folder;
   ListingCollection found;
   if (target.searchable) {
-    found = services::collect_listing(reply.run.env, folder, target.pattern, reply.settings.FilesizeLimit);
+    found = services::collect_listing(reply.run.env, folder, target.file_pattern,
+                                      reply.settings.FilesizeLimit);
   }
   if (found.entries.empty()) {
     write_none_found(reply, entry);
