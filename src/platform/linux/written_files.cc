@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/linux/errno_error.h"
+#include "platform/linux/os_error.h"
 
 namespace vandrel::platform {
 namespace {

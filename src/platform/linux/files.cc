@@ -1,4 +1,4 @@
-#include "platform/linux/posix_files.h"
+#include "platform/linux/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/linux/errno_error.h"
+#include "platform/linux/os_error.h"
 
 namespace vandrel::platform {
 namespace {

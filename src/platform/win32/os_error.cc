@@ -1,4 +1,4 @@
-#include "platform/win32/win_error.h"
+#include "platform/win32/os_error.h"
 
 #include <string>
 

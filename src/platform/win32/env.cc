@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/env.h"
-#include "platform/win32/clock.h"
+#include "platform/clock_reading.h"
 #include "platform/win32/dir_search.h"
 #include "platform/win32/multiplex_client.h"
-#include "platform/win32/native_path.h"
-#include "platform/win32/win_console.h"
-#include "platform/win32/win_files.h"
+#include "platform/win32/host_path.h"
+#include "platform/win32/console.h"
+#include "platform/win32/files.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win32/written_files.h"
 

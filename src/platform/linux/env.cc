@@ -12,15 +12,15 @@
 
 #include "platform/env.h"
 #include "platform/error.h"
-#include "platform/linux/clock.h"
-#include "platform/linux/dir_search.h"
+#include "platform/clock_reading.h"
+#include "platform/dos_search.h"
 #include "platform/linux/folder_lengths.h"
 #include "platform/linux/host_folder.h"
 #include "platform/linux/host_path.h"
 #include "platform/linux/kept_files.h"
 #include "platform/linux/multiplex_client.h"
-#include "platform/linux/posix_files.h"
-#include "platform/linux/terminal_console.h"
+#include "platform/linux/files.h"
+#include "platform/linux/console.h"
 #include "platform/linux/written_files.h"
 
 namespace vandrel::platform {
