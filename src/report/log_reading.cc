@@ -10,9 +10,13 @@ namespace {
 
 constexpr std::string_view kActivityLog = "VANDACT.LOG";
 
-std::string problem_text(const Error& e) {
+// The error's condition and what it adds to the path the summary names.
+std::string problem_text(const Error& e, std::string_view path) {
   std::string text(error_condition(e.number()));
-  if (!e.detail().empty()) text += " (" + e.detail() + ")";
+  std::string_view detail = e.detail();
+  if (detail.starts_with(path)) detail.remove_prefix(path.size());
+  if (detail.starts_with(": ")) detail.remove_prefix(2);
+  if (!detail.empty()) text += ": " + std::string(detail);
   return text;
 }
 
@@ -55,7 +59,7 @@ void read_log(platform::Env& env, std::string_view path, UsageFigures& figures) 
       }
     }
   } catch (const Error& e) {
-    summary.problem = problem_text(e);
+    summary.problem = problem_text(e, summary.path);
     if (line_number > 0) summary.problem += " after line " + std::to_string(line_number);
   }
   summary.records = figures.records - records_before;

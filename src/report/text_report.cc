@@ -92,7 +92,7 @@ void write_period(Writer& out, const ReportData& data) {
              " to " + (data.until ? iso_date(*data.until) : std::string("any")));
   out.line("Read " + plural(data.files.size(), "log", "logs") + ": " +
            plural(data.records, "record", "records") + ", " +
-           plural(data.odd_lines, "line", "lines") + " that are no record");
+           plural(data.odd_lines, "line that is", "lines that are") + " no record");
   for (const FileSummary& file : data.files)
     if (!file.problem.empty()) out.line("  " + shown(file.path, 30) + ": " + shown(file.problem, 44));
 }
