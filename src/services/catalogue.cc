@@ -1,12 +1,13 @@
 #include "services/catalogue.h"
 
 #include "base/text.h"
+#include "setup/setup_layout.h"
 #include "services/directory_listing.h"
 
 namespace vandrel {
 
 std::string catalogue_row(const DirectoryEntry& entry) {
-  return text::fit(text::to_upper(entry.name), 9) + " " + entry.desc;
+  return text::fit(text::to_upper(entry.name), kAreaNameWidth) + " " + entry.desc;
 }
 
 void WriteCatalogue(Reply& reply) {
