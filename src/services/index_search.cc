@@ -1,10 +1,12 @@
 #include "services/index_search.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "platform/error.h"
 #include "services/parallel_scan.h"
@@ -13,6 +15,10 @@ namespace vandrel {
 namespace {
 
 constexpr std::string_view kIndexFileName = "INDEX";
+// The pauses before an INDEX is taken as one that cannot be opened for lack
+// of descriptors, doubling from the first to the last (half a second in all).
+constexpr std::chrono::milliseconds kFirstPause{1};
+constexpr std::chrono::milliseconds kLastPause{256};
 // Room kept within the size limit for what surrounds the matching lines.
 constexpr double kCapMargin = 100;
 
@@ -31,11 +37,20 @@ class IndexSearch {
     services::ParallelScan scan(argument_, enough_bytes(), workers);
     // The files are opened here, in table order, a few ahead of the one
     // whose lines are written, so that the workers have files to scan.
-    const size_t ahead = 2 * static_cast<size_t>(workers) + 2;
+    size_t ahead = 2 * static_cast<size_t>(workers) + 2;
     size_t opened = 0;
     for (size_t i = 0; i < databases.size() && !capped_; ++i) {
       while (opened < databases.size() && scan.waiting() < ahead) {
-        scan.add(open_index(databases[opened++]));
+        OpenedIndex index = open_index(databases[opened], scan.waiting());
+        if (index.out_of_descriptors) {
+          // The files opened ahead hold the descriptors this one needs:
+          // from now on no more are opened at a time than are open now,
+          // and this one is opened again once the oldest has been taken.
+          ahead = scan.waiting();
+          break;
+        }
+        scan.add(std::move(index.file));
+        ++opened;
       }
       write_matches(databases[i], scan.take());
     }
@@ -56,15 +71,34 @@ class IndexSearch {
     return limit_ > 0 ? static_cast<uint64_t>(limit_) : 0;
   }
 
-  // A database without an INDEX (or without a folder) gives no lines.
-  std::unique_ptr<platform::InputFile> open_index(const DirectoryEntry& database) {
-    try {
-      index_path_.assign(database.path).append(kIndexFileName);
-      return reply_.run.env.open_read_whole(index_path_);
-    } catch (const Error&) {
-    } catch (const std::bad_alloc&) {
+  struct OpenedIndex {
+    std::unique_ptr<platform::InputFile> file;  // null: the database gives no lines
+    bool out_of_descriptors = false;            // try again with fewer files open
+  };
+
+  // A database without an INDEX (or without a folder, or whose INDEX
+  // cannot be read) gives no lines. An open that fails for lack of
+  // descriptors while `waiting` files of this search are open ahead says
+  // nothing about this file: it is tried again with fewer open. With none
+  // open, only the descriptors of the rest of the run are held, and those of
+  // its writer of data to disk for an instant: after a few short pauses the
+  // file is taken as one that cannot be opened.
+  OpenedIndex open_index(const DirectoryEntry& database, size_t waiting) {
+    index_path_.assign(database.path).append(kIndexFileName);
+    auto pause = kFirstPause;
+    for (;;) {
+      try {
+        return {reply_.run.env.open_read_whole(index_path_), false};
+      } catch (const Error& e) {
+        if (e.number() != kTooManyFiles) return {};
+        if (waiting > 0) return {nullptr, true};
+      } catch (const std::bad_alloc&) {
+        return {};
+      }
+      if (pause > kLastPause) return {};
+      std::this_thread::sleep_for(pause);
+      pause *= 2;
     }
-    return nullptr;
   }
 
   // A failure within one database (a read error, a write error) ends only
