@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "platform/dos_path.h"
-#include "run/text.h"
 
 namespace vandrel::services {
 namespace {

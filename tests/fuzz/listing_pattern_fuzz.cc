@@ -9,8 +9,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/dos_names.h"
+#include "base/text.h"
 #include "platform/dos_path.h"
-#include "run/text.h"
 #include "services/listing_pattern.h"
 
 using namespace vandrel;

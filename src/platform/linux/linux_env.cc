@@ -115,10 +115,24 @@ class LinuxEnv final : public Env {
 
   bool folder_exists(std::string_view path) override { return host_folder_exists(path); }
 
+  PathKind path_kind(std::string_view path) override { return host_path_kind(path); }
+
+  bool folder_allows(std::string_view path, FolderAccess access) override {
+    return host_folder_allows(path, access);
+  }
+
+  std::string multiplex_place(int number) override {
+    return multiplex_socket_path(get_env("SAMAPI_DIR"), static_cast<unsigned>(number));
+  }
+
   std::string drive_problem(char drive) override {
     std::string variable = std::string("VANDREL_DRIVE_") + drive;
-    if (!get_env(variable).empty()) return {};
-    return "which is not mapped (set " + variable + ")";
+    std::string folder = get_env(variable);
+    if (folder.empty()) return "which is not mapped (set " + variable + ")";
+    PathKind kind = host_path_kind(folder);
+    if (kind == PathKind::kFolder) return {};
+    return "mapped by " + variable + " to \"" + folder + "\", " +
+           (kind == PathKind::kNothing ? "which does not exist" : "which is no folder");
   }
 
   ClockReading now() override { return read_local_clock(); }
