@@ -55,7 +55,6 @@ class IndexSearchLimit : public ::testing::Test {
   IndexSearchLimit() : run{env, {}, {}} {
     run.values.reply_file = "REQDIR.OUT";
     run.values.signature_line = "SIG";
-    run.values.trailer_text = "SIG";
     run.setup.reply_from = "REQDIR";
     run.setup.bbs_call = "Q5ZZZ";
     run.setup.vandhome_dir = "HOME/";
