@@ -1,12 +1,10 @@
 #include "services/index_search.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "platform/error.h"
 #include "services/parallel_scan.h"
@@ -15,10 +13,6 @@ namespace vandrel {
 namespace {
 
 constexpr std::string_view kIndexFileName = "INDEX";
-// The pauses before an INDEX is taken as one that cannot be opened for lack
-// of descriptors, doubling from the first to the last (half a second in all).
-constexpr std::chrono::milliseconds kFirstPause{1};
-constexpr std::chrono::milliseconds kLastPause{256};
 // Room kept within the size limit for what surrounds the matching lines.
 constexpr double kCapMargin = 100;
 
@@ -80,25 +74,17 @@ class IndexSearch {
   // cannot be read) gives no lines. An open that fails for lack of
   // descriptors while `waiting` files of this search are open ahead says
   // nothing about this file: it is tried again with fewer open. With none
-  // open, only the descriptors of the rest of the run are held, and those of
-  // its writer of data to disk for an instant: after a few short pauses the
-  // file is taken as one that cannot be opened.
+  // open, the rest of the run holds every descriptor: the file cannot be
+  // opened by itself.
   OpenedIndex open_index(const DirectoryEntry& database, size_t waiting) {
     index_path_.assign(database.path).append(kIndexFileName);
-    auto pause = kFirstPause;
-    for (;;) {
-      try {
-        return {reply_.run.env.open_read_whole(index_path_), false};
-      } catch (const Error& e) {
-        if (e.number() != kTooManyFiles) return {};
-        if (waiting > 0) return {nullptr, true};
-      } catch (const std::bad_alloc&) {
-        return {};
-      }
-      if (pause > kLastPause) return {};
-      std::this_thread::sleep_for(pause);
-      pause *= 2;
+    try {
+      return {reply_.run.env.open_read_whole(index_path_), false};
+    } catch (const Error& e) {
+      return {nullptr, e.number() == kTooManyFiles && waiting > 0};
+    } catch (const std::bad_alloc&) {
     }
+    return {};
   }
 
   // A failure within one database (a read error, a write error) ends only
