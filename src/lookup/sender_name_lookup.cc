@@ -5,7 +5,7 @@
 #include "lookup/callbook_presence.h"
 #include "lookup/lookup_records.h"
 #include "lookup/multiplex_number.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel::lookup {
 void LookupSenderName(platform::Env& env, std::string& sender_call, std::string& sender_name) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "run/installation_check.h"
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 namespace {

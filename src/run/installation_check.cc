@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "intake/part_file_check.h"
+#include "run/part_file_check.h"
 #include "lookup/callbook_presence.h"
 #include "platform/dos_path.h"
 #include "run/setup_check.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel {
 namespace {

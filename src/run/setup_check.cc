@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "platform/error.h"
-#include "run/line_reader.h"
-#include "run/numbers.h"
-#include "run/text.h"
+#include "base/line_reader.h"
+#include "base/numbers.h"
+#include "base/text.h"
 
 namespace vandrel {
 namespace {

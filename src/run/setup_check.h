@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 namespace vandrel {
 

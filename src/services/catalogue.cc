@@ -1,7 +1,7 @@
 #include "services/catalogue.h"
 
-#include "run/setup_layout.h"
-#include "run/text.h"
+#include "base/text.h"
+#include "setup/setup_layout.h"
 #include "services/directory_listing.h"
 
 namespace vandrel {
@@ -32,7 +32,7 @@ void WriteCatalogue(Reply& reply) {
   reply.trailer_selector = TrailerSelector::List;
 }
 
-void ValidateArea(Reply& reply, std::string_view area_word, std::string& argument) {
+void ValidateArea(Reply& reply, std::string_view area_word, std::string_view argument) {
   if (area_word.empty()) {
     reply.trailer_selector = TrailerSelector::Normal;
     WriteCatalogue(reply);
