@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "platform/error.h"
-#include "run/numbers.h"
-#include "run/text.h"
+#include "base/numbers.h"
+#include "base/text.h"
 
 namespace vandrel::lookup {
 namespace {

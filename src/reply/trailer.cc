@@ -6,10 +6,10 @@
 
 #include "platform/error.h"
 #include "platform/whole_file.h"
-#include "reply/reply.h"
-#include "run/line_reader.h"
-#include "run/numbers.h"
-#include "run/run_values.h"
+#include "base/line_reader.h"
+#include "base/line_writer.h"
+#include "base/numbers.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 namespace {
@@ -137,35 +137,23 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
   return true;
 }
 
-void build_trailer_text(Run& run) {
-  std::string& text = run.values.trailer_text;
-  text = run.values.signature_line;  // also when VANDREL.TRL raises
+std::string build_trailer_text(Run& run) {
+  const std::string& signature = run.values.signature_line;
   std::string fixed = fixed_text(run);
   std::string rotating;
   bool rotated = take_rotating_line(run.env, run.setup.vandhome_dir + "ROTATE.TRL", rotating);
-  if (!rotated && fixed.empty()) return;
+  if (!rotated && fixed.empty()) return signature;
   // From top to bottom: the rotating line, the fixed text, the signature.
   std::string joined;
-  joined.reserve(rotating.size() + fixed.size() + text.size() + 4);
+  joined.reserve(rotating.size() + fixed.size() + signature.size() + 4);
   if (rotated) joined.append(rotating).append("\r\n");
   if (!fixed.empty()) joined.append(fixed).append("\r\n");
-  joined.append(text);
-  text = std::move(joined);
+  joined.append(signature);
+  return joined;
 }
 
-void write_trailer_block(Reply& reply, LineWriter& out) {
-  Run& run = reply.run;
-  std::string name = "WHAT.TRL";
-  if (reply.trailer_selector == TrailerSelector::List) {
-    name = "LIST.TRL";
-    reply.trailer_selector = TrailerSelector::Normal;
-  }
-  LineReader in(open_trailer_file(run, run.setup.vandhome_dir + name));
-  while (!in.at_end()) out.write_line(in.read_line());
-  out.write_line("");
-  out.write_line(run.values.trailer_text);
-  out.write_line("");
-  out.write_line("/EX");
+LineReader read_trailer_file(Run& run, std::string_view name) {
+  return LineReader(open_trailer_file(run, run.setup.vandhome_dir + std::string(name)));
 }
 
 }  // namespace vandrel

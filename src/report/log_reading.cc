@@ -3,7 +3,7 @@
 #include "platform/error.h"
 #include "report/calendar.h"
 #include "report/compressed_input.h"
-#include "run/line_reader.h"
+#include "base/line_reader.h"
 
 namespace vandrel::report {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/env.h"
 #include "report/usage_figures.h"
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 namespace vandrel::report {
 

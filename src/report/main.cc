@@ -16,7 +16,7 @@
 #include "report/report_options.h"
 #include "report/text_report.h"
 #include "report/unfound_phrases.h"
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace {
 

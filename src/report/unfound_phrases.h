@@ -11,7 +11,7 @@
 #include "platform/env.h"
 #include "report/count_table.h"
 #include "report/report_data.h"
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 namespace vandrel::report {
 

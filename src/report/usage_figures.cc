@@ -1,6 +1,6 @@
 #include "report/usage_figures.h"
 
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel::report {
 

@@ -24,10 +24,15 @@ class Sample : public ::testing::Test {
   std::map<std::string, std::string> env;
 };
 
+// The sample runs without a callsign database, which the check notes.
 TEST_F(Sample, PassesTheCheck) {
+  std::string sockets = (bbs.root().parent_path() / "sockets").string();
+  env["SAMAPI_DIR"] = sockets;
   RunResult r = bbs.run({"--check"}, env);
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.out, "No problems found.\n");
+  EXPECT_EQ(r.out, "callsign database: note: none answers on multiplex number 153 (" + sockets +
+                       "/153.sock), so the replies greet no requester by name\n"
+                       "No problems found.\n");
 }
 
 TEST_F(Sample, AnswersEveryRequestWithItsKind) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/listing_columns.h"
-#include "services_test_env.h"
+#include "support/services_test_env.h"
 
 namespace vandrel::services {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "platform/error.h"
 #include "report/compressed_input.h"
-#include "run/line_reader.h"
-#include "unit/string_file.h"
+#include "base/line_reader.h"
+#include "support/string_file.h"
 
 namespace vandrel::report {
 namespace {

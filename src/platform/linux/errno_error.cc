@@ -20,7 +20,9 @@ bool folder_of_exists(std::string_view host_path) {
   return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-int error_number(int err, std::string_view host_path) {
+}  // namespace
+
+int errno_error_number(int err, std::string_view host_path) {
   switch (err) {
     case ENOENT: return folder_of_exists(host_path) ? kFileNotFound : kPathNotFound;
     case ENOTDIR: return kPathNotFound;
@@ -36,14 +38,15 @@ int error_number(int err, std::string_view host_path) {
     case ENAMETOOLONG:
     case EILSEQ: return kBadFileName;
     case ENOMEM: return kOutOfMemory;
+    // A name taken already: a socket address in use, an entry made anew.
+    case EADDRINUSE:
+    case EEXIST: return kFileAlreadyExists;
     default: return kPathFileAccessError;
   }
 }
 
-}  // namespace
-
 Error errno_error(int err, std::string_view host_path) {
-  return Error(error_number(err, host_path), host_path);
+  return Error(errno_error_number(err, host_path), host_path);
 }
 
 }  // namespace vandrel::platform

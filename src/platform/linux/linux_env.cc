@@ -7,9 +7,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/env.h"
+#include "platform/error.h"
 #include "platform/linux/clock.h"
 #include "platform/linux/dir_search.h"
 #include "platform/linux/folder_lengths.h"
@@ -59,8 +61,9 @@ class LinuxEnv final : public Env {
   // in that spelling is looked for without regard to case.
 
   std::unique_ptr<InputFile> open_read(std::string_view path) override {
-    if (auto file = open_input_file(exact_host_path(path), Existing::kOnly)) return file;
-    return open_input_file(host_path(path));
+    return on_file(path, [](const std::string& host, Existing existing) {
+      return open_input_file(host, existing);
+    });
   }
 
   std::unique_ptr<InputFile> open_read_whole(std::string_view path) override {
@@ -89,8 +92,9 @@ class LinuxEnv final : public Env {
   }
 
   uint64_t file_length(std::string_view path) override {
-    if (auto length = host_file_length(exact_host_path(path), Existing::kOnly)) return *length;
-    return *host_file_length(host_path(path));
+    return *on_file(path, [](const std::string& host, Existing existing) {
+      return host_file_length(host, existing);
+    });
   }
 
   std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder) override {
@@ -98,7 +102,7 @@ class LinuxEnv final : public Env {
   }
 
   void remove_file(std::string_view path) override {
-    if (!remove_host_file(exact_host_path(path), Existing::kOnly)) remove_host_file(host_path(path));
+    on_file(path, [](const std::string& host, Existing existing) { return remove_host_file(host, existing); });
   }
 
   void sync_written_files() override { written_.sync_all(); }
@@ -111,10 +115,24 @@ class LinuxEnv final : public Env {
 
   bool folder_exists(std::string_view path) override { return host_folder_exists(path); }
 
+  PathKind path_kind(std::string_view path) override { return host_path_kind(path); }
+
+  bool folder_allows(std::string_view path, FolderAccess access) override {
+    return host_folder_allows(path, access);
+  }
+
+  std::string multiplex_place(int number) override {
+    return multiplex_socket_path(get_env("SAMAPI_DIR"), static_cast<unsigned>(number));
+  }
+
   std::string drive_problem(char drive) override {
     std::string variable = std::string("VANDREL_DRIVE_") + drive;
-    if (!get_env(variable).empty()) return {};
-    return "which is not mapped (set " + variable + ")";
+    std::string folder = get_env(variable);
+    if (folder.empty()) return "which is not mapped (set " + variable + ")";
+    PathKind kind = host_path_kind(folder);
+    if (kind == PathKind::kFolder) return {};
+    return "mapped by " + variable + " to \"" + folder + "\", " +
+           (kind == PathKind::kNothing ? "which does not exist" : "which is no folder");
   }
 
   ClockReading now() override { return read_local_clock(); }
@@ -137,6 +155,26 @@ class LinuxEnv final : public Env {
   }
 
  private:
+  // Runs `use` (host path, Existing) on the file `path` names: as spelled
+  // first, then in the spelling found without regard to case. When the
+  // entry found so is no regular file but a regular file whose name differs
+  // only in case stands beside it (a file `readme.txt` beside a folder
+  // `README.TXT`), `use` runs on that file: it is the one the directory
+  // search finds under the name, so a name the search gave never ends at
+  // the folder.
+  template <class Use>
+  auto on_file(std::string_view path, Use use) -> decltype(use(std::string(), Existing::kOnly)) {
+    std::string host = exact_host_path(path);
+    try {
+      if (auto result = use(host, Existing::kOnly)) return result;
+      host = host_path(path);
+      return use(host, Existing::kAny);
+    } catch (const Error&) {
+      if (std::optional<std::string> file = regular_file_in_other_case(host)) return use(*file, Existing::kAny);
+      throw;
+    }
+  }
+
   std::unique_ptr<OutputFile> open_output(std::string_view path, OutputMode mode) {
     return open_written(path, [mode](const std::string& host, Existing existing) {
       return open_output_file(host, mode, existing);

@@ -233,7 +233,9 @@ std::optional<uint64_t> host_file_length(const std::string& host_path, Existing 
     if (existing == Existing::kOnly && errno == ENOENT) return std::nullopt;
     throw errno_error(errno, host_path);
   }
+  // As an open for reading would: a folder or a named pipe is no file to measure.
   if (S_ISDIR(status.st_mode)) throw errno_error(EISDIR, host_path);
+  if (S_ISFIFO(status.st_mode)) throw errno_error(ESPIPE, host_path);
   return static_cast<uint64_t>(status.st_size);
 }
 

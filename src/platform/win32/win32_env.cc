@@ -97,6 +97,16 @@ class Win32Env final : public Env {
 
   bool folder_exists(std::string_view path) override { return native_folder_exists(path); }
 
+  PathKind path_kind(std::string_view path) override { return native_path_kind(path); }
+
+  // folder_allows keeps the base answer: Windows grants access by access
+  // lists that only an attempt reveals, and the check that asks writes
+  // nothing.
+
+  std::string multiplex_place(int number) override {
+    return multiplex_socket_path(get_env("SAMAPI_DIR"), static_cast<unsigned>(number));
+  }
+
   std::string drive_problem(char drive) override {
     const char root[] = {drive, ':', '\\', '\0'};
     return ::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR ? "which does not exist" : "";

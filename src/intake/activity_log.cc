@@ -1,9 +1,9 @@
-#include "run/activity_log.h"
+#include "intake/activity_log.h"
 
 #include "platform/error.h"
-#include "run/line_reader.h"
-#include "run/line_writer.h"
-#include "run/numbers.h"
+#include "base/line_reader.h"
+#include "base/line_writer.h"
+#include "base/numbers.h"
 
 namespace vandrel {
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 // The values shared by the whole run: set at start-up, read by every
-// subsystem. Only `trailer_text`, `request_status`, the latest activity
-// record and the latest subject change while requests are answered.
+// subsystem. Only `request_status`, the latest activity record and the
+// latest subject change while requests are answered.
 
 #include <string>
 
 #include "platform/env.h"
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 namespace vandrel {
 
@@ -20,9 +20,7 @@ struct RunValues {
   /// The last text line of every reply.
   std::string signature_line;
   std::string service_name{kServiceName};
-  /// What closes the current reply; `signature_line` between replies.
-  std::string trailer_text;
-  /// The kind of request on the way into a service, its outcome after.
+  /// The outcome of the request being answered, as the activity log shows it.
   std::string request_status = "OK";
   /// The record of the request most recently logged, as the error log shows it.
   std::string activity_record;

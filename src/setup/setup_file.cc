@@ -1,8 +1,8 @@
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 #include "platform/error.h"
-#include "run/line_reader.h"
-#include "run/text.h"
+#include "base/line_reader.h"
+#include "base/text.h"
 
 namespace vandrel {
 namespace {
@@ -43,6 +43,13 @@ DirectoryEntry cut_directory_line(std::string_view line) {
   return entry;
 }
 
+void apply_lower_bounds(Setup& setup, numbers::Number max_file_size,
+                        numbers::Number default_part_size) {
+  setup.max_file_size = max_file_size <= kMinMaxFileSize ? kMinMaxFileSize : max_file_size;
+  setup.default_part_size =
+      default_part_size <= kMinPartSize ? kMinPartSize : default_part_size;
+}
+
 Setup load_setup(platform::Env& env) {
   LineReader in = open_lines(env, kSetupFileName);
   Setup setup;
@@ -59,8 +66,7 @@ Setup load_setup(platform::Env& env) {
     if (i > kMaxDirectories) throw Error(kSubscriptOutOfRange, "more than 50 directories");
     setup.directories.push_back(cut_directory_line(line));
   }
-  setup.max_file_size = max_file_size <= 500 ? 500 : max_file_size;
-  setup.default_part_size = default_part_size <= 100 ? 100 : default_part_size;
+  apply_lower_bounds(setup, max_file_size, default_part_size);
   return setup;
 }
 

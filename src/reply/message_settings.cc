@@ -1,8 +1,8 @@
-#include "intake/message_settings.h"
+#include "reply/message_settings.h"
 
 #include "platform/error.h"
-#include "run/line_reader.h"
-#include "run/text.h"
+#include "base/line_reader.h"
+#include "base/text.h"
 
 namespace vandrel {
 

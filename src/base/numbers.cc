@@ -1,4 +1,4 @@
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 #include <cfloat>
 #include <cmath>
@@ -13,8 +13,9 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Copies the longest prefix of `text` that forms a number into `out`, in the
-// form strtod reads; returns whether it holds at least one digit.
-bool take_number(std::string_view text, std::string& out) {
+// form strtod reads; returns where the number ends in `text`, or 0 when it
+// holds no digit.
+size_t take_number(std::string_view text, std::string& out) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) out += text[i++];
@@ -24,23 +25,31 @@ bool take_number(std::string_view text, std::string& out) {
     out += text[i++];
     while (i < text.size() && is_digit(text[i])) { out += text[i++]; digits = true; }
   }
-  if (!digits) return false;
+  if (!digits) return 0;
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     size_t j = i + 1;
     std::string exponent = "E";
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
     size_t first_digit = j;
     while (j < text.size() && is_digit(text[j])) exponent += text[j++];
-    if (j > first_digit) out += exponent;
+    if (j > first_digit) {
+      out += exponent;
+      i = j;
+    }
   }
-  return true;
+  return i;
 }
 
 }  // namespace
 
+size_t number_end(std::string_view text) {
+  std::string number;
+  return take_number(text, number);
+}
+
 Number parse_number(std::string_view text) {
   std::string number;
-  if (!take_number(text, number)) return 0;
+  if (take_number(text, number) == 0) return 0;
   double value = std::strtod(number.c_str(), nullptr);
   if (!(std::fabs(value) <= FLT_MAX)) throw Error(kOverflow, number);
   return static_cast<Number>(value);

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/numbers.h"
-#include "run/run_values.h"
+#include "base/numbers.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 

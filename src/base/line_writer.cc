@@ -1,4 +1,4 @@
-#include "run/line_writer.h"
+#include "base/line_writer.h"
 
 namespace vandrel {
 namespace {

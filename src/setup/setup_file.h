@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "run/numbers.h"
+#include "base/numbers.h"
+#include "setup/setup_layout.h"
 
 namespace vandrel {
 
@@ -30,16 +31,15 @@ struct Setup {
   std::vector<DirectoryEntry> directories;  ///< at most `kMaxDirectories`
 };
 
-/// The capacity of the directory table.
-inline constexpr int kMaxDirectories = 50;
-
-/// The name of the setup file, in the current folder.
-inline constexpr std::string_view kSetupFileName = "VANDCONF.CFG";
-
 /// Loads the setup file. Raises a numbered error on any failure: a missing
 /// file, too few lines, a directory line that cannot be cut, more than
 /// `kMaxDirectories` entries.
 Setup load_setup(platform::Env& env);
+
+/// Sets the two sizes from the numbers on lines 9 and 10, each at least
+/// its lower bound.
+void apply_lower_bounds(Setup& setup, numbers::Number max_file_size,
+                        numbers::Number default_part_size);
 
 /// Cuts one directory line (`~ NAME ~ PATH ~ DESCRIPTION`) by positions.
 /// Raises error 5 when the blank after the name or after the path is

@@ -4,6 +4,7 @@
 // one rule everywhere, and numbers written into text get one leading blank
 // when they are not negative.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ using Number = float;
 /// number. Text that does not begin with a number gives 0. A value beyond the
 /// range of a single-precision number raises error 6 (overflow).
 Number parse_number(std::string_view text);
+
+/// Where the number that `parse_number` reads from `text` ends (the count
+/// of characters it takes, leading blanks included); 0 when no number
+/// stands there.
+size_t number_end(std::string_view text);
 
 /// `value` taken to the nearest whole number, halves to the even one.
 /// Raises error 6 when the result does not fit 64 bits.

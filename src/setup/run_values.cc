@@ -1,4 +1,4 @@
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/env.h"
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 
