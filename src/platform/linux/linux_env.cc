@@ -156,6 +156,8 @@ class LinuxEnv final : public Env {
       file = open(host, Existing::kAny);
     }
     written_.remember(host);
+    // A file this run writes is never served from what was kept of it.
+    kept_files_.forget(host);
     return file;
   }
 
