@@ -18,10 +18,17 @@ namespace {
 // write or truncation, its attributes or link count (another file renamed
 // over it, its deletion, a new hard link), and its own renaming.
 constexpr uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF |
-                                 IN_DONT_FOLLOW;
+                                 IN_DONT_FOLLOW | IN_MASK_ADD;
 // A folder on the path matters only when it moves or goes: a folder that
-// holds a file cannot be replaced while it stays where it is.
-constexpr uint32_t kFolderEvents = IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// holds a file cannot be replaced while it stays where it is. The masks of
+// one folder add up (IN_MASK_ADD), as it may be on the path of one file and
+// the folder watched whole for another.
+constexpr uint32_t kFolderEvents =
+    IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+// A folder watched whole: besides, every change of an entry or of what an
+// entry holds.
+constexpr uint32_t kWholeFolderEvents = kFolderEvents | IN_MODIFY | IN_ATTRIB | IN_CREATE |
+                                        IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 
 // File systems on which every change raises an event here: local ones.
 // Changes that other machines make to a network file system raise none.
@@ -101,7 +108,9 @@ void ChangeWatch::wait_for_events() {
     bool dropped = false;
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      dropped |= (event->mask & IN_IGNORED) != 0;
+      // A watch dropped, or a watched file or folder moved elsewhere: the
+      // paths known to be watched may no longer be.
+      dropped |= (event->mask & (IN_IGNORED | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0;
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
     // The drop first: a reader that sees the new count must also see it.
@@ -120,6 +129,7 @@ bool ChangeWatch::covers(const std::string& host_path, dev_t device, ino_t inode
     drops_seen_ = drops;
     files_.clear();
     folders_.clear();
+    whole_folders_.clear();
   }
   if (events_.load(std::memory_order_acquire) >= kNever - 1) return false;
   auto [it, added] = files_.try_emplace(host_path);
@@ -127,7 +137,23 @@ bool ChangeWatch::covers(const std::string& host_path, dev_t device, ino_t inode
   if (!added && file.device == device && file.inode == inode) return file.watchable;
   file.device = device;
   file.inode = inode;
-  file.watchable = add_watches(host_path);
+  file.watchable = add_watches(host_path, false);
+  return false;
+}
+
+bool ChangeWatch::covers_folder(const std::string& host_folder) {
+  if (!start()) return false;
+  uint64_t drops = drops_.load(std::memory_order_acquire);
+  if (drops != drops_seen_) {
+    drops_seen_ = drops;
+    files_.clear();
+    folders_.clear();
+    whole_folders_.clear();
+  }
+  if (events_.load(std::memory_order_acquire) >= kNever - 1) return false;
+  auto [it, added] = whole_folders_.try_emplace(host_folder, false);
+  if (!added) return it->second;
+  it->second = add_watches(host_folder, true);
   return false;
 }
 
@@ -138,9 +164,10 @@ bool ChangeWatch::watch_folder(const std::string& path) {
   return true;
 }
 
-// Watches the file and every folder of its path; false when any of them
-// cannot be watched or the path is not one that can be (see the header).
-bool ChangeWatch::add_watches(const std::string& host_path) {
+// Watches the file (or with `whole_folder` the folder, and its entries) and
+// every folder of its path; false when any of them cannot be watched or the
+// path is not one that can be (see the header).
+bool ChangeWatch::add_watches(const std::string& host_path, bool whole_folder) {
   std::string absolute;
   if (host_path.empty() || host_path[0] != '/') {
     char cwd[PATH_MAX];
@@ -158,14 +185,19 @@ bool ChangeWatch::add_watches(const std::string& host_path) {
         std::string_view(absolute).substr(begin, last ? std::string::npos : slash - begin);
     begin = slash + 1;
     if (part.empty() || part == ".") {
-      if (last) return false;  // the path names a folder
-      continue;
+      if (!last) continue;
+      if (!whole_folder || path.empty()) return false;  // a file's path names a folder
+      return ::inotify_add_watch(inotify_fd_, path.c_str(), kWholeFolderEvents) >= 0;
     }
     if (part == "..") return false;
     path.append("/").append(part);
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) return false;
     if (last) {
+      if (whole_folder) {
+        return S_ISDIR(status.st_mode) &&
+               ::inotify_add_watch(inotify_fd_, path.c_str(), kWholeFolderEvents) >= 0;
+      }
       return S_ISREG(status.st_mode) &&
              ::inotify_add_watch(inotify_fd_, path.c_str(), kFileEvents) >= 0;
     }

@@ -5,11 +5,11 @@
 // A file is watched through inotify, on its own inode (writes, truncation,
 // attribute and link-count changes, its deletion or renaming, another file
 // renamed over it) and on every folder of its path (the folder renamed or
-// deleted). One thread waits for the events and counts them; a reader
-// compares that count with the one it saw when it last looked at the file's
-// state, which costs no system call while nothing happens. A change made by
-// another process is seen once the thread has woken up to it, within
-// moments of the change.
+// deleted); a folder whose files' lengths are kept is watched whole. One
+// thread waits for the events and counts them; a reader compares that count
+// with the one it saw when it last looked at the file's state, which costs
+// no system call while nothing happens. A change made by another process is
+// seen once the thread has woken up to it, within moments of the change.
 //
 // Some files cannot be watched, and are then looked at by a stat at every
 // reading as before: files whose path goes through a symbolic link (a link
@@ -51,6 +51,13 @@ class ChangeWatch {
   /// then false this once: its state was taken before the watch began).
   bool covers(const std::string& host_path, dev_t device, ino_t inode);
 
+  /// Whether the host folder `host_folder` (its path may end with a `/`)
+  /// and every entry in it were watched already, as for `covers`: a change
+  /// of any entry, of what an entry holds or of the folder's place is then
+  /// counted. The file an entry that is a symbolic link points to is not
+  /// watched. A folder not watched yet is watched from now on when it can be.
+  bool covers_folder(const std::string& host_folder);
+
   /// Whether change notification works at all here (inotify and its
   /// thread could be started).
   bool available();
@@ -63,7 +70,7 @@ class ChangeWatch {
   };
   bool start();
   void wait_for_events();
-  bool add_watches(const std::string& host_path);
+  bool add_watches(const std::string& host_path, bool whole_folder);
   bool watch_folder(const std::string& path);
 
   std::atomic<uint64_t> events_{0};
@@ -73,6 +80,7 @@ class ChangeWatch {
   uint64_t drops_seen_ = 0;
   std::unordered_map<std::string, Watched> files_;
   std::unordered_set<std::string> folders_;
+  std::unordered_map<std::string, bool> whole_folders_;
   int inotify_fd_ = -1;
   int stop_pipe_[2] = {-1, -1};  // written to end the thread
   bool tried_ = false;

@@ -49,6 +49,8 @@ class KeptFiles {
   size_t state_checks() const { return state_checks_; }
   /// Whether kept files are watched for changes (see change_watch.h).
   bool watching() { return watch_ && watch_->available(); }
+  /// The watch, for other things kept while unchanged; null without one.
+  ChangeWatch* watch() { return watch_.get(); }
 
   /// With `watch` false, every reading looks at the file's state.
   explicit KeptFiles(std::chrono::nanoseconds settle_time = kKeptFileSettleTime,

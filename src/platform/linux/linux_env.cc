@@ -16,6 +16,7 @@
 #include "platform/linux/host_folder.h"
 #include "platform/linux/host_path.h"
 #include "platform/linux/kept_files.h"
+#include "platform/linux/kept_lengths.h"
 #include "platform/linux/multiplex_client.h"
 #include "platform/linux/posix_files.h"
 #include "platform/linux/terminal_console.h"
@@ -94,7 +95,7 @@ class LinuxEnv final : public Env {
   }
 
   std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder) override {
-    return open_folder_lengths(*this, folder);
+    return kept_lengths_.open(*this, folder);
   }
 
   void remove_file(std::string_view path) override {
@@ -158,6 +159,7 @@ class LinuxEnv final : public Env {
     written_.remember(host);
     // A file this run writes is never served from what was kept of it.
     kept_files_.forget(host);
+    kept_lengths_.forget_folder_of(host);
     return file;
   }
 
@@ -165,6 +167,7 @@ class LinuxEnv final : public Env {
   std::unique_ptr<Console> console_;
   WrittenFiles written_;
   KeptFiles kept_files_;
+  KeptLengths kept_lengths_{kept_files_.watch()};
 };
 
 }  // namespace
