@@ -1,6 +1,6 @@
 #include "intake/request_reader.h"
 
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel {
 

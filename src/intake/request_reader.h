@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "intake/request_message.h"
-#include "run/line_reader.h"
+#include "reply/request_message.h"
+#include "base/line_reader.h"
 
 namespace vandrel {
 

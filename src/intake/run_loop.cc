@@ -1,10 +1,10 @@
 #include "intake/run_loop.h"
 
-#include "intake/message_settings.h"
+#include "reply/message_settings.h"
 #include "intake/not_recognized_reply.h"
 #include "intake/subject_words.h"
-#include "reply/answer_request.h"
-#include "run/activity_log.h"
+#include "intake/answer_request.h"
+#include "intake/activity_log.h"
 
 namespace vandrel {
 
@@ -13,16 +13,13 @@ namespace vandrel {
 void dispatch(Run& run, const RequestMessage& request, const MessageSettings& settings) {
   const auto& words = request.SubjectWords;
   const std::string& first = words[0];
-  std::string& status = run.values.request_status;
-  status = "OK";
+  run.values.request_status = "OK";
   if (first.empty() || first.front() == 'W') {
-    AnswerRequest(run, request, settings, words[1], words[2]);
+    AnswerRequest(run, RequestKind::Area, request, settings, words[1], words[2]);
   } else if (first == "FIND" || first == "INDEX") {
-    status = "FIND";
-    AnswerRequest(run, request, settings, words[1], search_text(words));
+    AnswerRequest(run, RequestKind::Search, request, settings, words[1], search_text(words));
   } else if (first.front() == 'I') {
-    status = "I";
-    AnswerRequest(run, request, settings, words[1], words[2]);
+    AnswerRequest(run, RequestKind::Information, request, settings, words[1], words[2]);
   } else {
     ReplyNotRecognized(run, request, settings);
   }
@@ -35,7 +32,6 @@ void run_loop(Run& run, const NameLookup& lookup) {
     request->SubjectWords = SplitSubject(request->Subject);
     MessageSettings settings = work_out_settings(run, request->ReturnAddress);
     dispatch(run, *request, settings);
-    run.values.trailer_text = run.values.signature_line;
     log_request(run, request->ReturnAddress, request->Subject);
   }
 }

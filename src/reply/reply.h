@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "intake/message_settings.h"
-#include "intake/request_message.h"
-#include "run/line_writer.h"
-#include "run/numbers.h"
-#include "run/run_values.h"
+#include "reply/message_settings.h"
+#include "reply/request_message.h"
+#include "base/line_writer.h"
+#include "base/numbers.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 
@@ -25,7 +25,10 @@ enum class TrailerSelector {
 class Reply {
  public:
   /// Opens the reply file of the message for appending and writes the
-  /// header line.
+  /// header line. `trailer_text` closes the reply; the signature line when
+  /// none is given.
+  Reply(Run& run, const RequestMessage& request, const MessageSettings& settings,
+        std::string trailer_text);
   Reply(Run& run, const RequestMessage& request, const MessageSettings& settings);
 
   Run& run;
@@ -37,6 +40,8 @@ class Reply {
   /// The number of the current part, from 1.
   int PartNumber = 1;
   TrailerSelector trailer_selector = TrailerSelector::Normal;
+  /// What closes the reply, after the trailer file.
+  std::string trailer_text;
 
   /// Writes one line of the reply.
   void write_line(std::string_view line);

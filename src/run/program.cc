@@ -4,10 +4,10 @@
 
 #include "intake/run_loop.h"
 #include "platform/error.h"
-#include "run/activity_log.h"
+#include "intake/activity_log.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 namespace vandrel {
 namespace {
@@ -69,7 +69,6 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
         run.values.request_file = names.request_file;
         run.values.reply_file = names.reply_file;
         run.values.signature_line = make_signature_line();
-        run.values.trailer_text = run.values.signature_line;
         run.values.request_status = "OK";
       }, abort)) {
     return 0;

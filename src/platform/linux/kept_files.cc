@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/linux/posix_files.h"
+#include "platform/linux/files.h"
 #include "platform/whole_file.h"
 
 namespace vandrel::platform {
