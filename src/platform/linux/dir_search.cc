@@ -152,8 +152,11 @@ bool named_file_exists(std::string_view folder, std::string_view name) {
     return false;
   }
   // Another spelling may be the file, even where the first one is a folder.
-  for (const std::string& spelling : cached_spellings(host_folder, name)) {
-    if (is_plain(spelling)) return true;
+  try {
+    for (const std::string& spelling : cached_spellings(host_folder, name)) {
+      if (is_plain(spelling)) return true;
+    }
+  } catch (const Error&) {
   }
   return false;
 }
