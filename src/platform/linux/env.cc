@@ -18,6 +18,7 @@
 #include "platform/linux/host_folder.h"
 #include "platform/linux/host_path.h"
 #include "platform/linux/kept_files.h"
+#include "platform/linux/kept_lengths.h"
 #include "platform/linux/multiplex_client.h"
 #include "platform/linux/files.h"
 #include "platform/linux/console.h"
@@ -98,7 +99,7 @@ class LinuxEnv final : public Env {
   }
 
   std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder) override {
-    return open_folder_lengths(*this, folder);
+    return kept_lengths_.open(*this, folder);
   }
 
   void remove_file(std::string_view path) override {
@@ -194,6 +195,9 @@ class LinuxEnv final : public Env {
       file = open(host, Existing::kAny);
     }
     written_.remember(host);
+    // A file this run writes is never served from what was kept of it.
+    kept_files_.forget(host);
+    kept_lengths_.forget_folder_of(host);
     return file;
   }
 
@@ -201,6 +205,7 @@ class LinuxEnv final : public Env {
   std::unique_ptr<Console> console_;
   WrittenFiles written_;
   KeptFiles kept_files_;
+  KeptLengths kept_lengths_{kept_files_.watch()};
 };
 
 }  // namespace

@@ -62,6 +62,12 @@ class Win32Env final : public Env {
   Win32Env(int argc, char** argv)
       : command_tail_(join_arguments(argc, argv)), console_(make_stdout_console()) {}
 
+  // open_read_whole stays the plain open here: Windows keeps no small files
+  // in memory between readings, so it has no kept file to watch for changes
+  // either. Keeping them would take a change handle per folder
+  // (FindFirstChangeNotification, or ReadDirectoryChangesW for the names)
+  // in place of Linux's inotify, and a look at that handle with a zero wait
+  // before each serving from memory.
   std::unique_ptr<InputFile> open_read(std::string_view path) override {
     return open_input_file(native_path(path));
   }
