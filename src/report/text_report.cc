@@ -154,7 +154,7 @@ void write_odd_lines(Writer& out, const ReportData& data) {
                    : std::string()));
   for (const OddLine& odd : data.odd_samples) {
     std::string place = shown(odd.file, 40) + ":" + std::to_string(odd.line_number) + ": ";
-    out.line("  " + place + shown(odd.text, 78 - std::min<size_t>(place.size(), 50)));
+    out.line("  " + place + shown(odd.text, std::max<size_t>(78 - place.size(), 8)));
   }
 }
 
