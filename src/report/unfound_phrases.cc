@@ -39,16 +39,6 @@ bool found(std::string_view text, std::string_view phrase) {
 
 }  // namespace
 
-std::optional<Setup> installation_setup(platform::Env& env) {
-  try {
-    env.open_read(kSetupFileName);
-  } catch (const Error& e) {
-    if (e.number() == kFileNotFound) return std::nullopt;
-    throw;
-  }
-  return load_setup(env);
-}
-
 UnfoundPhrases unfound_phrases(platform::Env& env, const Setup& setup, const CountTable& phrases,
                                size_t top) {
   UnfoundPhrases result;

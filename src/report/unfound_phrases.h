@@ -6,18 +6,12 @@
 // as they are today, which is what a sysop deciding which files to add
 // wants to know.
 
-#include <optional>
-
 #include "platform/env.h"
 #include "report/count_table.h"
 #include "report/report_data.h"
 #include "setup/setup_file.h"
 
 namespace vandrel::report {
-
-/// The setup file of the installation in the current folder; nothing when
-/// there is none. Raises the error of a setup file that cannot be loaded.
-std::optional<Setup> installation_setup(platform::Env& env);
 
 /// The `top` most asked of `phrases` that no index file of `setup`'s areas
 /// holds. Phrases are tried from the most asked down, as many as a bounded
