@@ -14,8 +14,8 @@
 namespace vandrel::report {
 
 /// The `top` most asked of `phrases` that no index file of `setup`'s areas
-/// holds. Phrases are tried from the most asked down, as many as a bounded
-/// amount of searching allows.
+/// holds. The most asked phrases are tried, as many as a bounded amount of
+/// searching allows, in one streaming pass over the index files.
 UnfoundPhrases unfound_phrases(platform::Env& env, const Setup& setup, const CountTable& phrases,
                                size_t top);
 

@@ -345,6 +345,53 @@ TEST_F(Report, FailuresAreReportedWithTheirStatus) {
   EXPECT_EQ(none.err, "vandrel-report: the installation has no activity log yet\n");
 }
 
+// A phrase finds nothing in the report exactly when vandrel's own search
+// for it finds nothing: both run over the same index files, one of them
+// larger than the report's reading chunk with a phrase across the chunk's
+// end, one without a line end after its last line.
+TEST(ReportOfUnfoundPhrases, AgreesWithVandrelsSearch) {
+  Installation bbs;
+  SetupFile setup;
+  setup.directory_lines = {"~ DOCS ~ areas/docs/ ~ Manuals", "~ GONE ~ areas/gone/ ~ No index",
+                           "~ PACKET ~ areas/packet/ ~ Packet"};
+  bbs.write_setup(setup);
+  std::string big;
+  while (big.size() < (1u << 20) - 8) big += "FILLER.TXT  nothing to see here\r\n";
+  big.resize((1u << 20) - 8);
+  big += "\r\nA boundary phrase\r\nGUIDE.TXT  Packet radio guide\r\n";
+  bbs.write("areas/docs/INDEX", big);
+  bbs.write("areas/packet/INDEX", "NETROM.ZIP  NET/ROM node\r\n\r\nLASTLINE.ZIP");
+  const std::vector<std::string> phrases = {
+      "packet radio", "boundary phrase", "lastline", "net/rom node", "guide netrom",
+      "moonbounce",   "radio  guide",    "zz",       ""};
+  std::string requests;
+  for (const std::string& phrase : phrases) requests += request("Q1AAA", "find " + phrase);
+  bbs.write("REQDIR.IN", requests);
+  RunResult run = bbs.run();
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  std::string replies = bbs.read("REQDIR.OUT");
+  RunResult result = bbs.run_program(report_exe(), {"--json", "--top", "20"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  size_t list = result.out.find("\"phrases_finding_nothing\": [");
+  size_t list_end = result.out.find("]", list);
+  ASSERT_NE(list, std::string::npos) << result.out;
+  std::string unfound = result.out.substr(list, list_end - list);
+  int nothing = 0;
+  for (const std::string& phrase : phrases) {
+    std::string upper = phrase;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string words = std::regex_replace(upper, std::regex(" +"), " ");
+    bool vandrel_found_nothing =
+        replies.find("found nothing matching your search criteria of " + words + "\r\n") !=
+        std::string::npos;
+    bool report_says_nothing =
+        unfound.find("{\"phrase\": \"" + words + "\", \"count\": 1}") != std::string::npos;
+    EXPECT_EQ(report_says_nothing, vandrel_found_nothing) << "'" << phrase << "'";
+    nothing += vandrel_found_nothing;
+  }
+  EXPECT_EQ(nothing, 3);  // GUIDE NETROM, MOONBOUNCE, ZZ
+}
+
 // Logged texts are the requesters' own: in the text report they fit 80
 // columns and steer no terminal, in JSON they are valid strings, in the page
 // they are text, never markup.
