@@ -196,6 +196,7 @@ TEST_F(Report, JsonReportOfTheSameLogs) {
   "phrases_finding_nothing": [
     {"phrase": "MOONBOUNCE", "count": 2}
   ],
+  "phrases_searched": {"asked": 2, "searched": 2},
   "listings_finding_nothing": [
     {"listing": "PACKET *.EXE", "count": 1}
   ],
@@ -296,7 +297,8 @@ TEST_F(Report, NamedLogsNeedNoInstallation) {
                             "\"odd_lines\": 0, \"problem\": null}\n  ],"),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("\"phrases_finding_nothing\": null,"), std::string::npos);
+  EXPECT_NE(result.out.find("\"phrases_finding_nothing\": null,\n  \"phrases_searched\": null,"),
+            std::string::npos);
 
   RunResult text = report({"elsewhere/old.log.gz"});
   EXPECT_NE(text.out.find("Search phrases that find nothing\n"
