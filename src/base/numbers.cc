@@ -40,6 +40,15 @@ size_t take_number(std::string_view text, std::string& out) {
   return i;
 }
 
+// The number at the start of `text`, whose text is left in `number`;
+// nothing when it is beyond single precision.
+std::optional<Number> read_number(std::string_view text, std::string& number) {
+  if (take_number(text, number) == 0) return 0;
+  double value = std::strtod(number.c_str(), nullptr);
+  if (!(std::fabs(value) <= FLT_MAX)) return std::nullopt;
+  return static_cast<Number>(value);
+}
+
 }  // namespace
 
 size_t number_end(std::string_view text) {
@@ -49,10 +58,14 @@ size_t number_end(std::string_view text) {
 
 Number parse_number(std::string_view text) {
   std::string number;
-  if (take_number(text, number) == 0) return 0;
-  double value = std::strtod(number.c_str(), nullptr);
-  if (!(std::fabs(value) <= FLT_MAX)) throw Error(kOverflow, number);
-  return static_cast<Number>(value);
+  std::optional<Number> value = read_number(text, number);
+  if (!value) throw Error(kOverflow, number);
+  return *value;
+}
+
+std::optional<Number> try_parse_number(std::string_view text) {
+  std::string number;
+  return read_number(text, number);
 }
 
 int64_t round_half_even(double value) {

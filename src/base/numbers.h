@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ using Number = float;
 /// number. Text that does not begin with a number gives 0. A value beyond the
 /// range of a single-precision number raises error 6 (overflow).
 Number parse_number(std::string_view text);
+
+/// `parse_number` for a reader that passes over a number it cannot read:
+/// nothing where that raises.
+std::optional<Number> try_parse_number(std::string_view text);
 
 /// Where the number that `parse_number` reads from `text` ends (the count
 /// of characters it takes, leading blanks included); 0 when no number

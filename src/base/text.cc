@@ -2,11 +2,7 @@
 
 namespace vandrel::text {
 
-std::string to_upper(std::string_view s) {
-  std::string out(s);
-  upper_in_place(out);
-  return out;
-}
+std::string to_upper(std::string_view s) { return platform::dos_upper(s); }
 
 std::string to_lower(std::string_view s) {
   std::string out(s);

@@ -5,9 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_names.h"
+
 namespace vandrel::text {
 
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+// Upper-casing is the rule DOS names are upper-cased by; it is written once,
+// on the floor below, where the directory search needs it.
+inline char upper(char c) { return platform::dos_upper(c); }
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 /// `s` with a-z turned to A-Z.

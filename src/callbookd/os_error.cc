@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/error.h"
-#include "platform/linux/errno_error.h"
+#include "platform/linux/os_error.h"
 
 namespace vandrel::callbook {
 

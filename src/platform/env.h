@@ -8,8 +8,17 @@
 // letters, finds names without regard to case and turns every failure of the
 // system into a numbered `Error` (see error.h) that names the path.
 //
-// The Linux implementation is made by `make_host_env()`; tests may put a double
-// of their own in its place (for instance one that injects faults).
+// The host's implementation (linux/env.cc, win32/env.cc) is made by
+// `make_host_env()`; tests may put a double of their own in its place (for
+// instance one that injects faults).
+//
+// A host or a double must write every call that has no body here. The calls
+// that have one are optional, and their defaults are correct: the speed hooks
+// (`InputFile::held_bytes`, `open_read_whole`, `open_existing_raw`,
+// `folder_lengths`) only save system calls where a host can offer more, and
+// the questions asked for reports to the sysop (`folder_exists`, `path_kind`,
+// `folder_allows`, `multiplex_place`, `drive_problem`) give answers that suit
+// a double that never looks at folders.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +45,7 @@ class InputFile {
 };
 
 /// A file opened for writing at its end. Writes are unbuffered: callers that
-/// write many small pieces put a `LineWriter` (run/line_writer.h) in front.
+/// write many small pieces put a `LineWriter` (base/line_writer.h) in front.
 /// The destructor closes the file and swallows any error; call `close()` to
 /// learn of one.
 class OutputFile {

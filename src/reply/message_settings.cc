@@ -33,16 +33,14 @@ bool apply_settings_line(std::string_view line, std::string_view return_address,
   std::string key = settings_key(line);
   if (!key_matches(key, return_address)) return false;
   // Each setting is taken on its own: one that cannot be read is passed over.
-  try {
-    settings.PartSize = numbers::parse_number(line.substr(key.size()));
-  } catch (const Error&) {
+  if (auto part_size = numbers::try_parse_number(line.substr(key.size()))) {
+    settings.PartSize = *part_size;
   }
   if (text::holds(text::to_upper(line), "HOLD")) settings.HoldReply = true;
   size_t star = line.find('*');
   if (star != std::string_view::npos) {
-    try {
-      settings.FilesizeLimit = max_file_size * numbers::parse_number(line.substr(star + 1));
-    } catch (const Error&) {
+    if (auto factor = numbers::try_parse_number(line.substr(star + 1))) {
+      settings.FilesizeLimit = max_file_size * *factor;
     }
   }
   return true;

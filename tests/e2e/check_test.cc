@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 
 #include "support/installation.h"
 #include "support/requests.h"
+#include "support/unprivileged.h"
 
 namespace vandrel::testing {
 namespace {
@@ -363,30 +363,23 @@ TEST(Check, NotesFailNothing) {
 // that user may do: root may write a folder of mode 555, another user may
 // not write root's folders of mode 755. This runs it as nobody.
 TEST(Check, FoldersTheUserCannotUseAreErrors) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can run the check as another user here";
-  const passwd* nobody = getpwnam("nobody");
-  if (nobody == nullptr || std::system("command -v setpriv >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no user nobody, or no setpriv";
-  if (access(vandrel_exe().c_str(), X_OK) != 0) GTEST_SKIP() << "no vandrel to run";
+  std::string why_not = why_not_as_nobody();
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
 
   Installation bbs;
   bbs.write_setup(sound_setup());
   bbs.make_folder("sockets");
   make_area_folders(bbs);
-  // nobody may reach and read everything, write nothing, and not even read
-  // the folder of one area.
-  fs::permissions(bbs.root().parent_path(), fs::perms::owner_all | fs::perms::group_read |
-                                                fs::perms::group_exec | fs::perms::others_read |
-                                                fs::perms::others_exec);
-  fs::permissions(bbs.root() / "areas/packet", fs::perms::owner_all);
-  std::string gid = std::to_string(nobody->pw_gid);
-  RunResult probe = bbs.run_program("setpriv", {"--reuid=nobody", "--regid=" + gid,
-                                                "--clear-groups", "test", "-x", vandrel_exe()});
-  if (probe.exit_status != 0) GTEST_SKIP() << "nobody may not run " << vandrel_exe();
-
+  // nobody may reach and read everything, write neither the installation
+  // nor the home folder, and not even read the folder of one area.
+  const fs::perms read_only = fs::perms(0755);
   std::map<std::string, std::string> before = snapshot(bbs.root());
-  RunResult r = bbs.run_program(
-      "setpriv", {"--reuid=nobody", "--regid=" + gid, "--clear-groups", vandrel_exe(), "--check"},
+  RunResult r = run_as_nobody(
+      bbs,
+      {{bbs.root(), read_only},
+       {bbs.root() / "HOME", read_only},
+       {bbs.root() / "areas/packet", fs::perms(0700)}},
+      {"--check"},
       {{"SAMAPI_DIR", (bbs.root() / "sockets").string()},
        {"VANDREL_DRIVE_D", (bbs.root() / "drive_d").string()}});
   EXPECT_EQ(with_root_masked(r.out, bbs.root()),
@@ -400,7 +393,7 @@ TEST(Check, FoldersTheUserCannotUseAreErrors) {
                 kNoCallbook);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(snapshot(bbs.root()), before);
+  EXPECT_EQ(snapshot(bbs.root()), before) << "the check writes nothing";
 }
 
 // With a companion answering on the socket, the check has nothing to say

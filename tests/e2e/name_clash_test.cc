@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -32,6 +33,10 @@ std::vector<std::string> with_trailer(std::vector<std::string> lines, const char
   return lines;
 }
 
+// Windows file systems hold no two names that differ only in case: the
+// clashes are made on Linux, for the Linux build.
+bool linux_build_under_test() { return std::getenv("VANDREL_TEST_EXE") == nullptr; }
+
 struct ClashCase {
   const char* name;
   std::function<void(const Installation&)> lay_out;
@@ -41,6 +46,7 @@ struct ClashCase {
 };
 
 TEST(NameClash, TheFileBesideAFolderOfTheSameNameIsTheOneUsed) {
+  if (!linux_build_under_test()) GTEST_SKIP() << "needs the Linux build";
   const std::string listed = "Files available in the Files" + kAt;
   const std::vector<ClashCase> cases = {
       {"a folder of the exact spelling beside a file",
@@ -119,6 +125,7 @@ TEST(NameClash, TheFileBesideAFolderOfTheSameNameIsTheOneUsed) {
 }
 
 TEST(NameClash, ARequestFileBesideAFolderOfItsNameIsAnsweredAndDeleted) {
+  if (!linux_build_under_test()) GTEST_SKIP() << "needs the Linux build";
   Installation bbs;
   SetupFile setup;
   setup.directory_lines = {"~ Files ~ areas/files/ ~ Files"};

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a throwaway prefix and checks that every file a
 # sysop needs is there: the executables, the manual pages (rendered with
-# `man -l` where man is installed), the sample installation, the sample
-# callbook, the batch wrapper and the companion's systemd unit.
+# `man -l` where man is installed), ERROR.DOC, the sample installation, the
+# sample callbook, the batch wrapper and the companion's systemd unit.
 #
 #   check_install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -20,6 +20,7 @@ expected=(
   share/man/man1/vandrel-report.1
   share/man/man8/vandrel.8
   share/man/man8/callbookd.8
+  share/doc/vandrel/ERROR.DOC
   share/vandrel/callbook.csv
   share/vandrel/vandrel-batch.sh
   share/vandrel/fbb/vandrel-fbb
@@ -28,6 +29,7 @@ expected=(
   share/vandrel/sample/VANDCONF.CFG
   share/vandrel/sample/VANDPART.CFG
   share/vandrel/sample/REQDIR.IN
+  share/vandrel/sample/ERROR.DOC
   share/vandrel/sample/home/VANDREL.TRL
   share/vandrel/sample/home/ROTATE.TRL
   share/vandrel/sample/home/LIST.TRL
@@ -59,6 +61,14 @@ if ! cmp -s "$source/examples/sample/VANDCONF.CFG" "$prefix/share/vandrel/sample
   echo "the installed sample setup file differs from examples/sample (line ends?)"
   failed=1
 fi
+
+# ERROR.DOC explains every number the abort message may send the sysop to.
+for number in 5 6 7 9 14 52 53 54 55 57 58 61 62 64 67 68 70 71 72 75 76; do
+  if ! grep -Eq "^ ?$number  " "$prefix/share/doc/vandrel/ERROR.DOC"; then
+    echo "ERROR.DOC does not explain error $number"
+    failed=1
+  fi
+done
 
 # The installed programs run.
 if [ "$("$prefix/bin/vandrel-report" --version)" != "vandrel-report (Vandrel V2.12F)" ]; then

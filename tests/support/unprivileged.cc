@@ -22,7 +22,8 @@ std::string why_not_as_nobody() {
 }
 
 RunResult run_as_nobody(const Installation& bbs, const std::map<fs::path, fs::perms>& modes,
-                        const std::vector<std::string>& args) {
+                        const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env) {
   fs::permissions(bbs.root().parent_path(), fs::perms(0711));
   for (const auto& entry : fs::recursive_directory_iterator(bbs.root())) {
     if (entry.is_symlink()) continue;
@@ -32,7 +33,7 @@ RunResult run_as_nobody(const Installation& bbs, const std::map<fs::path, fs::pe
   for (const auto& [path, perms] : modes) fs::permissions(path, perms);
   std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups", vandrel_exe()};
   command.insert(command.end(), args.begin(), args.end());
-  return bbs.run_program(kSetpriv, command);
+  return bbs.run_program(kSetpriv, command, env);
 }
 
 }  // namespace vandrel::testing

@@ -17,9 +17,11 @@ std::string why_not_as_nobody();
 
 /// Opens the installation to everyone (folders 0777, files 0666; its
 /// parent may be searched), then gives the paths of `modes` their modes,
-/// and runs the program under test as nobody with `args`.
+/// and runs the program under test as nobody with `args`, `env` added to
+/// its environment as `Installation::run_program` adds it.
 RunResult run_as_nobody(const Installation& bbs,
                         const std::map<std::filesystem::path, std::filesystem::perms>& modes = {},
-                        const std::vector<std::string>& args = {});
+                        const std::vector<std::string>& args = {},
+                        const std::map<std::string, std::string>& env = {});
 
 }  // namespace vandrel::testing

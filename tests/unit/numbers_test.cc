@@ -19,6 +19,9 @@ TEST(ParseNumber, ReadsTheLeadingNumberAndStopsAtTheFirstOtherCharacter) {
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(parse_number(c.text), c.value) << "text '" << c.text << "'";
+    std::optional<Number> passed_over = try_parse_number(c.text);
+    ASSERT_TRUE(passed_over.has_value()) << "text '" << c.text << "'";
+    EXPECT_FLOAT_EQ(*passed_over, c.value) << "text '" << c.text << "'";
   }
 }
 
@@ -43,6 +46,8 @@ TEST(ParseNumber, ValueBeyondSinglePrecisionIsAnOverflow) {
   } catch (const Error& e) {
     EXPECT_EQ(e.number(), kOverflow);
   }
+  EXPECT_FALSE(try_parse_number("1E39").has_value());
+  EXPECT_FALSE(try_parse_number(" -3.5E38 HOLD").has_value());
 }
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {

@@ -1,4 +1,4 @@
-#include "platform/linux/terminal_console.h"
+#include "platform/linux/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

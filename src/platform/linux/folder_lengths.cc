@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/error.h"
-#include "platform/linux/errno_error.h"
+#include "platform/linux/os_error.h"
 #include "platform/linux/host_path.h"
 
 namespace vandrel::platform {

@@ -1,6 +1,7 @@
 #include "platform/linux/written_files.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/linux/errno_error.h"
+#include "platform/linux/os_error.h"
 
 namespace vandrel::platform {
 namespace {
@@ -89,6 +90,17 @@ void sync_folder(const std::string& folder, const std::vector<std::string>& file
 
 constexpr auto kEarlyWritingEvery = std::chrono::milliseconds(250);
 
+// Below this limit of open files there is no early writing: its brief opens
+// would take descriptors that the run needs at that moment (a search opens
+// as many INDEX files ahead as it can, a listing needs one for its folder),
+// and the final sync does the work alone.
+constexpr rlim_t kFewestFilesForEarlyWriting = 64;
+
+bool files_to_spare() {
+  struct rlimit limit;
+  return ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kFewestFilesForEarlyWriting;
+}
+
 // Asks the system to write the data of `path` now. Only regular files: the
 // read end of a named pipe must not be opened by anyone but its reader.
 // Failures are left to the final sync.
@@ -107,6 +119,10 @@ void WrittenFiles::remember(const std::string& host_path) {
   std::lock_guard lock(mutex_);
   paths_.insert(host_path);
   if (early_writer_.joinable() || early_writing_over_) return;
+  if (!files_to_spare()) {
+    early_writing_over_ = true;
+    return;
+  }
   try {
     early_writer_ = std::thread([this] { write_early(); });
   } catch (const std::system_error&) {

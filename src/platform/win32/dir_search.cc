@@ -6,7 +6,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/error.h"
-#include "platform/win32/native_path.h"
+#include "platform/win32/host_path.h"
 #include "platform/win32/windows_api.h"
 
 namespace vandrel::platform {

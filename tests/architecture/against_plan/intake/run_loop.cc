@@ -1,3 +1,3 @@
 // A per-OS header of the platform outside it.
-#include "platform/linux/posix_files.h"
+#include "platform/linux/files.h"
 #include "platform/env.h"

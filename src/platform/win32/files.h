@@ -1,6 +1,6 @@
 #pragma once
 // The files of env.h on Windows file handles. Every path here is a native
-// path (see native_path.h); every failure raises the numbered error of its
+// path (see host_path.h); every failure raises the numbered error of its
 // GetLastError code, naming the path. Files are opened with every sharing
 // right, so that, as on Linux, a file another program holds open can still
 // be read, appended to or deleted.

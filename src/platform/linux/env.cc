@@ -12,15 +12,16 @@
 
 #include "platform/env.h"
 #include "platform/error.h"
-#include "platform/linux/clock.h"
-#include "platform/linux/dir_search.h"
+#include "platform/clock_reading.h"
+#include "platform/dos_search.h"
 #include "platform/linux/folder_lengths.h"
 #include "platform/linux/host_folder.h"
 #include "platform/linux/host_path.h"
 #include "platform/linux/kept_files.h"
+#include "platform/linux/kept_lengths.h"
 #include "platform/linux/multiplex_client.h"
-#include "platform/linux/posix_files.h"
-#include "platform/linux/terminal_console.h"
+#include "platform/linux/files.h"
+#include "platform/linux/console.h"
 #include "platform/linux/written_files.h"
 
 namespace vandrel::platform {
@@ -98,7 +99,7 @@ class LinuxEnv final : public Env {
   }
 
   std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder) override {
-    return open_folder_lengths(*this, folder);
+    return kept_lengths_.open(*this, folder);
   }
 
   void remove_file(std::string_view path) override {
@@ -194,6 +195,9 @@ class LinuxEnv final : public Env {
       file = open(host, Existing::kAny);
     }
     written_.remember(host);
+    // A file this run writes is never served from what was kept of it.
+    kept_files_.forget(host);
+    kept_lengths_.forget_folder_of(host);
     return file;
   }
 
@@ -201,6 +205,7 @@ class LinuxEnv final : public Env {
   std::unique_ptr<Console> console_;
   WrittenFiles written_;
   KeptFiles kept_files_;
+  KeptLengths kept_lengths_{kept_files_.watch()};
 };
 
 }  // namespace

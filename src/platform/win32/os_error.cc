@@ -1,4 +1,4 @@
-#include "platform/win32/win_error.h"
+#include "platform/win32/os_error.h"
 
 #include <string>
 
@@ -40,7 +40,7 @@ int win_error_number(DWORD code) {
     case ERROR_LOCK_VIOLATION: return kPermissionDenied;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_FILE_TOO_LARGE:
+    case ERROR_FILE_TOO_LARGE: return kDiskFull;
     case ERROR_TOO_MANY_OPEN_FILES: return kTooManyFiles;
     case ERROR_IO_DEVICE:
     case ERROR_CRC:

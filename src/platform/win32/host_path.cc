@@ -1,4 +1,4 @@
-#include "platform/win32/native_path.h"
+#include "platform/win32/host_path.h"
 
 #include "platform/error.h"
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/env.h"
-#include "platform/win32/clock.h"
+#include "platform/clock_reading.h"
 #include "platform/win32/dir_search.h"
 #include "platform/win32/multiplex_client.h"
-#include "platform/win32/native_path.h"
-#include "platform/win32/win_console.h"
-#include "platform/win32/win_files.h"
+#include "platform/win32/host_path.h"
+#include "platform/win32/console.h"
+#include "platform/win32/files.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win32/written_files.h"
 
@@ -62,6 +62,12 @@ class Win32Env final : public Env {
   Win32Env(int argc, char** argv)
       : command_tail_(join_arguments(argc, argv)), console_(make_stdout_console()) {}
 
+  // open_read_whole stays the plain open here: Windows keeps no small files
+  // in memory between readings, so it has no kept file to watch for changes
+  // either. Keeping them would take a change handle per folder
+  // (FindFirstChangeNotification, or ReadDirectoryChangesW for the names)
+  // in place of Linux's inotify, and a look at that handle with a zero wait
+  // before each serving from memory.
   std::unique_ptr<InputFile> open_read(std::string_view path) override {
     return open_input_file(native_path(path));
   }

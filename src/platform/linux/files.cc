@@ -1,4 +1,4 @@
-#include "platform/linux/posix_files.h"
+#include "platform/linux/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/linux/errno_error.h"
+#include "platform/linux/os_error.h"
 
 namespace vandrel::platform {
 namespace {
@@ -139,17 +139,14 @@ class PosixRawFile final : public RawFile {
   std::string read_at(uint64_t offset, size_t size) override {
     file_.require_open();
     std::string bytes(size, '\0');
-    size_t filled = 0;
-    while (filled < size) {
-      ssize_t got = ::pread(file_.fd(), bytes.data() + filled, size - filled,
-                            static_cast<off_t>(offset + filled));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw errno_error(errno, file_.path());
-      }
-      if (got == 0) break;
-      filled += static_cast<size_t>(got);
-    }
+    // One read: the system gives a file that can be read at positions less
+    // than asked only at its end, so asking again would only hear so.
+    ssize_t got;
+    do {
+      got = ::pread(file_.fd(), bytes.data(), size, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throw errno_error(errno, file_.path());
+    size_t filled = static_cast<size_t>(got);
     bytes.resize(filled);
     return bytes;
   }

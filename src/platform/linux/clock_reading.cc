@@ -1,8 +1,7 @@
-#include "platform/linux/clock.h"
+#include "platform/clock_reading.h"
 
 #include <time.h>
 
-#include "platform/clock_reading.h"
 
 namespace vandrel::platform {
 namespace {

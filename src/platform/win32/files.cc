@@ -1,8 +1,8 @@
-#include "platform/win32/win_files.h"
+#include "platform/win32/files.h"
 
 #include <algorithm>
 
-#include "platform/win32/win_error.h"
+#include "platform/win32/os_error.h"
 #include "platform/win32/windows_api.h"
 
 namespace vandrel::platform {

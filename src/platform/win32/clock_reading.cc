@@ -1,6 +1,5 @@
-#include "platform/win32/clock.h"
-
 #include "platform/clock_reading.h"
+
 #include "platform/win32/windows_api.h"
 
 namespace vandrel::platform {
