@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/error.h"
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
 namespace {

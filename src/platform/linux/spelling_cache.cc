@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/dos_names.h"
-#include "platform/linux/errno_error.h"
+#include "platform/linux/os_error.h"
 
 namespace vandrel::platform {
 namespace {
