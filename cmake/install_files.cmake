@@ -8,6 +8,9 @@ include(GNUInstallDirs)
 
 install(FILES man/vandrel.8 man/callbookd.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install(FILES examples/sample/ERROR.DOC DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TARGET vandrel-report)
+  install(FILES man/vandrel-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 set(vandrel_share ${CMAKE_INSTALL_DATADIR}/vandrel)
 install(DIRECTORY examples/sample DESTINATION ${vandrel_share})

@@ -65,19 +65,19 @@ std::string bar_chart(std::string_view id, const std::vector<Counted>& list,
                       std::string_view colour = kBarColour) {
   if (list.empty()) return "<p class=\"note\">None.</p>\n";
   constexpr int kRow = 22;
-  constexpr int kLabelWidth = 230;
-  constexpr int kBarSpace = 300;
+  constexpr int kLabelWidth = 150;
+  constexpr int kBarSpace = 200;
   uint64_t most = 1;
   for (const Counted& entry : list) most = std::max(most, entry.second);
   int height = static_cast<int>(list.size()) * kRow + 4;
-  std::string svg = "<svg id=\"" + std::string(id) + "\" viewBox=\"0 0 600 " +
+  std::string svg = "<svg id=\"" + std::string(id) + "\" viewBox=\"0 0 400 " +
                     std::to_string(height) + "\" role=\"img\">\n";
   for (size_t i = 0; i < list.size(); ++i) {
     const Counted& entry = list[i];
     const std::string label = entry.first.empty() ? "(empty)" : entry.first;
     double width = std::max(1.0, static_cast<double>(entry.second) * kBarSpace / most);
     int y = static_cast<int>(i) * kRow + 2;
-    svg += "<text x=\"0\" y=\"" + std::to_string(y + 15) + "\">" + escaped(cut(label, 34)) +
+    svg += "<text x=\"0\" y=\"" + std::to_string(y + 15) + "\">" + escaped(cut(label, 22)) +
            "</text>";
     svg += "<rect class=\"bar\" x=\"" + std::to_string(kLabelWidth) + "\" y=\"" +
            std::to_string(y + 3) + "\" width=\"" + number(width) + "\" height=\"16\" fill=\"" +
@@ -102,16 +102,16 @@ std::string legend() {
 std::string day_chart(const ReportData& data) {
   if (data.days.empty()) return "<p class=\"note\">No request.</p>\n";
   constexpr double kLeft = 40;
-  constexpr double kWidth = 560;
-  constexpr double kTop = 10;
-  constexpr double kHeight = 180;
+  constexpr double kWidth = 760;
+  constexpr double kTop = 18;
+  constexpr double kHeight = 172;
   uint64_t most = 1;
   for (const ReportDay& day : data.days) most = std::max(most, day.counts.total());
   const double slot = kWidth / static_cast<double>(data.days.size());
   const double gap = slot > 4 ? slot * 0.15 : 0;
   std::string svg =
-      "<svg id=\"per-day\" viewBox=\"0 0 600 215\" role=\"img\">\n"
-      "<line x1=\"40\" y1=\"190\" x2=\"600\" y2=\"190\" stroke=\"#888\"/>"
+      "<svg id=\"per-day\" viewBox=\"0 0 800 215\" role=\"img\">\n"
+      "<line x1=\"40\" y1=\"190\" x2=\"800\" y2=\"190\" stroke=\"#888\"/>"
       "<text x=\"34\" y=\"20\" text-anchor=\"end\">" +
       std::to_string(most) +
       "</text><text x=\"34\" y=\"190\" text-anchor=\"end\">0</text>\n";
@@ -130,6 +130,10 @@ std::string day_chart(const ReportData& data) {
              iso_date(day.day) + " " + std::string(kind_label(kind)) + ": " +
              std::to_string(count) + "</title></rect>";
     }
+    // The day's total over its bar, where the bars are wide enough for it.
+    if (slot >= 24 && day.counts.total() > 0)
+      svg += "<text x=\"" + number(x + (slot - gap) / 2) + "\" y=\"" + number(bottom - 4) +
+             "\" text-anchor=\"middle\">" + std::to_string(day.counts.total()) + "</text>";
     svg += "\n";
   }
   // Dates under the first and the last day, and between them as room allows.
@@ -149,18 +153,18 @@ std::string day_chart(const ReportData& data) {
 std::string hour_chart(const ReportData& data) {
   uint64_t most = std::max<uint64_t>(1, *std::max_element(data.hours.begin(), data.hours.end()));
   std::string svg =
-      "<svg id=\"hours\" viewBox=\"0 0 600 150\" role=\"img\">\n"
-      "<line x1=\"0\" y1=\"125\" x2=\"600\" y2=\"125\" stroke=\"#888\"/>\n";
+      "<svg id=\"hours\" viewBox=\"0 0 400 150\" role=\"img\">\n"
+      "<line x1=\"0\" y1=\"125\" x2=\"400\" y2=\"125\" stroke=\"#888\"/>\n";
   for (size_t hour = 0; hour < 24; ++hour) {
     double height = std::max(data.hours[hour] > 0 ? 1.0 : 0.0,
                              110.0 * static_cast<double>(data.hours[hour]) / most);
-    double x = 25.0 * static_cast<double>(hour) + 3;
+    double x = 16.5 * static_cast<double>(hour) + 4;
     svg += "<rect class=\"bar\" x=\"" + number(x) + "\" y=\"" + number(125 - height) +
-           "\" width=\"19\" height=\"" + number(height) + "\" fill=\"" + kBarColour +
+           "\" width=\"13\" height=\"" + number(height) + "\" fill=\"" + kBarColour +
            "\"><title>" + std::to_string(hour) + ":00: " + std::to_string(data.hours[hour]) +
            "</title></rect>";
     if (hour % 3 == 0)
-      svg += "<text x=\"" + number(x + 9.5) + "\" y=\"142\" text-anchor=\"middle\">" +
+      svg += "<text x=\"" + number(x + 6.5) + "\" y=\"142\" text-anchor=\"middle\">" +
              std::to_string(hour) + "h</text>";
     svg += "\n";
   }
