@@ -12,7 +12,7 @@ Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& s
     : run(run_),
       request(request_),
       settings(settings_),
-      out_(append_lines(run_.env, reply_file_for(run_, settings_))) {
+      out_(run_, reply_file_for(run_, settings_)) {
   if (has_name()) PartCount = static_cast<numbers::Number>(request.SenderName.size() + 40);
   write_line(reply_header_line(run, request));
 }
@@ -49,7 +49,7 @@ void Reply::write_apology() {
 }
 
 void Reply::close() {
-  write_trailer_block(*this, out_);
+  write_trailer_block(*this, out_.lines());
   out_.close();
 }
 

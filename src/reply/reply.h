@@ -9,7 +9,7 @@
 
 #include "intake/message_settings.h"
 #include "intake/request_message.h"
-#include "run/line_writer.h"
+#include "reply/reply_file.h"
 #include "run/numbers.h"
 #include "run/run_values.h"
 
@@ -24,8 +24,9 @@ enum class TrailerSelector {
 
 class Reply {
  public:
-  /// Opens the reply file of the message for appending and writes the
-  /// header line.
+  /// Opens the reply file of the message for appending (see reply_file.h)
+  /// and writes the header line. A reply that is dropped before `close()`
+  /// (an error broke it off) is taken back from the file.
   Reply(Run& run, const RequestMessage& request, const MessageSettings& settings);
 
   Run& run;
@@ -58,7 +59,7 @@ class Reply {
   void close();
 
  private:
-  LineWriter out_;
+  ReplyFile out_;
 };
 
 /// The header line of every reply message to `request`.

@@ -105,6 +105,13 @@ std::string_view LineReader::read_line() {
   }
 }
 
+bool LineReader::read_on() {
+  if (!buffer_) return false;  // bytes held in memory whole do not grow
+  file_->read_on();
+  file_done_ = false;
+  return !at_end();
+}
+
 LineReader open_lines(platform::Env& env, std::string_view path) {
   return LineReader(env.open_read(path));
 }

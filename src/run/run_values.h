@@ -3,6 +3,7 @@
 // subsystem. Only `trailer_text`, `request_status`, the latest activity
 // record and the latest subject change while requests are answered.
 
+#include <set>
 #include <string>
 
 #include "platform/env.h"
@@ -29,6 +30,9 @@ struct RunValues {
   /// The subject of the request most recently read.
   std::string last_subject;
   platform::CursorPosition saved_cursor;
+  /// The reply and hold files whose end this run has looked at (and mended
+  /// if need be) before its first reply to them.
+  std::set<std::string> mended_files;
 };
 
 /// Everything a request is answered with: the system, the run values and

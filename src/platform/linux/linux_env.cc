@@ -18,6 +18,8 @@
 #include "platform/linux/kept_files.h"
 #include "platform/linux/multiplex_client.h"
 #include "platform/linux/posix_files.h"
+#include "platform/linux/run_lock.h"
+#include "platform/linux/stop_signals.h"
 #include "platform/linux/terminal_console.h"
 #include "platform/linux/written_files.h"
 
@@ -88,6 +90,10 @@ class LinuxEnv final : public Env {
     });
   }
 
+  std::unique_ptr<RawFile> open_to_mend(std::string_view path) override {
+    return open_file_to_mend(host_path(path));
+  }
+
   uint64_t file_length(std::string_view path) override {
     if (auto length = host_file_length(exact_host_path(path), Existing::kOnly)) return *length;
     return *host_file_length(host_path(path));
@@ -116,6 +122,14 @@ class LinuxEnv final : public Env {
     if (!get_env(variable).empty()) return {};
     return "which is not mapped (set " + variable + ")";
   }
+
+  std::unique_ptr<RunLock> lock_run(std::string_view path) override {
+    return lock_host_file(host_path(path));
+  }
+
+  void catch_stop_signals() override { catch_host_stop_signals(); }
+
+  std::string stop_signal() override { return caught_stop_signal(); }
 
   ClockReading now() override { return read_local_clock(); }
 
@@ -171,6 +185,10 @@ std::unique_ptr<Env> make_host_env(int argc, char** argv) {
   // A BBS that closes its end of our standard output must not kill the run
   // half way through a reply: console writes then fail quietly instead.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) must end the run as a full disk does, as
+  // an abort with error 61, not kill it half way through a reply: writes
+  // past the limit then fail with EFBIG instead.
+  std::signal(SIGXFSZ, SIG_IGN);
   return std::make_unique<LinuxEnv>(argc, argv);
 }
 

@@ -9,6 +9,8 @@
 #include "platform/win32/dir_search.h"
 #include "platform/win32/multiplex_client.h"
 #include "platform/win32/native_path.h"
+#include "platform/win32/run_lock.h"
+#include "platform/win32/stop_signals.h"
 #include "platform/win32/win_console.h"
 #include "platform/win32/win_files.h"
 #include "platform/win32/windows_api.h"
@@ -81,6 +83,10 @@ class Win32Env final : public Env {
     return file;
   }
 
+  std::unique_ptr<RawFile> open_to_mend(std::string_view path) override {
+    return open_file_to_mend(native_path(path));
+  }
+
   uint64_t file_length(std::string_view path) override {
     return native_file_length(native_path(path));
   }
@@ -101,6 +107,14 @@ class Win32Env final : public Env {
     const char root[] = {drive, ':', '\\', '\0'};
     return ::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR ? "which does not exist" : "";
   }
+
+  std::unique_ptr<RunLock> lock_run(std::string_view path) override {
+    return lock_native_file(native_path(path));
+  }
+
+  void catch_stop_signals() override { catch_console_stop_events(); }
+
+  std::string stop_signal() override { return caught_stop_event(); }
 
   ClockReading now() override { return read_local_clock(); }
 
