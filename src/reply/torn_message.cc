@@ -34,6 +34,9 @@ Look look_at(std::string_view bytes, bool from_file_start) {
   size_t pos = 0;
   if (!from_file_start) {
     while (pos < bytes.size() && !is_line_end(bytes[pos])) ++pos;
+    // No line end at all: the piece is the file's unended last line, and
+    // longer than any "/EX".
+    if (pos == bytes.size()) look.torn = true;
     if (pos < bytes.size() && bytes[pos] == '\r') ++pos;
     if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
   }
