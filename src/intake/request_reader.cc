@@ -52,6 +52,7 @@ std::optional<RequestMessage> RequestReader::ReadRequest() {
   RequestMessage message;
   if (!find_header(message.SenderCall)) return std::nullopt;
   lookup_(message.SenderCall, message.SenderName);
+  in_.at_end_within_message();  // an append under way may still bring the subject
   message.Subject = text::to_upper(in_.read_line());
   latest_subject_ = message.Subject;
   read_routing_and_body(message);
@@ -64,14 +65,15 @@ std::optional<RequestMessage> RequestReader::ReadRequest() {
 // first routing line (newest first, so the last one names the home BBS);
 // without, it is the first body line.
 void RequestReader::read_routing_and_body(RequestMessage& message) {
+  in_.at_end_within_message();
   std::string_view line = in_.read_line();
-  while (is_blank_line(line) && !in_.at_end()) line = in_.read_line();
+  while (is_blank_line(line) && !in_.at_end_within_message()) line = in_.read_line();
 
   bool body_follows = true;
   if (text::holds(line, "@")) {
     last_routing_.assign(line);
     body_follows = false;
-    while (!in_.at_end()) {
+    while (!in_.at_end_within_message()) {
       line = in_.read_line();
       if (begins_with_end(line) || !text::holds(line, "R:")) {
         body_follows = true;
@@ -82,7 +84,7 @@ void RequestReader::read_routing_and_body(RequestMessage& message) {
     message.HomeBbs = home_bbs_of(last_routing_);
   }
   if (!body_follows || begins_with_end(line)) return;
-  while (!in_.at_end()) {
+  while (!in_.at_end_within_message()) {
     if (begins_with_end(in_.read_line())) return;
   }
 }

@@ -37,7 +37,9 @@ void stop_if_asked(Run& run) {
 RequestFile::RequestFile(Run& run, const NameLookup& lookup)
     : run_(run),
       in_(open_lines(run.env, run.values.request_file)),
-      reader_(in_, lookup, run.values.last_subject) {}
+      reader_(in_, lookup, run.values.last_subject) {
+  in_.wait_for_appends();
+}
 
 // A stop is taken between two requests only, so that it never breaks off a
 // reply: the one under way is finished (a matter of milliseconds) first.

@@ -37,6 +37,11 @@ class InputFile {
   /// appended to the file since (a BBS that adds requests while the run
   /// answers them).
   virtual void read_on() {}
+  /// Waits a moment, so that an append to the file that may be under way
+  /// (the file seems to end in the middle of a message) can finish: a
+  /// writer's bytes reach a reader a page at a time. The default does not
+  /// wait.
+  virtual void settle() {}
 };
 
 /// A file opened for writing at its end. Writes are unbuffered: callers that

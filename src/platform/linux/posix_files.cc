@@ -5,11 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/linux/errno_error.h"
 
 namespace vandrel::platform {
 namespace {
+
+// Long enough for a writer that is part way through one message (even one
+// written a line at a time) to finish it.
+constexpr auto kSettleTime = std::chrono::milliseconds(20);
 
 // A descriptor that is closed when it goes, with any error swallowed.
 class Descriptor {
@@ -104,6 +110,8 @@ class PosixInputFile final : public InputFile {
   uint64_t length() override { return length_; }
 
   void read_on() override { ended_ = false; }
+
+  void settle() override { std::this_thread::sleep_for(kSettleTime); }
 
  private:
   Descriptor file_;

@@ -122,6 +122,9 @@ class WinInputFile final : public InputFile {
 
   uint64_t length() override { return file_.length(); }
 
+  // Long enough for a writer part way through one message to finish it.
+  void settle() override { ::Sleep(20); }
+
  private:
   FileHandle file_;
 };
