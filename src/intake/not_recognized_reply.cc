@@ -19,7 +19,7 @@ void ReplyNotRecognized(Run& run, const RequestMessage& request, const MessageSe
   out.write_line("  Possibly your request is not formatted properly, please try again");
   out.write_line("  or use REQDIR for files and directories available. ");
   out.write_line("");
-  out.write_line(run.values.trailer_text);
+  out.write_line(run.values.signature_line);
   out.write_line("");
   out.write_line("/EX");
   out.close();

@@ -1,6 +1,6 @@
 #include "intake/request_reader.h"
 
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel {
 
@@ -22,17 +22,6 @@ std::string home_bbs_of(std::string_view routing_line) {
   if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
   while (!rest.empty() && static_cast<unsigned char>(rest.back()) <= 32) rest.remove_suffix(1);
   return std::string(rest);
-}
-
-bool is_blank_line(std::string_view line) {
-  std::string_view rest = text::trim_leading_blanks(line);
-  return rest.empty() || static_cast<unsigned char>(rest.front()) < 32;
-}
-
-bool begins_with_end(std::string_view line) {
-  std::string_view rest = text::trim_leading_blanks(line);
-  return rest.size() >= 3 && rest[0] == '/' && text::upper(rest[1]) == 'E' &&
-         text::upper(rest[2]) == 'X';
 }
 
 RequestReader::RequestReader(LineReader& in, NameLookup lookup, std::string& latest_subject)

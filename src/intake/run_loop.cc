@@ -1,11 +1,11 @@
 #include "intake/run_loop.h"
 
-#include "intake/message_settings.h"
+#include "reply/message_settings.h"
 #include "intake/not_recognized_reply.h"
 #include "intake/subject_words.h"
+#include "intake/answer_request.h"
+#include "intake/activity_log.h"
 #include "platform/error.h"
-#include "reply/answer_request.h"
-#include "run/activity_log.h"
 
 namespace vandrel {
 
@@ -14,16 +14,13 @@ namespace vandrel {
 void dispatch(Run& run, const RequestMessage& request, const MessageSettings& settings) {
   const auto& words = request.SubjectWords;
   const std::string& first = words[0];
-  std::string& status = run.values.request_status;
-  status = "OK";
+  run.values.request_status = "OK";
   if (first.empty() || first.front() == 'W') {
-    AnswerRequest(run, request, settings, words[1], words[2]);
+    AnswerRequest(run, RequestKind::Area, request, settings, words[1], words[2]);
   } else if (first == "FIND" || first == "INDEX") {
-    status = "FIND";
-    AnswerRequest(run, request, settings, words[1], search_text(words));
+    AnswerRequest(run, RequestKind::Search, request, settings, words[1], search_text(words));
   } else if (first.front() == 'I') {
-    status = "I";
-    AnswerRequest(run, request, settings, words[1], words[2]);
+    AnswerRequest(run, RequestKind::Information, request, settings, words[1], words[2]);
   } else {
     ReplyNotRecognized(run, request, settings);
   }
@@ -51,7 +48,6 @@ void RequestFile::answer_to_end() {
     request->SubjectWords = SplitSubject(request->Subject);
     MessageSettings settings = work_out_settings(run_, request->ReturnAddress);
     dispatch(run_, *request, settings);
-    run_.values.trailer_text = run_.values.signature_line;
     log_request(run_, request->ReturnAddress, request->Subject);
   }
 }

@@ -2,9 +2,9 @@
 // The spine of the run: every message of the request file is read, given
 // its settings, dispatched on its first subject word and logged.
 
-#include "intake/message_settings.h"
+#include "reply/message_settings.h"
 #include "intake/request_reader.h"
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 

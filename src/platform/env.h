@@ -8,8 +8,17 @@
 // letters, finds names without regard to case and turns every failure of the
 // system into a numbered `Error` (see error.h) that names the path.
 //
-// The Linux implementation is made by `make_host_env()`; tests may put a double
-// of their own in its place (for instance one that injects faults).
+// The host's implementation (linux/env.cc, win32/env.cc) is made by
+// `make_host_env()`; tests may put a double of their own in its place (for
+// instance one that injects faults).
+//
+// A host or a double must write every call that has no body here. The calls
+// that have one are optional, and their defaults are correct: the speed hooks
+// (`InputFile::held_bytes`, `open_read_whole`, `open_existing_raw`,
+// `folder_lengths`) only save system calls where a host can offer more, and
+// the questions asked for reports to the sysop (`folder_exists`, `path_kind`,
+// `folder_allows`, `multiplex_place`, `drive_problem`) give answers that suit
+// a double that never looks at folders.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +54,7 @@ class InputFile {
 };
 
 /// A file opened for writing at its end. Writes are unbuffered: callers that
-/// write many small pieces put a `LineWriter` (run/line_writer.h) in front.
+/// write many small pieces put a `LineWriter` (base/line_writer.h) in front.
 /// The destructor closes the file and swallows any error; call `close()` to
 /// learn of one.
 class OutputFile {
@@ -138,6 +147,18 @@ struct MultiplexAnswer {
   std::string es_di;
 };
 
+/// What a path names, for reports to the sysop.
+enum class PathKind {
+  kNothing,   ///< no entry of that name (or a folder of the path missing)
+  kFolder,
+  kFile,      ///< a regular file
+  kOther,     ///< a device, a pipe, a socket
+  kNoAccess,  ///< a folder on the way may not be searched
+};
+
+/// What a folder is used for, for `Env::folder_allows`.
+enum class FolderAccess { kRead, kWrite };
+
 /// The operating system as the program sees it.
 class Env {
  public:
@@ -199,6 +220,21 @@ class Env {
   /// unknown drive gives false. Doubles that never look at folders may keep
   /// this answer.
   virtual bool folder_exists(std::string_view /*path*/) { return false; }
+  /// What `path` names (links followed; the empty path is the current
+  /// folder), for reports to the sysop. Never raises: an unknown drive names
+  /// nothing. Doubles that never look at folders may keep this answer.
+  virtual PathKind path_kind(std::string_view path) {
+    return folder_exists(path) ? PathKind::kFolder : PathKind::kNothing;
+  }
+  /// Whether the user running the program may use the folder `path` so:
+  /// read its entries (kRead), or create, write and delete files in it
+  /// (kWrite), as the system would grant it, not as the mode bits read.
+  /// Never raises; false for a missing folder. Hosts and doubles that
+  /// cannot tell without trying keep this answer.
+  virtual bool folder_allows(std::string_view /*path*/, FolderAccess /*access*/) { return true; }
+  /// Where the resident program of multiplex number `number` is reached,
+  /// in words for a report to the sysop (a socket path, a pipe name).
+  virtual std::string multiplex_place(int /*number*/) { return {}; }
   /// What keeps the drive letter `drive` (A to Z) from being used, in words
   /// that follow "is on drive X:, " in a report to the sysop; empty text when
   /// the drive is there. (On Linux a drive is the folder VANDREL_DRIVE_X names;

@@ -1,7 +1,6 @@
 #include "reply/reply_file.h"
 
 #include "reply/torn_message.h"
-#include "run/error_log.h"
 
 namespace vandrel {
 namespace {
@@ -21,8 +20,8 @@ ReplyFile::~ReplyFile() {
   // An error is on its way to its handler; nothing may stop it here.
   try {
     uint64_t taken = out_.take_back();
-    if (taken > 0) {
-      log_repair(run_, path_,
+    if (taken > 0 && run_.values.record_repair) {
+      run_.values.record_repair(path_,
                  "took back " + std::to_string(taken) +
                      " bytes at its end, the reply that the abort broke off (subject " +
                      run_.values.last_subject + ")");

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/line_writer.h"
-#include "run/run_values.h"
+#include "base/line_writer.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 

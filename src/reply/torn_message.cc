@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "intake/request_reader.h"
-#include "run/error_log.h"
-#include "run/text.h"
+#include "base/text.h"
+#include "reply/message_lines.h"
 
 namespace vandrel {
 namespace {
@@ -64,6 +63,10 @@ Look look_at(std::string_view bytes, bool from_file_start) {
   return look;
 }
 
+void record(Run& run, std::string_view path, const std::string& what) {
+  if (run.values.record_repair) run.values.record_repair(path, what);
+}
+
 }  // namespace
 
 TailMend find_tail_mend(uint64_t length, const ReadAt& read_at) {
@@ -106,14 +109,14 @@ void mend_before_first_reply(Run& run, const std::string& path) {
       break;
     case TailMend::Kind::kCut:
       file->truncate(mend.length);
-      log_repair(run, path,
+      record(run, path,
                  "cut back " + std::to_string(length - mend.length) +
                      " bytes at its end, a message without its /EX, from byte " +
                      std::to_string(mend.length));
       break;
     case TailMend::Kind::kEndLine:
       file->write_at(length, mend.line_end);
-      log_repair(run, path,
+      record(run, path,
                  "ended its last line /EX with the " + std::to_string(mend.line_end.size()) +
                      " bytes of its line end");
       break;

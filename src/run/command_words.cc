@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "run/installation_check.h"
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 namespace {
@@ -31,14 +31,16 @@ void write_lines(platform::Console& console, const auto& lines) {
   for (std::string_view line : lines) console.write(line, true);
 }
 
+// Errors fail the check; notes are shown and fail nothing.
 int check(platform::Env& env) {
-  std::vector<std::string> faults = check_installation(env);
-  if (faults.empty()) {
-    env.console().write("No problems found.", true);
-    return 0;
+  bool errors = false;
+  for (const CheckFinding& finding : check_installation(env)) {
+    env.console().write(finding.text, true);
+    errors = errors || !finding.note;
   }
-  write_lines(env.console(), faults);
-  return 1;
+  if (errors) return 1;
+  env.console().write("No problems found.", true);
+  return 0;
 }
 
 }  // namespace

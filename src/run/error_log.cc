@@ -1,8 +1,8 @@
 #include "run/error_log.h"
 
 #include "platform/error.h"
-#include "run/activity_log.h"
-#include "run/line_writer.h"
+#include "intake/activity_log.h"
+#include "base/line_writer.h"
 
 namespace vandrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/env.h"
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 

@@ -4,10 +4,10 @@
 
 #include "intake/run_loop.h"
 #include "platform/error.h"
-#include "run/activity_log.h"
+#include "intake/activity_log.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 namespace vandrel {
 namespace {
@@ -79,6 +79,9 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   env.catch_stop_signals();
   Run run{env, {}, {}};
   run.values.saved_cursor = saved;
+  run.values.record_repair = [&run](std::string_view file, std::string_view what) {
+    log_repair(run, file, what);
+  };
   auto abort = [&](int number, const std::string& detail) { abort_run(run, number, detail); };
   // One run at a time: a second one waits here for the first to end. By
   // then the first has normally answered the request file and deleted it,
@@ -95,7 +98,6 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
         run.values.request_file = names.request_file;
         run.values.reply_file = names.reply_file;
         run.values.signature_line = make_signature_line();
-        run.values.trailer_text = run.values.signature_line;
         run.values.request_status = "OK";
       }, abort)) {
     return 0;

@@ -9,8 +9,8 @@
 # message store back: every reply Vandrel wrote must be stored as a private
 # message from REQDIR, addressed and titled as written, with its body.
 # Two more requests arrive while a run is under way and must be answered too.
-# Then the wrapper is run by hand: two runs at once, and a run that finds the
-# BBS's import lock taken.  Prints SKIPPED (exit 0) when fbb cannot be had.
+# Then the wrapper is run by hand: two runs at once, a run that finds the
+# BBS's import lock taken, runs that keep a request, and config files.  Prints SKIPPED (exit 0) when fbb cannot be had.
 set -uo pipefail
 
 vandrel=${1:?usage: run_fbb_e2e.sh VANDREL_EXE}
@@ -340,6 +340,8 @@ VANDREL_FBB_WAIT=2 "$wrapper" "$direct/Q3CCC.in" > "$direct/run3.log" 2>&1 && fa
 [ -s "$direct/vandrel/REQDIR.OUT" ] || fail "replies not kept in REQDIR.OUT"
 [ -e "$direct/import/mail.lck" ] || fail "the BBS's lock was removed by a run that did not take it"
 cmp -s "$direct/import/mail.in" "$direct/import.before" || fail "import file changed while the BBS's lock stood"
+grep -q "waiting up to 2 s for the BBS's import lock $direct/import/mail.lck (there since " "$direct/run3.log" ||
+    fail "no word on what the run waits for: $(cat "$direct/run3.log")"
 rm -f "$direct/import/mail.lck"
 server_message Q4DDD W
 "$wrapper" "$direct/Q4DDD.in" > "$direct/run4.log" 2>&1 || fail "run after the lock was gone failed: $(cat "$direct/run4.log")"
@@ -355,6 +357,49 @@ server_message Q6FFF W
 grep -q '^SP Q5EEE < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to the request left over"
 grep -q '^SP Q6FFF@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") ||
     fail "the request appended to a cut request file was not answered"
+
+# 2d. A request kept for the next run fails the run, so that the BBS sends
+#     its sysop a server error: vandrel cannot be started (127), then the
+#     setup file is broken.  The message is taken in all the same, and the
+#     run after the fault is mended answers it.
+server_message Q7GGG W
+VANDREL_EXE=$direct/no-such-vandrel "$wrapper" "$direct/Q7GGG.in" > "$direct/run6.log" 2>&1 &&
+    fail "a run whose vandrel cannot start reported success"
+grep -q 'no-such-vandrel ended with status 127' "$direct/run6.log" || fail "no word on vandrel not starting: $(cat "$direct/run6.log")"
+[ ! -e "$direct/Q7GGG.in" ] || fail "the message was not taken in when vandrel could not start"
+grep -q '^SP REQDIR < Q7GGG' <(tr -d '\r' < "$direct/vandrel/REQDIR.IN") || fail "the request is not kept in REQDIR.IN"
+cp "$direct/vandrel/VANDCONF.CFG" "$direct/VANDCONF.good"
+printf 'REQDIR\r\n' > "$direct/vandrel/VANDCONF.CFG"
+server_message Q8HHH I
+"$wrapper" "$direct/Q8HHH.in" > "$direct/run7.log" 2>&1 && fail "a run over a broken setup file reported success"
+grep -q 'was not answered in full' "$direct/run7.log" || fail "no word on the requests kept: $(cat "$direct/run7.log")"
+mv "$direct/VANDCONF.good" "$direct/vandrel/VANDCONF.CFG"
+server_message Q9III W
+"$wrapper" "$direct/Q9III.in" > "$direct/run8.log" 2>&1 || fail "the run after the mend failed: $(cat "$direct/run8.log")"
+for call in Q7GGG Q8HHH Q9III; do
+    grep -q "^SP $call@Q7HOME.#RGN.ST.CTY < REQDIR" <(tr -d '\r' < "$direct/import/mail.in") ||
+        fail "the request of $call kept over the faults was not answered"
+done
+
+# 2e. A config file written on Windows (CR LF) works; a line that is no
+#     setting is reported and fails the run, whose work is done all the same.
+printf '%s\r\n' '# written on Windows' "VANDREL_HOME=$direct/vandrel" "VANDREL_EXE=$work/vandrel-double" \
+    "FBB_IMPORT=$direct/import/mail.in" '' > "$direct/crlf.conf"
+server_message Q1JJJ W
+(unset VANDREL_HOME VANDREL_EXE FBB_IMPORT
+ VANDREL_FBB_CONF=$direct/crlf.conf "$wrapper" "$direct/Q1JJJ.in") > "$direct/run9.log" 2>&1 ||
+    fail "a run with a CR LF config file failed: $(cat "$direct/run9.log")"
+grep -q '^SP Q1JJJ@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") ||
+    fail "the request of a run with a CR LF config file was not answered"
+printf '%s\r\n' 'VANDREL_FBB_WAIT = 5' >> "$direct/crlf.conf"
+server_message Q2KKK W
+(unset VANDREL_HOME VANDREL_EXE FBB_IMPORT
+ VANDREL_FBB_CONF=$direct/crlf.conf "$wrapper" "$direct/Q2KKK.in") > "$direct/run10.log" 2>&1 &&
+    fail "a run with an ill-formed config line reported success"
+grep -q 'crlf.conf line 6 is not a setting NAME=value .*passed over: VANDREL_FBB_WAIT = 5$' "$direct/run10.log" ||
+    fail "the ill-formed config line is not reported: $(cat "$direct/run10.log")"
+grep -q '^SP Q2KKK@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") ||
+    fail "the request of a run with an ill-formed config line was not answered"
 
 if [ "$failures" -eq 0 ]; then echo "PASS: fbb end-to-end"; exit 0; fi
 echo "$failures failure(s)"

@@ -149,6 +149,12 @@ RunResult Installation::run_program(const std::string& program,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // The program gets only the three standard descriptors, none that the
+    // test or its runner left open, so that a test of its open-file limit
+    // counts on them alone.
+    if (close_range(3, ~0u, 0) != 0) {
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+    }
     execvpe(program.c_str(), argv.data(), envp.data());  // a runner may be found on PATH
     _exit(127);
   }

@@ -1,8 +1,8 @@
 #pragma once
 // A whole operating system in memory for tests and fuzz targets: files are
 // held in a map by the path the program gives, the directory search matches
-// the names of one folder by the DOS rules, the clock stands still and the
-// console records what it is shown. Nothing touches the disk, so a run of
+// the names of one folder by the DOS rules (or answers from a table a test
+// sets up), the clock stands still and the console records what it is shown. Nothing touches the disk, so a run of
 // the program over it is fast and repeatable.
 //
 // Paths are compared exactly as written: a test spells them as the program
@@ -56,6 +56,11 @@ class MemoryEnv : public platform::Env {
   std::map<std::string, std::string, std::less<>> variables;
   RecordingConsole screen;
   int syncs = 0;
+  /// Answers of the directory search by pattern path, in the order given; a
+  /// pattern path not in the table is matched against `files`.
+  std::map<std::string, std::vector<std::string>, std::less<>> searches;
+  std::vector<std::string> searched;  ///< every pattern path searched for, in order
+  std::vector<std::string> measured;  ///< every path whose length was asked, in order
 
   std::unique_ptr<platform::InputFile> open_read(std::string_view path) override {
     return std::make_unique<Input>(*this, std::string(path), existing(path));
@@ -76,7 +81,10 @@ class MemoryEnv : public platform::Env {
     if (it == files.end()) return nullptr;
     return std::make_unique<Raw>(it->second);
   }
-  uint64_t file_length(std::string_view path) override { return existing(path).size(); }
+  uint64_t file_length(std::string_view path) override {
+    measured.emplace_back(path);
+    return existing(path).size();
+  }
   void remove_file(std::string_view path) override {
     auto it = files.find(path);
     if (it == files.end()) throw Error(kFileNotFound, path);
@@ -85,6 +93,8 @@ class MemoryEnv : public platform::Env {
   void sync_written_files() override { ++syncs; }
 
   std::vector<std::string> find_files(std::string_view pattern_path) override {
+    searched.emplace_back(pattern_path);
+    if (auto it = searches.find(pattern_path); it != searches.end()) return it->second;
     size_t cut = pattern_path.find_last_of("\\/");
     std::string_view folder = cut == std::string_view::npos ? "" : pattern_path.substr(0, cut + 1);
     std::string_view pattern = pattern_path.substr(folder.size());

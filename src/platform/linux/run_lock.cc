@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/linux/errno_error.h"
+#include "platform/linux/os_error.h"
 #include "platform/linux/stop_signals.h"
 
 namespace vandrel::platform {

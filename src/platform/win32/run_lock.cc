@@ -1,7 +1,7 @@
 #include "platform/win32/run_lock.h"
 
 #include "platform/win32/stop_signals.h"
-#include "platform/win32/win_error.h"
+#include "platform/win32/os_error.h"
 #include "platform/win32/windows_api.h"
 
 namespace vandrel::platform {
