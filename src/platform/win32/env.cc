@@ -11,6 +11,8 @@
 #include "platform/win32/host_path.h"
 #include "platform/win32/console.h"
 #include "platform/win32/files.h"
+#include "platform/win32/run_lock.h"
+#include "platform/win32/stop_signals.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win32/written_files.h"
 
@@ -87,6 +89,10 @@ class Win32Env final : public Env {
     return file;
   }
 
+  std::unique_ptr<RawFile> open_to_mend(std::string_view path) override {
+    return open_file_to_mend(native_path(path));
+  }
+
   uint64_t file_length(std::string_view path) override {
     return native_file_length(native_path(path));
   }
@@ -117,6 +123,14 @@ class Win32Env final : public Env {
     const char root[] = {drive, ':', '\\', '\0'};
     return ::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR ? "which does not exist" : "";
   }
+
+  std::unique_ptr<RunLock> lock_run(std::string_view path) override {
+    return lock_native_file(native_path(path));
+  }
+
+  void catch_stop_signals() override { catch_console_stop_events(); }
+
+  std::string stop_signal() override { return caught_stop_event(); }
 
   ClockReading now() override { return read_local_clock(); }
 
