@@ -7,6 +7,7 @@
 #include "callbookd/callbook_store.h"
 #include "callbookd/importer.h"
 #include "callbookd/query_env.h"
+#include "callbookd/served_callbook.h"
 #include "callbookd/server.h"
 #include "lookup/multiplex_number.h"
 #include "lookup/sender_name_lookup.h"
@@ -31,11 +32,12 @@ void report(const std::string& path, const ImportCount& count) {
 }  // namespace
 
 void run_serve(const Command& command) {
-  CallbookStore store(command.db, CallbookStore::Access::kLookup);
+  ServedCallbook callbook(command.db);
   ServeOptions options;
   options.mux = command.mux.value_or(lookup::kDefaultMultiplexNumber);
   options.socket_path = platform::multiplex_socket_path(socket_dir_from(command.dir), options.mux);
-  serve(options, [&store](std::string_view call) { return store.find(call); });
+  options.refresh = [&callbook](Refresh how) { callbook.refresh(how); };
+  serve(options, [&callbook](std::string_view call) { return callbook.find(call); });
 }
 
 void run_import(const Command& command) {
