@@ -12,8 +12,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +25,7 @@
 #include <thread>
 
 #include "support/installation.h"
+#include "support/small_disk.h"
 #include "support/requests.h"
 
 namespace vandrel::testing {
@@ -348,27 +347,6 @@ TEST_F(WholeRepliesE2e, AFileSizeLimitIsAnAbortWith61AndTheBrokenReplyIsTakenBac
   complete_run();
   expect_whole(before, requests.calls, "after the limit");
 }
-
-// A tmpfs mounted over the installation for the life of the test.
-class SmallDisk {
- public:
-  SmallDisk(const fs::path& where, const char* size) : where_(where) {
-    std::string options = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  uint64_t free_bytes() const {
-    struct statvfs s;
-    return ::statvfs(where_.c_str(), &s) == 0 ? uint64_t{s.f_bavail} * s.f_frsize : 0;
-  }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-};
 
 TEST_F(WholeRepliesE2e, ADiskThatFillsMidReplyAndIsFreedLeavesOnlyWholeReplies) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
