@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -388,6 +389,41 @@ TEST_F(WholeRepliesE2e, TwoAndThreeRunsAtOnceAnswerEveryRequestWithWholeReplies)
     expect_whole("", requests.calls, std::to_string(runs) + " runs at once");
     EXPECT_TRUE(bbs.exists("VANDREL.LCK")) << "the lock file stays for the next run";
   }
+}
+
+TEST_F(WholeRepliesE2e, ARunWaitsForTheLockWhileTheCommandWordsTakeNone) {
+  Requests requests = mixed_requests(1, 30);
+  bbs.write("REQDIR.IN", requests.text);
+  int held = ::open((bbs.root() / "VANDREL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  pid_t pid = bbs.start();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run went on while another held the lock";
+  EXPECT_FALSE(bbs.exists("REQDIR.OUT"));
+  for (const char* word : {"--check", "--version", "--help"}) {
+    RunResult r = bbs.run({word});
+    EXPECT_GE(r.exit_status, 0) << word << " waited for the lock, or crashed";
+  }
+  ::close(held);  // the other run ends
+  EXPECT_EQ(wait_for_exit(pid), 0);
+  EXPECT_FALSE(bbs.exists("REQDIR.IN"));
+  expect_whole("", requests.calls, "after the wait");
+
+  // A lock whose holder was killed is gone with it.
+  bbs.write("REQDIR.IN", requests.text);
+  pid_t holder = fork();
+  if (holder == 0) {
+    int fd = ::open((bbs.root() / "VANDREL.LCK").c_str(), O_RDWR);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+    ::pause();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(100ms);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  complete_run();
 }
 
 // Appends `count` whole messages to the request file, one write each and a
