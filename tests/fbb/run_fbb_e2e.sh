@@ -348,6 +348,8 @@ kill -0 "$run2" 2>/dev/null || fail "second run ended while the first was under 
 : > "$work/hooks/go"
 wait "$run1" || fail "first run failed: $(cat "$direct/run1.log")"
 wait "$run2" || fail "second run failed: $(cat "$direct/run2.log")"
+grep -q "waiting up to 300 s for another run, which holds $direct/vandrel" "$direct/run2.log" ||
+    fail "the second run does not say what it waits for: $(cat "$direct/run2.log")"
 [ "$(replies_in "$direct/import/mail.in")" -eq 2 ] || fail "import file holds $(replies_in "$direct/import/mail.in") replies, want 2"
 grep -q '^SP Q1AAA@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to Q1AAA"
 grep -q '^SP Q2BBB@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to Q2BBB"

@@ -8,11 +8,10 @@
 # outside image must show one). Prints SKIPPED when no
 # chromium is installed.
 #
-#   check_page.sh REPORT_EXE SOURCE_DIR [SCREENSHOT_OUT]
+#   check_page.sh REPORT_EXE SOURCE_DIR
 set -euo pipefail
 report=$1
 source=$2
-keep_shot=${3:-}
 browser=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$browser" ]; then
   echo "SKIPPED: no chromium"
@@ -44,4 +43,3 @@ run_browser --window-size=380,4000 --screenshot="$work/narrow.png" "$url" >/dev/
 
 python3 "$source/tests/report/check_page.py" "$work/figures.json" "$work/dom.html" \
   "$work/net.json" "$work/control.json" "$work/wide.png" "$work/narrow.png"
-if [ -n "$keep_shot" ]; then cp "$work/wide.png" "$keep_shot"; fi

@@ -166,7 +166,7 @@ class LinuxEnv final : public Env {
 
   MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
     // An empty SAMAPI_DIR stands for the default folder of the sockets.
-    return multiplex_client_call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
+    return multiplex_.call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
   }
 
  private:
@@ -220,6 +220,7 @@ class LinuxEnv final : public Env {
   WrittenFiles written_;
   KeptFiles kept_files_;
   KeptLengths kept_lengths_{kept_files_.watch()};
+  MultiplexClient multiplex_;  // one connection to the companion for the run
 };
 
 }  // namespace

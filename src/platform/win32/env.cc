@@ -143,7 +143,7 @@ class Win32Env final : public Env {
   Console& console() override { return *console_; }
 
   MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
-    return multiplex_client_call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
+    return multiplex_.call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
   }
 
  private:
@@ -157,6 +157,7 @@ class Win32Env final : public Env {
   std::string command_tail_;
   std::unique_ptr<Console> console_;
   WrittenFiles written_;
+  MultiplexClient multiplex_;  // one connection to the companion for the run
 };
 
 }  // namespace
