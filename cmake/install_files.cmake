@@ -1,7 +1,8 @@
 # What `cmake --install` puts beside the executables (whose install lines sit
 # with their targets): the manual pages, and in share/vandrel the sample
-# installation, the sample callbook, the batch wrapper for a BBS, the server
-# program for the fbb BBS and the companion's systemd unit.
+# installation, the sample callbook, the batch wrapper for a BBS and the server
+# program for the fbb BBS. The units and the other system files are in
+# system_files.cmake.
 include(GNUInstallDirs)
 
 install(FILES man/vandrel.8 man/callbookd.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
@@ -13,6 +14,3 @@ install(PROGRAMS examples/vandrel-batch.sh DESTINATION ${vandrel_share})
 install(PROGRAMS examples/fbb/vandrel-fbb DESTINATION ${vandrel_share}/fbb)
 install(FILES examples/fbb/vandrel-fbb.conf examples/fbb/fbb.conf.lines
         DESTINATION ${vandrel_share}/fbb)
-if(EXISTS ${PROJECT_SOURCE_DIR}/examples/callbookd.service)
-  install(FILES examples/callbookd.service DESTINATION ${vandrel_share})
-endif()
