@@ -31,7 +31,7 @@ std::string QueryEnv::get_env(std::string_view name) {
 
 platform::MultiplexAnswer QueryEnv::multiplex(uint16_t ax, std::string_view ds_si,
                                               std::string es_di) {
-  return platform::multiplex_client_call(socket_dir_, ax, ds_si, std::move(es_di));
+  return client_.call(socket_dir_, ax, ds_si, std::move(es_di));
 }
 
 std::unique_ptr<platform::InputFile> QueryEnv::open_read(std::string_view) { not_for_a_query(); }

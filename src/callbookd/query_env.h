@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/multiplex_client.h"
 
 namespace vandrel::callbook {
 
@@ -39,6 +40,7 @@ class QueryEnv : public platform::Env {
  private:
   std::optional<unsigned> mux_;
   std::string socket_dir_;
+  platform::MultiplexClient client_;  // one connection for every lookup of the query
 };
 
 /// The folder of the sockets: `given`, else SAMAPI_DIR, else /run/samapi.

@@ -1,0 +1,62 @@
+#include "callbookd/serve_signals.h"
+
+#include <cerrno>
+
+#include "callbookd/os_error.h"
+
+namespace vandrel::callbook {
+namespace {
+
+volatile sig_atomic_t stop_flag = 0;
+volatile sig_atomic_t reopen_flag = 0;
+
+void note_stop(int) { stop_flag = 1; }
+void note_reopen(int) { reopen_flag = 1; }
+
+}  // namespace
+
+ServeSignals::ServeSignals() {
+  stop_flag = 0;
+  reopen_flag = 0;
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGHUP);
+  if (sigprocmask(SIG_BLOCK, &held, &old_mask_) != 0) raise_os_error(errno, "sigprocmask");
+  wait_mask_ = old_mask_;
+  sigdelset(&wait_mask_, SIGTERM);
+  sigdelset(&wait_mask_, SIGINT);
+  sigdelset(&wait_mask_, SIGHUP);
+
+  struct sigaction action {};
+  action.sa_handler = note_stop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, &old_term_);
+  sigaction(SIGINT, &action, &old_int_);
+  action.sa_handler = note_reopen;
+  sigaction(SIGHUP, &action, &old_hup_);
+  // A client that hangs up before its answer must not end the server; the
+  // sends use MSG_NOSIGNAL as well.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old_pipe_);
+}
+
+ServeSignals::~ServeSignals() {
+  sigaction(SIGTERM, &old_term_, nullptr);
+  sigaction(SIGINT, &old_int_, nullptr);
+  sigaction(SIGHUP, &old_hup_, nullptr);
+  sigaction(SIGPIPE, &old_pipe_, nullptr);
+  sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+}
+
+bool ServeSignals::stop_requested() const { return stop_flag != 0; }
+
+bool ServeSignals::take_reopen_request() {
+  if (reopen_flag == 0) return false;
+  reopen_flag = 0;
+  return true;
+}
+
+}  // namespace vandrel::callbook
