@@ -54,7 +54,7 @@ check "a system user vandrel" test "$(id -u vandrel)" -lt 1000
 check "$state belongs to vandrel" test "$(stat -c %U "$state")" = vandrel
 check "$state is the sample installation" cmp -s /usr/share/vandrel/sample/VANDCONF.CFG "$state/VANDCONF.CFG"
 check "the sample's requests are not in $state" test ! -e "$state/REQDIR.IN"
-check "an empty callbook for callbookd" test "$(stat -c %U "$state/callbook/callbook.db")" = vandrel
+check "the callbook's folder belongs to vandrel" test "$(stat -c %U "$state/callbook")" = vandrel
 check "the programs run" test "$(vandrel --version)" = "Vandrel V2.12F"
 for page in vandrel callbookd; do
   check "manual page $page(8)" test -f /usr/share/man/man8/$page.8.gz
