@@ -15,6 +15,13 @@ generator's seed, so that each benchmark can use the setup file it needs:
             10,000 and 100,000 mixed messages (catalogue, listings, FIND,
             information, not recognized), and one of 10,000 messages of
             each of those kinds.
+  loop50/   fifty small areas (many/M01..M50, INDEX files of about forty
+            lines each) and request files of 10,000 and 100,000 messages:
+            a third listings, a fifth information, a fifth not recognized,
+            a tenth FIND over all fifty INDEX files, the rest catalogue
+            requests and listings of areas that do not exist.
+  callbook/ calls.csv, a million call signs with names for callbookd,
+            nine in ten of the calls the requests come from among them.
 
 Every installation keeps its request files and a copy of ROTATE.TRL in
 pristine/, because a run deletes REQDIR.IN and rewrites the rotation
@@ -456,23 +463,130 @@ def build_loop(root, rng, scale, counts):
         counts["messages_" + name] = n
 
 
+def invalid_area_subject(rng, area_names):
+    return rng.choice(["W NOSUCH", "W AREA99 *.ZIP", "w old", "W M51", "W %s0" % rng.choice(area_names)])
+
+
+# The mix of the many-areas installation: a third listings, a fifth
+# information, a fifth not recognized, a tenth FIND over every INDEX file,
+# the rest catalogue requests and listings of areas that do not exist.
+MANY_AREA_KINDS = [
+    ("listing", 1.0 / 3, listing_subject),
+    ("info", 0.20, info_subject),
+    ("other", 0.20, other_subject),
+    ("find", 0.10, find_subject),
+    ("catalogue", 1.0 / 15, catalogue_subject),
+    ("invalid", 1.0 / 15, invalid_area_subject),
+]
+
+
+def many_areas_subject(rng, area_names):
+    pick = rng.random()
+    for _, share, subject in MANY_AREA_KINDS:
+        if pick < share:
+            return subject(rng, area_names)
+        pick -= share
+    return invalid_area_subject(rng, area_names)
+
+
+def build_loop50(root, rng, scale, counts):
+    many = os.path.join(root, "many")
+    areas = []
+    for a in range(50):
+        name = "M%02d" % (a + 1)
+        path = os.path.join(many, name)
+        os.makedirs(os.path.join(path, "UPL"), exist_ok=True)
+        names = NameMaker(rng)
+        for _ in range(rng.randint(5, 40)):
+            make_sparse(os.path.join(path, names.make()), file_size(rng))
+        for _ in range(rng.randint(0, 4)):
+            make_sparse(os.path.join(path, "UPL", names.make()), file_size(rng))
+        # About forty lines each, 2,000 in all.
+        scratch = {"rare": 0, "common": 0, "lines": 0}
+        write_bytes(os.path.join(path, "INDEX"),
+                    index_text(rng, name, TITLES[a % len(TITLES)], rng.randint(1700, 3900),
+                               {rng.randrange(30)} if a % 10 == 0 else set(), 0.01, scratch))
+        counts["many_index_lines"] = counts.get("many_index_lines", 0) + scratch["lines"]
+        areas.append((name, os.path.abspath(path) + "/", TITLES[a % len(TITLES)]))
+    area_names = [a[0] for a in areas]
+    requests = {}
+    for label, n in (("mixed-10k.in", 10000), ("mixed-100k.in", 100000)):
+        n = max(10, int(n * scale))
+        requests[label] = [request_message(rng, many_areas_subject(rng, area_names), 7000 + i)
+                           for i in range(n)]
+        counts["messages_loop50_" + label] = n
+    write_installation(os.path.join(root, "loop50"), areas, 50000, 5000, [
+        "; part sizes by destination",
+        "#NRW. 3000",
+        "#BAY. 3000 HOLD",
+        ".EU 2500 *2",
+        "LOCAL 5000",
+    ], requests, rng)
+
+
+def all_calls():
+    """Every call sign the requests may come from (Q, a digit, two or three
+    letters), in a fixed order."""
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    for digit in range(10):
+        for a in letters:
+            for b in letters:
+                yield "Q%d%s%s" % (digit, a, b)
+                for c in letters:
+                    yield "Q%d%s%s%s" % (digit, a, b, c)
+
+
+def build_callbook(root, rng, scale, counts):
+    """callbook/calls.csv: a million call signs with names; nine in ten of
+    the calls the requests come from are in it, the rest are calls of
+    four letters that no request uses."""
+    folder = os.path.join(root, "callbook")
+    os.makedirs(folder, exist_ok=True)
+    total = max(1000, int(1000000 * scale))
+    firsts = ("Anna Bert Carl Dora Emil Fritz Gerd Hans Ilse Jan Karl Lena Max Nina Otto Paul "
+              "Rosa Sven Tina Uwe Vera Walt Xaver Yann Zoe Alexander Bartholomew").split()
+    written = 0
+    with open(os.path.join(folder, "calls.csv"), "w", newline="") as f:
+        f.write("call,name\n")
+        for call in all_calls():
+            if rng.random() < 0.9 and written < total:
+                f.write("%s,%s\n" % (call, rng.choice(firsts)))
+                written += 1
+        letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+        i = 0
+        while written < total:
+            n = i
+            tail = ""
+            for _ in range(4):
+                tail += letters[n % 26]
+                n //= 26
+            f.write("Q%d%s,%s\n" % (n % 10, tail, rng.choice(firsts)))
+            written += 1
+            i += 1
+    counts["callbook_calls"] = written
+
+
+PARTS = ["search", "listing", "loop", "loop50", "callbook"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("out", help="folder to write (outside the source tree)")
     parser.add_argument("--seed", type=int, default=1995)
     parser.add_argument("--scale", type=float, default=1.0,
                         help="fraction of the full size (1.0: 200 MB of INDEX, 100,000 files)")
-    parser.add_argument("--only", choices=["search", "listing", "loop"], action="append",
+    parser.add_argument("--only", choices=PARTS, action="append",
                         help="build only these parts (default: all)")
     args = parser.parse_args()
     if args.scale <= 0:
         parser.error("--scale must be greater than 0")
     root = os.path.abspath(args.out)
     os.makedirs(root, exist_ok=True)
-    parts = args.only or ["search", "listing", "loop"]
+    parts = args.only or PARTS
     counts = {"rare": 0, "common": 0, "lines": 0}
-    builders = {"search": build_search, "listing": build_listing, "loop": build_loop}
-    for index, part in enumerate(["search", "listing", "loop"]):
+    builders = {"search": build_search, "listing": build_listing, "loop": build_loop,
+                "loop50": build_loop50, "callbook": build_callbook}
+    for index, part in enumerate(PARTS):
         if part in parts:
             # One generator per part, so a part's bytes do not depend on
             # which other parts are built.
@@ -489,7 +603,7 @@ def main():
         new.update(rare_lines=str(counts["rare"]), common_lines=str(counts["common"]),
                    index_lines=str(counts["lines"]), index_bytes=str(counts["index_bytes"]))
     for key in counts:
-        if key.startswith(("dir_", "messages_")):
+        if key.startswith(("dir_", "messages_", "many_", "callbook_")):
             new[key] = str(counts[key])
     old.update(new)
     with open(manifest, "w") as f:

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Measure vandrel side by side with its anchors, pair by pair.
 #
-#   bench/run.sh [--data DIR] [--vandrel CMD] [--rounds N] [--runs N]
-#                [--loop-runs N] [--pairs rare,common,listing,loop,kinds]
-#                [--requests FILE] [--out FILE]
+#   bench/run.sh [--data DIR] [--vandrel CMD] [--callbookd CMD] [--rounds N]
+#                [--runs N] [--loop-runs N] [--requests FILE] [--out FILE]
+#                [--pairs rare,common,listing,loop,loop50,callbook,kinds]
 #
 # DIR is a data set written by bench/gen_data.py (default /tmp/vandrel-bench).
 # CMD is the program to measure (default: build/vandrel of this checkout); a
@@ -17,25 +17,30 @@
 # resident memory of one extra run of each under /usr/bin/time -v.  The last
 # thing printed (and written to FILE with --out) is a Markdown table.
 # The pair `kinds` (or kind-catalogue, kind-listing, kind-find, kind-info,
-# kind-other) sets 10,000 requests of one kind against the floor.
+# kind-other) sets 10,000 requests of one kind against the floor; `loop50`
+# is the loop on fifty areas; `callbook` is the loop with a live callbookd
+# (CMD, default build/callbookd) serving a million calls against the same
+# loop without it.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$here")
 data=/tmp/vandrel-bench
 vandrel="$repo/build/vandrel"
+callbookd="$repo/build/callbookd"
 rounds=5
 runs=3
 loop_runs=1
-pairs=rare,common,listing,loop
+pairs=rare,common,listing,loop,loop50,callbook
 loop_requests=mixed-100k.in
 out=
 
-usage() { sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --data) data=$2; shift 2 ;;
     --vandrel) vandrel=$2; shift 2 ;;
+    --callbookd) callbookd=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --loop-runs) loop_runs=$2; shift 2 ;;
@@ -76,7 +81,12 @@ if [ ! -x "$floor" ] || [ "$here/floor.c" -nt "$floor" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-run.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+server=
+stop_server() {
+  if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
+  server=
+}
+trap 'stop_server; rm -rf "$work"' EXIT
 
 # The shell command that puts an installation back as the data set wrote it.
 reset_cmd() { # INSTALL REQUEST
@@ -122,9 +132,13 @@ check_pair() { # NAME INSTALL REQUEST
     listing)
       echo "  check: the reply holds $(printf '%s' "$replies" | grep -o '\.ZIP ' | wc -l) .ZIP cells" \
            "in $(printf '%s' "$replies" | grep -c '' || true) lines" ;;
-    loop|kind-*)
+    loop|loop50|kind-*)
       echo "  check: $(printf '%s' "$replies" | grep -c '^/EX' || true) reply parts for" \
            "$(grep -c '^SP REQDIR' "$2/pristine/$3") messages" ;;
+    callbook)
+      echo "  check: $(printf '%s' "$replies" | grep -c '^/EX' || true) reply parts for" \
+           "$(grep -c '^SP REQDIR' "$2/pristine/$3") messages," \
+           "$(printf '%s' "$replies" | grep -cE '^(Hello|Sorry), [A-Z][a-z]' || true) greeting the requester by name" ;;
   esac
   if [ -f "$2/ERROR.LOG" ]; then echo "  ERROR.LOG:"; sed 's/^/    /' "$2/ERROR.LOG"; fi
 }
@@ -159,11 +173,12 @@ run_pair() {
   local name=$1 label=$2 inst=$3 request=$4 anchor_label=$5 target=$6 n=$7
   local prep prog anchor
   prep=$(words bash -c "$(reset_cmd "$inst" "$request")")
-  prog=$(words "${prog_argv[@]}")
+  [ ${#side_argv[@]} -gt 0 ] || side_argv=("${prog_argv[@]}")
+  prog=$(words "${side_argv[@]}")
   anchor=$(words "${anchor_argv[@]}")
   echo "== $label   vs   $anchor_label"
   local rss_prog rss_anchor
-  rss_prog=$(peak_kib "$inst" "$request" /dev/null "${prog_argv[@]}")
+  rss_prog=$(peak_kib "$inst" "$request" /dev/null "${side_argv[@]}")
   check_pair "$name" "$inst" "$request"
   rss_anchor=$(peak_kib "$inst" "$request" "$work/anchor.out" "${anchor_argv[@]}")
   local r side cmd output order
@@ -182,6 +197,33 @@ run_pair() {
   printf '  ratio %s (per round %s to %s), target %s\n' "$ratio" "$lo" "$hi" "${target/–/none}"
   printf '  peak RSS: vandrel %s, anchor %s\n' "$(fmt_mib "$rss_prog")" "$(fmt_mib "$rss_anchor")"
   rows+=("| $label | $(fmt_s "$mp") | $anchor_label | $(fmt_s "$ma") | $ratio ($lo–$hi) | $target | $(fmt_mib "$rss_prog") |")
+  side_argv=()
+}
+side_argv=()
+
+# Starts callbookd on the data set's callbook (imported once into
+# callbook/callbook.db) with its socket in a folder of its own; sets
+# callbook_dir to that folder.
+start_callbook() {
+  local cb="$data/callbook"
+  [ -f "$cb/calls.csv" ] || {
+    echo "run.sh: no $cb/calls.csv; write it with: python3 bench/gen_data.py $data --only callbook" >&2; exit 1; }
+  [ -x "$callbookd" ] || { echo "run.sh: $callbookd is not an executable" >&2; exit 1; }
+  if [ ! -f "$cb/callbook.db" ] || [ "$cb/calls.csv" -nt "$cb/callbook.db" ]; then
+    rm -f "$cb/callbook.db"
+    "$callbookd" import --db "$cb/callbook.db" "$cb/calls.csv" >/dev/null
+  fi
+  callbook_dir="$work/samapi"
+  mkdir -p "$callbook_dir"
+  "$callbookd" serve --db "$cb/callbook.db" --dir "$callbook_dir" 2>"$work/callbookd.log" &
+  server=$!
+  local tries=0
+  until [ -S "$callbook_dir/153.sock" ] &&
+        "$callbookd" query --dir "$callbook_dir" Q1AB >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 500 ] || { echo "run.sh: callbookd did not start" >&2; cat "$work/callbookd.log" >&2; exit 1; }
+    sleep 0.01
+  done
 }
 
 IFS=, read -r -a wanted <<<"${pairs//kinds/kind-catalogue,kind-listing,kind-find,kind-info,kind-other}"
@@ -200,7 +242,21 @@ for p in "${wanted[@]}"; do
     loop)
       anchor_argv=("$floor")
       run_pair loop "$(grep -c '^SP REQDIR' "$data/loop/pristine/$loop_requests") mixed requests" \
-        "$data/loop" "$loop_requests" "C floor" "≤ 2.0" "$loop_runs" ;;
+        "$data/loop" "$loop_requests" "C floor" "≤ 1.25" "$loop_runs" ;;
+    loop50)
+      [ -d "$data/loop50" ] || {
+        echo "run.sh: no loop50 in $data; write it with: python3 bench/gen_data.py $data --only loop50" >&2; exit 1; }
+      anchor_argv=("$floor")
+      run_pair loop50 "$(grep -c '^SP REQDIR' "$data/loop50/pristine/$loop_requests") requests, 50 areas" \
+        "$data/loop50" "$loop_requests" "C floor" "≤ 1.25" "$loop_runs" ;;
+    callbook)
+      start_callbook
+      side_argv=(env "SAMAPI_DIR=$callbook_dir" "${prog_argv[@]}")
+      anchor_argv=(env "SAMAPI_DIR=$SAMAPI_DIR" "${prog_argv[@]}")
+      run_pair callbook "$(grep -c '^SP REQDIR' "$data/loop/pristine/$loop_requests") requests, live callbook" \
+        "$data/loop" "$loop_requests" "the loop without it" "≤ 1.25" "$loop_runs"
+      echo "  callbookd peak RSS: $(sed -n 's/^VmHWM:[[:space:]]*//p' "/proc/$server/status" 2>/dev/null || echo unknown)"
+      stop_server ;;
     kind-*)
       [ -f "$data/loop/pristine/$p.in" ] || { echo "run.sh: no $p.in in $data/loop/pristine" >&2; exit 1; }
       anchor_argv=("$floor")

@@ -1,10 +1,16 @@
 # What `cmake --install` puts beside the executables (whose install lines sit
-# with their targets): the manual pages, and in share/vandrel the sample
-# installation, the sample callbook, the batch wrapper for a BBS, the server
-# program for the fbb BBS and the companion's systemd unit.
+# with their targets): the manual pages, ERROR.DOC (the error numbers, which
+# the abort message sends the sysop to) in the documentation folder, and in
+# share/vandrel the sample installation (ERROR.DOC included), the sample
+# callbook, the batch wrapper for a BBS, the server program for the fbb BBS
+# and the companion's systemd unit.
 include(GNUInstallDirs)
 
 install(FILES man/vandrel.8 man/callbookd.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+install(FILES examples/sample/ERROR.DOC DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TARGET vandrel-report)
+  install(FILES man/vandrel-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 set(vandrel_share ${CMAKE_INSTALL_DATADIR}/vandrel)
 install(DIRECTORY examples/sample DESTINATION ${vandrel_share})

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds vandrel and its callbook companion, runs vandrel on a copy of the
 # sample installation and shows the replies it wrote: REQDIR.OUT and the hold
-# files (NNNN.OUT) of VANDPART.CFG. callbookd answers with the names of
-# callbook.csv, so that the replies greet the requesters by name.
+# files (NNNN.OUT) of VANDPART.CFG, then the report of the activity log.
+# callbookd answers with the names of callbook.csv, so that the replies greet
+# the requesters by name.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 top="$(dirname "$here")"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$top/build" -j"$(nproc)" --target vandrel callbookd >/dev/null
+cmake --build "$top/build" -j"$(nproc)" --target vandrel callbookd vandrel-report >/dev/null
 work="$(mktemp -d)"
 callbook_pid=""
 cleanup() {
@@ -43,3 +44,6 @@ for reply in *.OUT; do
   echo "--- $reply ---"
   tr -d '\r' < "$reply"
 done
+# The sample's activity log holds a week of requests; this run added its own.
+echo "--- vandrel-report ---"
+"$top/build/vandrel-report"

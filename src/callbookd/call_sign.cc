@@ -1,6 +1,6 @@
 #include "callbookd/call_sign.h"
 
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel::callbook {
 

@@ -6,7 +6,7 @@
 #include "callbookd/csv_reader.h"
 #include "callbookd/uls_record.h"
 #include "platform/error.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel::callbook {
 namespace {

@@ -1,13 +1,13 @@
 #include "intake/not_recognized_reply.h"
 
 #include "reply/reply.h"
-#include "run/line_writer.h"
+#include "reply/reply_file.h"
 
 namespace vandrel {
 
 void ReplyNotRecognized(Run& run, const RequestMessage& request, const MessageSettings& settings) {
   run.values.request_status = "Not recognized";
-  LineWriter out = append_lines(run.env, reply_file_for(run, settings));
+  ReplyFile out(run, reply_file_for(run, settings));
   out.write_line(reply_header_line(run, request));
   out.write_line("Not recognized > " + request.Subject);
   if (request.SenderName.size() >= 2) {
@@ -19,7 +19,7 @@ void ReplyNotRecognized(Run& run, const RequestMessage& request, const MessageSe
   out.write_line("  Possibly your request is not formatted properly, please try again");
   out.write_line("  or use REQDIR for files and directories available. ");
   out.write_line("");
-  out.write_line(run.values.trailer_text);
+  out.write_line(run.values.signature_line);
   out.write_line("");
   out.write_line("/EX");
   out.close();

@@ -2,9 +2,9 @@
 // The reply to a request that fits no service: one short message, never
 // split, without the trailer files.
 
-#include "intake/message_settings.h"
-#include "intake/request_message.h"
-#include "run/run_values.h"
+#include "reply/message_settings.h"
+#include "reply/request_message.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 

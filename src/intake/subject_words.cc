@@ -1,6 +1,6 @@
 #include "intake/subject_words.h"
 
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel {
 

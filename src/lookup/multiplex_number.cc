@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/error.h"
-#include "run/numbers.h"
-#include "run/text.h"
+#include "base/numbers.h"
+#include "base/text.h"
 
 namespace vandrel::lookup {
 namespace {
@@ -35,12 +34,8 @@ double read_value(std::string_view samapi) {
   if (rest.size() >= 2 && rest[0] == '&' && text::upper(rest[1]) == 'H') {
     return read_hex(rest.substr(2));
   }
-  try {
-    return numbers::parse_number(samapi);
-  } catch (const Error& error) {
-    if (error.number() != kOverflow) throw;
-    return 0;  // beyond single precision: certainly no multiplex number
-  }
+  // Beyond single precision is certainly no multiplex number.
+  return numbers::try_parse_number(samapi).value_or(0);
 }
 
 }  // namespace

@@ -2,19 +2,12 @@
 
 #include <cstdint>
 
+#include "lookup/callbook_presence.h"
 #include "lookup/lookup_records.h"
 #include "lookup/multiplex_number.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel::lookup {
-namespace {
-
-// A program answers the presence check by leaving 01h in AL and its own
-// number in AH; AX = 0001h is what an unclaimed number may give back.
-bool is_present(uint16_t ax) { return (ax & 0xFF) == 0x01 && (ax >> 8) != 0; }
-
-}  // namespace
-
 void LookupSenderName(platform::Env& env, std::string& sender_call, std::string& sender_name) {
   // SAMAPI is read afresh for every message, so the sysop may move the
   // program to another number between runs without anything kept.

@@ -22,4 +22,8 @@ struct CivilTime {
 /// `time` rounded to the nearest second, as mm-dd-yyyy and hh:mm:ss.
 ClockReading clock_reading(CivilTime time);
 
+/// The local date and time now, to the nearest second, from the host's clock
+/// (linux/clock_reading.cc, win32/clock_reading.cc).
+ClockReading read_local_clock();
+
 }  // namespace vandrel::platform

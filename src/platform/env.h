@@ -8,8 +8,17 @@
 // letters, finds names without regard to case and turns every failure of the
 // system into a numbered `Error` (see error.h) that names the path.
 //
-// The Linux implementation is made by `make_host_env()`; tests may put a double
-// of their own in its place (for instance one that injects faults).
+// The host's implementation (linux/env.cc, win32/env.cc) is made by
+// `make_host_env()`; tests may put a double of their own in its place (for
+// instance one that injects faults).
+//
+// A host or a double must write every call that has no body here. The calls
+// that have one are optional, and their defaults are correct: the speed hooks
+// (`InputFile::held_bytes`, `open_read_whole`, `open_existing_raw`,
+// `folder_lengths`) only save system calls where a host can offer more, and
+// the questions asked for reports to the sysop (`folder_exists`, `path_kind`,
+// `folder_allows`, `multiplex_place`, `drive_problem`) give answers that suit
+// a double that never looks at folders.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +42,19 @@ class InputFile {
   /// in place instead of reading; null otherwise. The bytes last as long as
   /// the file object.
   virtual const std::string* held_bytes() { return nullptr; }
+  /// Lets the next read look past the end found so far: someone may have
+  /// appended to the file since (a BBS that adds requests while the run
+  /// answers them).
+  virtual void read_on() {}
+  /// Waits a moment, so that an append to the file that may be under way
+  /// (the file seems to end in the middle of a message) can finish: a
+  /// writer's bytes reach a reader a page at a time. The default does not
+  /// wait.
+  virtual void settle() {}
 };
 
 /// A file opened for writing at its end. Writes are unbuffered: callers that
-/// write many small pieces put a `LineWriter` (run/line_writer.h) in front.
+/// write many small pieces put a `LineWriter` (base/line_writer.h) in front.
 /// The destructor closes the file and swallows any error; call `close()` to
 /// learn of one.
 class OutputFile {
@@ -48,6 +66,12 @@ class OutputFile {
   virtual void sync() = 0;
   /// Closes the file; raises when the close reports a failure.
   virtual void close() = 0;
+  /// Takes back everything written through this object: a regular file
+  /// opened for appending is cut to the length it had at the open, so that
+  /// a message broken off half way does not stay in it. Returns the number
+  /// of bytes taken back (0 for a file that is no regular file, whose bytes
+  /// are gone already). Raises when the cut fails.
+  virtual uint64_t take_back() { return 0; }
 };
 
 /// A file opened for reading and writing at byte positions (counted from 0).
@@ -59,7 +83,15 @@ class RawFile {
   virtual std::string read_at(uint64_t offset, size_t size) = 0;
   /// Writes `bytes` at `offset`, overwriting what stands there.
   virtual void write_at(uint64_t offset, std::string_view bytes) = 0;
+  /// Cuts the file to `length` bytes.
+  virtual void truncate(uint64_t length) = 0;
   virtual void close() = 0;
+};
+
+/// The run lock of an installation, held from its taking until it goes.
+class RunLock {
+ public:
+  virtual ~RunLock() = default;
 };
 
 /// The lengths of files of one folder, for a caller that asks for many of
@@ -115,6 +147,18 @@ struct MultiplexAnswer {
   std::string es_di;
 };
 
+/// What a path names, for reports to the sysop.
+enum class PathKind {
+  kNothing,   ///< no entry of that name (or a folder of the path missing)
+  kFolder,
+  kFile,      ///< a regular file
+  kOther,     ///< a device, a pipe, a socket
+  kNoAccess,  ///< a folder on the way may not be searched
+};
+
+/// What a folder is used for, for `Env::folder_allows`.
+enum class FolderAccess { kRead, kWrite };
+
 /// The operating system as the program sees it.
 class Env {
  public:
@@ -145,6 +189,12 @@ class Env {
   /// caller then reads the file with `open_read` and writes it with
   /// `open_raw`.
   virtual std::unique_ptr<RawFile> open_existing_raw(std::string_view /*path*/) { return nullptr; }
+  /// Opens an existing regular file for reading and writing at positions,
+  /// to mend its end. Null when there is nothing the program may mend: the
+  /// file is missing, is no regular file (a named pipe to the BBS's
+  /// importer), or may not be both read and written. The default mends
+  /// nothing.
+  virtual std::unique_ptr<RawFile> open_to_mend(std::string_view /*path*/) { return nullptr; }
   /// The length in bytes of a file, as if it were opened for reading.
   virtual uint64_t file_length(std::string_view path) = 0;
   /// The lengths of files in `folder` (a path that ends with a separator,
@@ -170,11 +220,45 @@ class Env {
   /// unknown drive gives false. Doubles that never look at folders may keep
   /// this answer.
   virtual bool folder_exists(std::string_view /*path*/) { return false; }
+  /// What `path` names (links followed; the empty path is the current
+  /// folder), for reports to the sysop. Never raises: an unknown drive names
+  /// nothing. Doubles that never look at folders may keep this answer.
+  virtual PathKind path_kind(std::string_view path) {
+    return folder_exists(path) ? PathKind::kFolder : PathKind::kNothing;
+  }
+  /// Whether the user running the program may use the folder `path` so:
+  /// read its entries (kRead), or create, write and delete files in it
+  /// (kWrite), as the system would grant it, not as the mode bits read.
+  /// Never raises; false for a missing folder. Hosts and doubles that
+  /// cannot tell without trying keep this answer.
+  virtual bool folder_allows(std::string_view /*path*/, FolderAccess /*access*/) { return true; }
+  /// Where the resident program of multiplex number `number` is reached,
+  /// in words for a report to the sysop (a socket path, a pipe name).
+  virtual std::string multiplex_place(int /*number*/) { return {}; }
   /// What keeps the drive letter `drive` (A to Z) from being used, in words
   /// that follow "is on drive X:, " in a report to the sysop; empty text when
   /// the drive is there. (On Linux a drive is the folder VANDREL_DRIVE_X names;
   /// on Windows it is a drive of the machine.) Doubles may keep this answer.
   virtual std::string drive_problem(char /*drive*/) { return {}; }
+
+  // One run at a time, and an end on request.
+
+  /// Takes the run lock: an exclusive lock that the system holds on the lock
+  /// file `path` (created when missing) for this process, and lets go of
+  /// when the process ends, however it ends. Waits while another process
+  /// holds it. Raises as an open does when the file can be neither made nor
+  /// opened, and the stop error (kStoppedBySignal) when a stop signal comes
+  /// while it waits. The default, for doubles, locks nothing.
+  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/) {
+    return std::make_unique<RunLock>();
+  }
+  /// From here on the stop signals (SIGTERM, SIGINT and SIGHUP; Ctrl-C and
+  /// Ctrl-Break on Windows) no longer end the process at once: the first one
+  /// is noted for `stop_signal`, so that the run can end at a point of its
+  /// choosing, as an abort. The default, for doubles, catches nothing.
+  virtual void catch_stop_signals() {}
+  /// The name of the first stop signal caught ("SIGTERM"), or empty text.
+  virtual std::string stop_signal() { return {}; }
 
   // The rest of the machine.
 

@@ -8,14 +8,19 @@ std::string reply_header_line(const Run& run, const RequestMessage& request) {
   return "SP " + request.ReturnAddress + " < " + run.setup.reply_from;
 }
 
-Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& settings_)
+Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& settings_,
+             std::string trailer_text_)
     : run(run_),
       request(request_),
       settings(settings_),
-      out_(append_lines(run_.env, reply_file_for(run_, settings_))) {
+      trailer_text(std::move(trailer_text_)),
+      out_(run_, reply_file_for(run_, settings_)) {
   if (has_name()) PartCount = static_cast<numbers::Number>(request.SenderName.size() + 40);
   write_line(reply_header_line(run, request));
 }
+
+Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& settings_)
+    : Reply(run_, request_, settings_, run_.values.signature_line) {}
 
 void Reply::write_line(std::string_view line) { out_.write_line(line); }
 
@@ -48,8 +53,16 @@ void Reply::write_apology() {
   write_line("");
 }
 
+// The block that ends the last part: the trailer file the selector chooses,
+// the trailer text and "/EX".
 void Reply::close() {
-  write_trailer_block(*this, out_);
+  const char* name = trailer_selector == TrailerSelector::List ? "LIST.TRL" : "WHAT.TRL";
+  LineReader trailer = read_trailer_file(run, name);
+  while (!trailer.at_end()) write_line(trailer.read_line());
+  write_line("");
+  write_line(trailer_text);
+  write_line("");
+  write_line("/EX");
   out_.close();
 }
 

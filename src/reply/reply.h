@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "intake/message_settings.h"
-#include "intake/request_message.h"
-#include "run/line_writer.h"
-#include "run/numbers.h"
-#include "run/run_values.h"
+#include "reply/message_settings.h"
+#include "reply/request_message.h"
+#include "base/line_writer.h"
+#include "reply/reply_file.h"
+#include "base/numbers.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 
@@ -24,8 +25,12 @@ enum class TrailerSelector {
 
 class Reply {
  public:
-  /// Opens the reply file of the message for appending and writes the
-  /// header line.
+  /// Opens the reply file of the message for appending (see reply_file.h)
+  /// and writes the header line. `trailer_text` closes the reply; the
+  /// signature line when none is given. A reply that is dropped before
+  /// `close()` (an error broke it off) is taken back from the file.
+  Reply(Run& run, const RequestMessage& request, const MessageSettings& settings,
+        std::string trailer_text);
   Reply(Run& run, const RequestMessage& request, const MessageSettings& settings);
 
   Run& run;
@@ -37,6 +42,8 @@ class Reply {
   /// The number of the current part, from 1.
   int PartNumber = 1;
   TrailerSelector trailer_selector = TrailerSelector::Normal;
+  /// What closes the reply, after the trailer file.
+  std::string trailer_text;
 
   /// Writes one line of the reply.
   void write_line(std::string_view line);
@@ -58,7 +65,7 @@ class Reply {
   void close();
 
  private:
-  LineWriter out_;
+  ReplyFile out_;
 };
 
 /// The header line of every reply message to `request`.

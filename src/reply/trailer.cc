@@ -1,15 +1,14 @@
 #include "reply/trailer.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "platform/error.h"
+#include "platform/raw_file_input.h"
 #include "platform/whole_file.h"
-#include "reply/reply.h"
-#include "run/line_reader.h"
-#include "run/numbers.h"
-#include "run/run_values.h"
+#include "base/line_reader.h"
+#include "base/line_writer.h"
+#include "base/numbers.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 namespace {
@@ -42,51 +41,6 @@ std::string fixed_text(Run& run) {
   return bytes;
 }
 
-// A raw file read from its start to the length it had when this began, for
-// a LineReader (asking for more would only hear that there is no more). A
-// file of the usual size is read whole and read in place: most fit one
-// small read, and one that comes back short is the whole file, so that its
-// length need not be asked for first.
-class RawFileInput final : public platform::InputFile {
- public:
-  explicit RawFileInput(platform::RawFile& file) : file_(file) {
-    whole_ = file_.read_at(0, kFirstRead);
-    if (whole_.size() < kFirstRead) {
-      length_ = whole_.size();
-      held_ = true;
-      return;
-    }
-    length_ = file_.length();
-    if (length_ <= kReadWholeAtMost) {
-      whole_ = file_.read_at(0, static_cast<size_t>(length_));
-      held_ = true;
-    }
-  }
-
-  const std::string* held_bytes() override { return held_ ? &whole_ : nullptr; }
-
-  size_t read(char* buffer, size_t size) override {
-    if (position_ >= length_) return 0;
-    std::string bytes = file_.read_at(position_, std::min<uint64_t>(size, length_ - position_));
-    if (bytes.empty()) position_ = length_;  // it was shortened meanwhile
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    position_ += bytes.size();
-    return bytes.size();
-  }
-
-  uint64_t length() override { return length_; }
-
- private:
-  static constexpr size_t kFirstRead = 4 * 1024;
-  static constexpr uint64_t kReadWholeAtMost = 64 * 1024;
-
-  platform::RawFile& file_;
-  uint64_t length_ = 0;
-  uint64_t position_ = 0;
-  std::string whole_;
-  bool held_ = false;
-};
-
 // Reads the rotating line from the open file; `counter` is the number of
 // the line to use, and is set to the number of the line last reached.
 std::string pick_rotating_line(LineReader& in, numbers::Number& counter) {
@@ -112,7 +66,7 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
   std::unique_ptr<platform::RawFile> file;
   try {
     file = env.open_existing_raw(path);
-    LineReader in = file ? LineReader(std::make_unique<RawFileInput>(*file)) : open_lines(env, path);
+    LineReader in = file ? LineReader(platform::read_raw_file(*file)) : open_lines(env, path);
     std::string_view counter_line = in.read_line();
     width = counter_line.size();
     counter = numbers::parse_number(counter_line);
@@ -137,35 +91,23 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
   return true;
 }
 
-void build_trailer_text(Run& run) {
-  std::string& text = run.values.trailer_text;
-  text = run.values.signature_line;  // also when VANDREL.TRL raises
+std::string build_trailer_text(Run& run) {
+  const std::string& signature = run.values.signature_line;
   std::string fixed = fixed_text(run);
   std::string rotating;
   bool rotated = take_rotating_line(run.env, run.setup.vandhome_dir + "ROTATE.TRL", rotating);
-  if (!rotated && fixed.empty()) return;
+  if (!rotated && fixed.empty()) return signature;
   // From top to bottom: the rotating line, the fixed text, the signature.
   std::string joined;
-  joined.reserve(rotating.size() + fixed.size() + text.size() + 4);
+  joined.reserve(rotating.size() + fixed.size() + signature.size() + 4);
   if (rotated) joined.append(rotating).append("\r\n");
   if (!fixed.empty()) joined.append(fixed).append("\r\n");
-  joined.append(text);
-  text = std::move(joined);
+  joined.append(signature);
+  return joined;
 }
 
-void write_trailer_block(Reply& reply, LineWriter& out) {
-  Run& run = reply.run;
-  std::string name = "WHAT.TRL";
-  if (reply.trailer_selector == TrailerSelector::List) {
-    name = "LIST.TRL";
-    reply.trailer_selector = TrailerSelector::Normal;
-  }
-  LineReader in(open_trailer_file(run, run.setup.vandhome_dir + name));
-  while (!in.at_end()) out.write_line(in.read_line());
-  out.write_line("");
-  out.write_line(run.values.trailer_text);
-  out.write_line("");
-  out.write_line("/EX");
+LineReader read_trailer_file(Run& run, std::string_view name) {
+  return LineReader(open_trailer_file(run, run.setup.vandhome_dir + std::string(name)));
 }
 
 }  // namespace vandrel

@@ -1,6 +1,6 @@
 #include "run/command_line.h"
 
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel {
 

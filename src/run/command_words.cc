@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "run/installation_check.h"
-#include "run/run_values.h"
+#include "setup/run_values.h"
 
 namespace vandrel {
 namespace {
@@ -18,8 +18,9 @@ constexpr std::string_view kUsage[] = {
     "(a slash, one character that is skipped, and a name) it reads NAME.IN and",
     "writes NAME.OUT. Start it in the BBS folder that holds VANDCONF.CFG.",
     "",
-    "  --check    report what must be fixed in VANDCONF.CFG and VANDPART.CFG",
-    "             (exit status 1 when anything is); writes nothing",
+    "  --check    report what must be fixed in VANDCONF.CFG, VANDPART.CFG and",
+    "             the folders they name (exit status 1 when anything is), and",
+    "             notes on what may not be meant; writes nothing",
     "  --help     show this text",
     "  --version  show the version",
     "",
@@ -31,14 +32,16 @@ void write_lines(platform::Console& console, const auto& lines) {
   for (std::string_view line : lines) console.write(line, true);
 }
 
+// Errors fail the check; notes are shown and fail nothing.
 int check(platform::Env& env) {
-  std::vector<std::string> faults = check_installation(env);
-  if (faults.empty()) {
-    env.console().write("No problems found.", true);
-    return 0;
+  bool errors = false;
+  for (const CheckFinding& finding : check_installation(env)) {
+    env.console().write(finding.text, true);
+    errors = errors || !finding.note;
   }
-  write_lines(env.console(), faults);
-  return 1;
+  if (errors) return 1;
+  env.console().write("No problems found.", true);
+  return 0;
 }
 
 }  // namespace

@@ -2,74 +2,135 @@
 
 #include <algorithm>
 
-#include "intake/part_file_check.h"
+#include "run/part_file_check.h"
+#include "lookup/callbook_presence.h"
 #include "platform/dos_path.h"
 #include "run/setup_check.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace vandrel {
 namespace {
 
-std::string quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+std::string quoted(std::string_view path) { return "\"" + shown_text(path) + "\""; }
+
+void add(std::vector<SetupFault>& faults, int line, const std::string& what, bool note = false) {
+  faults.push_back({line, setup_line_prefix(line) + (note ? std::string(kNoteMark) : "") + what,
+                    note});
+}
 
 // The faults of a folder that the program appends file names to, on setup
 // line `line`; `what` names the folder ("the home folder \"HOME/\"").
-void check_folder(platform::Env& env, std::string_view path, int line, const std::string& what,
+// Whether the folder is there to be looked into.
+bool check_folder(platform::Env& env, std::string_view path, int line, const std::string& what,
                   std::vector<SetupFault>& faults) {
-  if (path.empty()) return;  // the current folder
-  std::string prefix = setup_line_prefix(line) + what;
-  if (!platform::is_path_separator(path.back()))
-    faults.push_back({line, prefix + " does not end in \\ or /"});
+  if (path.empty()) return true;  // the current folder
+  if (!platform::is_path_separator(path.back())) add(faults, line, what + " does not end in \\ or /");
   char drive = platform::split_dos_path(path).drive;
   if (drive != 0) {
     std::string problem = env.drive_problem(drive);
     if (!problem.empty()) {
-      faults.push_back({line, prefix + " is on drive " + drive + ":, " + problem});
-      return;
+      add(faults, line, what + " is on drive " + drive + ":, " + problem);
+      return false;
     }
   }
-  if (!env.folder_exists(path)) faults.push_back({line, prefix + " does not exist"});
+  switch (env.path_kind(path)) {
+    case platform::PathKind::kFolder: return true;
+    case platform::PathKind::kNothing: add(faults, line, what + " does not exist"); break;
+    case platform::PathKind::kFile: add(faults, line, what + " is a file, not a folder"); break;
+    case platform::PathKind::kOther: add(faults, line, what + " is not a folder"); break;
+    case platform::PathKind::kNoAccess:
+      add(faults, line, what + " cannot be reached: this user may not search a folder on its way");
+      break;
+  }
+  return false;
+}
+
+void check_home(platform::Env& env, const std::string& home, std::vector<SetupFault>& faults) {
+  std::string what = "the home folder " + quoted(home);
+  if (!check_folder(env, home, kHomeFolderLine, what, faults)) return;
+  // The current folder is the installation's, checked as such.
+  if (!home.empty() && !env.folder_allows(home, platform::FolderAccess::kWrite)) {
+    add(faults, kHomeFolderLine,
+        what + " cannot be written by this user: the run keeps its activity logs and the "
+               "rotating trailer there");
+  }
+  if (!env.file_exists(home + "VANDREL.REP")) {
+    add(faults, kHomeFolderLine,
+        (home.empty() ? std::string("the current folder") : what) +
+            " holds no VANDREL.REP, so information requests are answered that the sysop has "
+            "not provided it",
+        true);
+  }
 }
 
 void check_areas(platform::Env& env, const CheckedSetup& checked, std::vector<SetupFault>& faults) {
   for (size_t i = 0; i < checked.areas.size(); ++i) {
     const CheckedArea& area = checked.areas[i];
     if (area.entry.name.empty()) {
-      faults.push_back({area.line, setup_line_prefix(area.line) +
-                                       "the area name is empty, so no request can list this area"});
+      add(faults, area.line, "the area name is empty, so no request can list this area");
     } else {
       // Requests reach the first area of a name; a later one only by search.
       for (size_t j = 0; j < i; ++j) {
         if (text::equal_ignoring_case(checked.areas[j].entry.name, area.entry.name)) {
-          faults.push_back({area.line, setup_line_prefix(area.line) + "the area name " +
-                                           area.entry.name + " is taken by line " +
-                                           std::to_string(checked.areas[j].line) + " already"});
+          add(faults, area.line,
+              "the area name " + area.entry.name + " is taken by line " +
+                  std::to_string(checked.areas[j].line) + " already");
           break;
         }
       }
     }
-    check_folder(env, area.entry.path, area.line,
-                 "the folder " + quoted(area.entry.path) + " of area " + area.entry.name, faults);
+    const std::string& path = area.entry.path;
+    std::string name = shown_text(area.entry.name);
+    std::string what = "the folder " + quoted(path) + " of area " + name;
+    if (!check_folder(env, path, area.line, what, faults)) continue;
+    if (!env.folder_allows(path, platform::FolderAccess::kRead)) {
+      add(faults, area.line, what + " cannot be read by this user, so it lists no file");
+    } else if (!env.file_exists(path + "INDEX")) {
+      add(faults, area.line, "area " + name + " has no INDEX, so a search finds nothing there",
+          true);
+    }
   }
+}
+
+// The current folder receives the reply, hold and error files and loses the
+// request file at the end of every run.
+void check_installation_folder(platform::Env& env, std::vector<CheckFinding>& findings) {
+  if (!env.folder_allows("", platform::FolderAccess::kWrite)) {
+    findings.push_back({"the installation folder (the current one) cannot be written by this "
+                        "user: the run writes REQDIR.OUT, the hold files and ERROR.LOG there and "
+                        "deletes the request file"});
+  }
+}
+
+void check_callbook(platform::Env& env, std::vector<CheckFinding>& findings) {
+  if (lookup::callbook_present(env)) return;
+  int number = static_cast<int>(lookup::announced_multiplex_number(env));
+  std::string place = env.multiplex_place(number);
+  findings.push_back({"callsign database: " + std::string(kNoteMark) +
+                          "none answers on multiplex number " + std::to_string(number) +
+                          (place.empty() ? "" : " (" + place + ")") +
+                          ", so the replies greet no requester by name",
+                      true});
 }
 
 }  // namespace
 
-std::vector<std::string> check_installation(platform::Env& env) {
+std::vector<CheckFinding> check_installation(platform::Env& env) {
+  std::vector<CheckFinding> findings;
+  check_installation_folder(env, findings);
+
   CheckedSetup checked = check_setup_file(env);
   std::vector<SetupFault> setup_faults = checked.faults;
-  if (checked.settings_read) {
-    check_folder(env, checked.setup.vandhome_dir, kHomeFolderLine,
-                 "the home folder " + quoted(checked.setup.vandhome_dir), setup_faults);
-  }
+  if (checked.settings_read) check_home(env, checked.setup.vandhome_dir, setup_faults);
   check_areas(env, checked, setup_faults);
   std::stable_sort(setup_faults.begin(), setup_faults.end(),
                    [](const SetupFault& a, const SetupFault& b) { return a.line < b.line; });
+  for (SetupFault& fault : setup_faults) findings.push_back({std::move(fault.text), fault.note});
 
-  std::vector<std::string> faults;
-  for (SetupFault& fault : setup_faults) faults.push_back(std::move(fault.text));
-  for (std::string& fault : check_part_file(env)) faults.push_back(std::move(fault));
-  return faults;
+  for (std::string& fault : check_part_file(env, checked.setup.default_part_size))
+    findings.push_back({std::move(fault)});
+  check_callbook(env, findings);
+  return findings;
 }
 
 }  // namespace vandrel

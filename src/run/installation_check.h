@@ -1,9 +1,9 @@
 #pragma once
 // The configuration check (`vandrel --check`): reads VANDCONF.CFG and
-// VANDPART.CFG in the current folder as a run would and lists what the
-// sysop must fix before requests are answered as intended. It writes
-// nothing. It stands in for the separate setup program that the setup
-// error sends the sysop to.
+// VANDPART.CFG in the current folder as a run would, looks at the folders
+// they name, and lists what the sysop must fix before requests are answered
+// as intended. It writes nothing. It stands in for the separate setup
+// program that the setup error sends the sysop to.
 
 #include <string>
 #include <vector>
@@ -12,13 +12,23 @@
 
 namespace vandrel {
 
-/// Every fault of the installation, one line each, in file and line order
-/// of VANDCONF.CFG and then VANDPART.CFG; empty when there is none. Faults:
-/// what makes start-up end with the setup error (which line, which rule),
-/// a home folder or area folder that is missing, does not end in a
-/// separator or lies on a drive with no VANDREL_DRIVE_X, an area name that
-/// is empty or already taken (without regard to case), and settings lines
-/// that can never match. Never raises a numbered error.
-std::vector<std::string> check_installation(platform::Env& env);
+/// One line of the check's report.
+struct CheckFinding {
+  std::string text;
+  /// A note tells of something the sysop may have meant; it fails nothing.
+  bool note = false;
+};
+
+/// Every finding, one line each: the installation folder first, then
+/// VANDCONF.CFG and VANDPART.CFG in file and line order, then the callsign
+/// database; empty when there is none. Errors: what makes start-up end with
+/// the setup error (which line, which rule), what the run takes without a
+/// word but answers wrongly (a number line that is no number, a sender the
+/// BBS drops, an area name the catalogue cuts), folders that are missing,
+/// files, unreachable or not writable by the user running the check, and
+/// settings lines that can never match or cannot name their hold file.
+/// Notes: an area without INDEX, no VANDREL.REP, no callsign database.
+/// Never raises a numbered error.
+std::vector<CheckFinding> check_installation(platform::Env& env);
 
 }  // namespace vandrel

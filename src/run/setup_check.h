@@ -1,20 +1,17 @@
 #pragma once
 // The setup file read the way start-up reads it, but noting where and why
-// start-up would fail instead of stopping at the first fault, so that the
-// configuration check can name every line a sysop must fix. Start-up itself
-// keeps `load_setup`, which stops at the first fault with the setup error.
+// start-up would fail, or a run would answer wrongly, instead of stopping at
+// the first fault, so that the configuration check can name every line a
+// sysop must fix. Start-up itself keeps `load_setup`, which stops at the
+// first fault with the setup error.
 
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 namespace vandrel {
-
-/// Where the settings stand in the setup file.
-inline constexpr int kHomeFolderLine = 11;
-inline constexpr int kAreaCountLine = 13;
 
 /// One area of the setup file and the line it was cut from.
 struct CheckedArea {
@@ -22,11 +19,14 @@ struct CheckedArea {
   int line = 0;
 };
 
-/// A fault of the setup file: the line it concerns (0 for the whole file)
-/// and the text the check shows, which names the file and the line.
+/// A finding about the setup file: the line it concerns (0 for the whole
+/// file) and the text the check shows, which names the file and the line.
+/// An error breaks start-up or the replies; a note tells of something the
+/// sysop may have meant (an area without an index) and fails nothing.
 struct SetupFault {
   int line = 0;
   std::string text;
+  bool note = false;
 };
 
 /// What the check made of the setup file.
@@ -37,9 +37,7 @@ struct CheckedSetup {
   Setup setup;
   /// The area lines that could be cut, in table order.
   std::vector<CheckedArea> areas;
-  /// The faults in line order: every one of them makes start-up end with
-  /// the setup error, except a line after the last area line, which the
-  /// program never reads.
+  /// The findings in line order.
   std::vector<SetupFault> faults;
 };
 
@@ -49,5 +47,16 @@ CheckedSetup check_setup_file(platform::Env& env);
 
 /// "VANDCONF.CFG line N: ", the start of every finding about that line.
 std::string setup_line_prefix(int line);
+
+/// The start of a note, after the place it concerns.
+inline constexpr std::string_view kNoteMark = "note: ";
+
+/// `text` for a report: each tab shown as "<tab>", so that the sysop sees
+/// where one stands (the console shows other control characters as ".").
+std::string shown_text(std::string_view text);
+
+/// " (a tab is no blank)" when `line` holds a tab, else empty: added to a
+/// finding about a blank that is missing.
+std::string_view tab_hint(std::string_view line);
 
 }  // namespace vandrel

@@ -1,12 +1,13 @@
 #include "services/catalogue.h"
 
-#include "run/text.h"
+#include "base/text.h"
+#include "setup/setup_layout.h"
 #include "services/directory_listing.h"
 
 namespace vandrel {
 
 std::string catalogue_row(const DirectoryEntry& entry) {
-  return text::fit(text::to_upper(entry.name), 9) + " " + entry.desc;
+  return text::fit(text::to_upper(entry.name), kAreaNameWidth) + " " + entry.desc;
 }
 
 void WriteCatalogue(Reply& reply) {
@@ -31,7 +32,7 @@ void WriteCatalogue(Reply& reply) {
   reply.trailer_selector = TrailerSelector::List;
 }
 
-void ValidateArea(Reply& reply, std::string_view area_word, std::string& argument) {
+void ValidateArea(Reply& reply, std::string_view area_word, std::string_view argument) {
   if (area_word.empty()) {
     reply.trailer_selector = TrailerSelector::Normal;
     WriteCatalogue(reply);

@@ -12,7 +12,7 @@ namespace vandrel {
 
 /// Answers a W request: the catalogue when `area_word` is empty, the listing
 /// of the first area of that name, or the invalid-directory reply.
-void ValidateArea(Reply& reply, std::string_view area_word, std::string& argument);
+void ValidateArea(Reply& reply, std::string_view area_word, std::string_view argument);
 
 /// Writes the catalogue block; with the selector at `InvalidDirectory` the
 /// subject line and greeting are left out (the apology stands before it).

@@ -71,29 +71,32 @@ void write_columns(Reply& reply, const std::vector<std::string>& entries, std::s
 
 }  // namespace
 
-void ListArea(Reply& reply, const DirectoryEntry& entry, const std::string& area_path,
-              std::string_view area_word, std::string& argument) {
+std::string ListArea(Reply& reply, const DirectoryEntry& entry, const std::string& area_path,
+                     std::string_view area_word, std::string_view argument) {
   reply.write_line("Accepted > " + reply.request.Subject);
   reply.write_greeting();
 
   ListingTarget target = services::rewrite_listing_pattern(argument);
-  argument = target.pattern;
-  const std::string folder = area_path + target.folder_suffix;
+  const std::string folder = area_path + target.folder;
   ListingCollection found;
   if (target.searchable) {
-    found = services::collect_listing(reply.run.env, folder, target.pattern, reply.settings.FilesizeLimit);
+    found = services::collect_listing(reply.run.env, folder, target.file_pattern,
+                                      reply.settings.FilesizeLimit);
   }
   if (found.entries.empty()) {
     write_none_found(reply, entry);
-    return;
+    return target.pattern;
   }
   const std::string subject_tail = std::string(area_word) + " " + target.pattern;
-  if (found.entries.size() >= kOversizeListing && SubstituteIndex(reply, folder, subject_tail)) return;
+  if (found.entries.size() >= kOversizeListing && SubstituteIndex(reply, folder, subject_tail)) {
+    return target.pattern;
+  }
 
   services::sort_listing(found.entries);
   write_listing_header(reply, entry, target, folder, found.over_limit_count, area_word);
   write_columns(reply, found.entries, subject_tail);
   reply.run.values.request_status = "OK";
+  return target.pattern;
 }
 
 }  // namespace vandrel

@@ -11,9 +11,9 @@
 namespace vandrel {
 
 /// Writes the listing reply for `entry`, whose folder is `area_path`.
-/// `argument` is the pattern from the subject; it is rewritten
-/// to the pattern actually used.
-void ListArea(Reply& reply, const DirectoryEntry& entry, const std::string& area_path,
-              std::string_view area_word, std::string& argument);
+/// `argument` is the pattern from the subject; returns the pattern as
+/// rewritten, the one actually used.
+std::string ListArea(Reply& reply, const DirectoryEntry& entry, const std::string& area_path,
+                     std::string_view area_word, std::string_view argument);
 
 }  // namespace vandrel

@@ -31,11 +31,20 @@ class IndexSearch {
     services::ParallelScan scan(argument_, enough_bytes(), workers);
     // The files are opened here, in table order, a few ahead of the one
     // whose lines are written, so that the workers have files to scan.
-    const size_t ahead = 2 * static_cast<size_t>(workers) + 2;
+    size_t ahead = 2 * static_cast<size_t>(workers) + 2;
     size_t opened = 0;
     for (size_t i = 0; i < databases.size() && !capped_; ++i) {
       while (opened < databases.size() && scan.waiting() < ahead) {
-        scan.add(open_index(databases[opened++]));
+        OpenedIndex index = open_index(databases[opened], scan.waiting());
+        if (index.out_of_descriptors) {
+          // The files opened ahead hold the descriptors this one needs:
+          // from now on no more are opened at a time than are open now,
+          // and this one is opened again once the oldest has been taken.
+          ahead = scan.waiting();
+          break;
+        }
+        scan.add(std::move(index.file));
+        ++opened;
       }
       write_matches(databases[i], scan.take());
     }
@@ -56,15 +65,26 @@ class IndexSearch {
     return limit_ > 0 ? static_cast<uint64_t>(limit_) : 0;
   }
 
-  // A database without an INDEX (or without a folder) gives no lines.
-  std::unique_ptr<platform::InputFile> open_index(const DirectoryEntry& database) {
+  struct OpenedIndex {
+    std::unique_ptr<platform::InputFile> file;  // null: the database gives no lines
+    bool out_of_descriptors = false;            // try again with fewer files open
+  };
+
+  // A database without an INDEX (or without a folder, or whose INDEX
+  // cannot be read) gives no lines. An open that fails for lack of
+  // descriptors while `waiting` files of this search are open ahead says
+  // nothing about this file: it is tried again with fewer open. With none
+  // open, the rest of the run holds every descriptor: the file cannot be
+  // opened by itself.
+  OpenedIndex open_index(const DirectoryEntry& database, size_t waiting) {
+    index_path_.assign(database.path).append(kIndexFileName);
     try {
-      index_path_.assign(database.path).append(kIndexFileName);
-      return reply_.run.env.open_read_whole(index_path_);
-    } catch (const Error&) {
+      return {reply_.run.env.open_read_whole(index_path_), false};
+    } catch (const Error& e) {
+      return {nullptr, e.number() == kTooManyFiles && waiting > 0};
     } catch (const std::bad_alloc&) {
     }
-    return nullptr;
+    return {};
   }
 
   // A failure within one database (a read error, a write error) ends only

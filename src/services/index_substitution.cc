@@ -1,6 +1,6 @@
 #include "services/index_substitution.h"
 
-#include "run/line_reader.h"
+#include "base/line_reader.h"
 
 namespace vandrel {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/line_reader.h"
+#include "base/line_reader.h"
 
 namespace vandrel {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 namespace vandrel::services {
 

@@ -1,6 +1,9 @@
 #include "services/listing_pattern.h"
 
-#include "run/text.h"
+#include <vector>
+
+#include "base/text.h"
+#include "platform/dos_path.h"
 
 namespace vandrel::services {
 namespace {
@@ -9,39 +12,71 @@ constexpr std::string_view kUploadFolder = "UPL\\";
 constexpr std::string_view kUploadMarker = "\\UPL\\";
 constexpr size_t kPatternAfterFolder = 20;
 
+// Resolves `relative` (a path below the area's folder) into `target`'s
+// folder and file pattern, name by name: `.` stays where it is and `..`
+// drops the folder before it. False when the path leaves the area: it names
+// a drive, starts at a root, or a `..` finds no folder of the path left to
+// drop. A colon stands in no DOS name; wherever it stands it names a drive
+// (or, on some hosts, a stream of a file), so it is refused as a drive.
+bool resolve_below_area(std::string_view relative, ListingTarget& target) {
+  if (relative.find(':') != std::string_view::npos) return false;
+  platform::DosPath path = platform::split_dos_path(relative);
+  if (path.absolute) return false;
+  std::vector<std::string_view> folders;
+  std::string_view last;
+  size_t folder_count = path.components.size();
+  if (!path.ends_in_separator && folder_count > 0) last = path.components[--folder_count];
+  for (size_t i = 0; i < folder_count; ++i) {
+    std::string_view name = path.components[i];
+    if (name == ".") continue;
+    if (name == "..") {
+      if (folders.empty()) return false;
+      folders.pop_back();
+      continue;
+    }
+    folders.push_back(name);
+  }
+  // A path that ends in a folder lists all of it.
+  if (last.empty()) last = "*.*";
+  // The last name is a file pattern, never a folder to step into: "." and
+  // ".." there name folders, which a listing never shows.
+  if (last == "." || last == "..") return false;
+  target.folder.clear();
+  for (std::string_view name : folders) {
+    target.folder.append(name);
+    target.folder += '\\';
+  }
+  target.file_pattern = std::string(last);
+  return true;
+}
+
 }  // namespace
 
 ListingTarget rewrite_listing_pattern(std::string_view argument) {
   ListingTarget target;
   std::string pattern(argument);
+  std::string folder_prefix;
   // A backslash from the second character on asks for the upload folder,
   // whatever stands in front of it; one in first place is a root instead.
   size_t slash = pattern.size() > 1 ? pattern.find('\\', 1) : std::string::npos;
   if (slash != std::string::npos) {
     std::string_view rest = std::string_view(pattern).substr(slash + 1, kPatternAfterFolder);
     pattern = std::string(text::trim_trailing_blanks(rest));
-    target.folder_suffix += kUploadFolder;
+    folder_prefix += kUploadFolder;
     target.upload_marker = kUploadMarker;
   }
   if (pattern == "UPL") {
     pattern = "*.*";
-    target.folder_suffix += kUploadFolder;
+    folder_prefix += kUploadFolder;
     target.upload_marker = kUploadMarker;
   }
   if (pattern.empty()) pattern = "*.*";
-  target.searchable = is_plain_file_pattern(pattern);
+  // A pattern that starts at a root is refused before the upload folder is
+  // put in front of it.
+  target.searchable =
+      !platform::is_path_separator(pattern.front()) && resolve_below_area(folder_prefix + pattern, target);
   target.pattern = std::move(pattern);
   return target;
-}
-
-bool is_plain_file_pattern(std::string_view pattern) {
-  if (pattern.empty() || pattern == ".") return false;
-  if (pattern.find("..") != std::string_view::npos) return false;
-  for (char c : pattern) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '/' || c == ':' || u < 32 || u == 127) return false;
-  }
-  return true;
 }
 
 }  // namespace vandrel::services

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +19,7 @@
 
 #include "support/installation.h"
 #include "support/requests.h"
+#include "support/unprivileged.h"
 
 namespace vandrel::testing {
 namespace {
@@ -19,7 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A sound installation with three areas: one path with `/`, one with `\`,
-// one on drive D:, which the tests map to the folder drive_d.
+// one on drive D:, which the tests map to the folder drive_d. Every area has
+// its INDEX and the home folder its VANDREL.REP, so that no note is due.
 SetupFile sound_setup() {
   SetupFile setup;
   setup.directory_lines = {"~ DOCS ~ areas/docs/ ~ Manuals and guides",
@@ -29,9 +38,9 @@ SetupFile sound_setup() {
 }
 
 void make_area_folders(const Installation& bbs) {
-  bbs.make_folder("areas/docs");
-  bbs.make_folder("areas/packet");
-  bbs.make_folder("drive_d/SOFT");
+  for (const char* folder : {"areas/docs/", "areas/packet/", "drive_d/SOFT/"})
+    bbs.write(std::string(folder) + "INDEX", crlf({"README.TXT  what is here"}));
+  bbs.write("HOME/VANDREL.REP", crlf({"Welcome."}));
 }
 
 // Every file below `root` with its content, to see that nothing changed.
@@ -55,11 +64,27 @@ std::string lines(std::initializer_list<std::string_view> each) {
   return out;
 }
 
+// `text` with every occurrence of the installation's folder shown as ROOT.
+std::string with_root_masked(std::string text, const fs::path& root) {
+  const std::string folder = root.string();
+  for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+    text.replace(at, folder.size(), "ROOT");
+  return text;
+}
+
+// No callsign database answers in the tests' own socket folder, so every
+// check ends with this note.
+const std::string kNoCallbook =
+    "callsign database: note: none answers on multiplex number 153 (ROOT/sockets/153.sock), "
+    "so the replies greet no requester by name\n";
+const std::string kNoProblems = "No problems found.\n";
+
 struct CheckCase {
   const char* name;
   std::function<void(SetupFile&)> change_setup;  // applied to the sound setup
   std::function<void(const Installation&)> change_files;  // after setup and folders
-  std::string expected;                                   // standard output
+  std::string expected;  // standard output before the callbook note and the verdict
+  int exit_status = 1;
   bool map_drive_d = true;
 };
 
@@ -67,15 +92,41 @@ void no_setup_change(SetupFile&) {}
 void no_file_change(const Installation&) {}
 
 const std::string kLayout = " (an area line is \"~ NAME ~ PATH ~ Description\")";
+const std::string kBom = "\xEF\xBB\xBF";
+
+// Runs `vandrel --check` on the sound installation changed as the case says
+// and compares the whole output, the exit status and every file after it.
+void run_check_cases(const std::vector<CheckCase>& cases) {
+  for (const CheckCase& c : cases) {
+    Installation bbs;
+    SetupFile setup = sound_setup();
+    c.change_setup(setup);
+    bbs.write("VANDCONF.CFG", setup.text());  // the home folder is made below, as HOME
+    bbs.make_folder("HOME");
+    bbs.make_folder("sockets");
+    make_area_folders(bbs);
+    c.change_files(bbs);
+    std::map<std::string, std::string> env = {{"SAMAPI_DIR", (bbs.root() / "sockets").string()}};
+    if (c.map_drive_d) env["VANDREL_DRIVE_D"] = (bbs.root() / "drive_d").string();
+
+    std::map<std::string, std::string> before = snapshot(bbs.root());
+    RunResult r = bbs.run({"--check"}, env);
+    std::string verdict = c.exit_status == 0 ? kNoProblems : "";
+    EXPECT_EQ(with_root_masked(r.out, bbs.root()), c.expected + kNoCallbook + verdict) << c.name;
+    EXPECT_EQ(r.exit_status, c.exit_status) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(snapshot(bbs.root()), before) << c.name << ": the check writes nothing";
+  }
+}
 
 TEST(Check, BrokenSetupsAreReportedLineByLine) {
-  const CheckCase cases[] = {
-      {"sound installation", no_setup_change, no_file_change, "No problems found.\n"},
+  run_check_cases({
+      {"sound installation", no_setup_change, no_file_change, "", 0},
       {"sound installation with a settings file ending in a line for all", no_setup_change,
        [](const Installation& bbs) {
          bbs.write("VANDPART.CFG", crlf({"; sizes", "#RGN. 3000 HOLD", "LOCAL 5000", "3000"}));
        },
-       "No problems found.\n"},
+       "", 0},
       {"no setup file", no_setup_change,
        [](const Installation& bbs) { fs::remove(bbs.root() / "VANDCONF.CFG"); },
        "VANDCONF.CFG: cannot be read (error 53: file not found)\n"},
@@ -105,10 +156,13 @@ TEST(Check, BrokenSetupsAreReportedLineByLine) {
               "path" + kLayout,
               "VANDCONF.CFG line 17: empty" + kLayout})},
       {"home folder missing", no_setup_change,
-       [](const Installation& bbs) { fs::remove(bbs.root() / "HOME"); },
+       [](const Installation& bbs) { fs::remove_all(bbs.root() / "HOME"); },
        "VANDCONF.CFG line 11: the home folder \"HOME/\" does not exist\n"},
       {"home folder without a separator at its end", [](SetupFile& s) { s.vandhome_dir = "HOME"; },
-       no_file_change, "VANDCONF.CFG line 11: the home folder \"HOME\" does not end in \\ or /\n"},
+       no_file_change,
+       lines({"VANDCONF.CFG line 11: the home folder \"HOME\" does not end in \\ or /",
+              "VANDCONF.CFG line 11: note: the home folder \"HOME\" holds no VANDREL.REP, so "
+              "information requests are answered that the sysop has not provided it"})},
       {"home folder with a trailing blank", [](SetupFile& s) { s.vandhome_dir = "HOME/ "; },
        no_file_change,
        lines({"VANDCONF.CFG line 11: the home folder \"HOME/ \" does not end in \\ or /",
@@ -119,28 +173,34 @@ TEST(Check, BrokenSetupsAreReportedLineByLine) {
        "mapped (set VANDREL_DRIVE_H)\n"},
       {"area folders missing, in both path styles", no_setup_change,
        [](const Installation& bbs) {
-         fs::remove(bbs.root() / "areas/docs");
-         fs::remove(bbs.root() / "areas/packet");
-         fs::remove(bbs.root() / "drive_d/SOFT");
+         fs::remove_all(bbs.root() / "areas/docs");
+         fs::remove_all(bbs.root() / "areas/packet");
+         fs::remove_all(bbs.root() / "drive_d/SOFT");
        },
        lines({"VANDCONF.CFG line 14: the folder \"areas/docs/\" of area DOCS does not exist",
               "VANDCONF.CFG line 15: the folder \"areas\\packet\\\" of area PACKET does not exist",
               "VANDCONF.CFG line 16: the folder \"D:\\SOFT\\\" of area SOFT does not exist"})},
       {"area folder that is a file", no_setup_change,
        [](const Installation& bbs) {
-         fs::remove(bbs.root() / "areas/docs");
+         fs::remove_all(bbs.root() / "areas/docs");
          bbs.write("areas/docs", "not a folder");
        },
-       "VANDCONF.CFG line 14: the folder \"areas/docs/\" of area DOCS does not exist\n"},
+       "VANDCONF.CFG line 14: the folder \"areas/docs/\" of area DOCS is a file, not a folder\n"},
       {"area path without a separator at its end",
        [](SetupFile& s) { s.directory_lines[1] = "~ PACKET ~ areas\\packet ~ Packet radio"; },
        no_file_change,
-       "VANDCONF.CFG line 15: the folder \"areas\\packet\" of area PACKET does not end in \\ or "
-       "/\n"},
+       lines({"VANDCONF.CFG line 15: the folder \"areas\\packet\" of area PACKET does not end in "
+              "\\ or /",
+              "VANDCONF.CFG line 15: note: area PACKET has no INDEX, so a search finds nothing "
+              "there"})},
       {"area on an unmapped drive", no_setup_change, no_file_change,
        "VANDCONF.CFG line 16: the folder \"D:\\SOFT\\\" of area SOFT is on drive D:, which is "
        "not mapped (set VANDREL_DRIVE_D)\n",
-       false},
+       1, false},
+      {"area on a mapped drive whose folder is missing", no_setup_change,
+       [](const Installation& bbs) { fs::remove_all(bbs.root() / "drive_d"); },
+       "VANDCONF.CFG line 16: the folder \"D:\\SOFT\\\" of area SOFT is on drive D:, mapped by "
+       "VANDREL_DRIVE_D to \"ROOT/drive_d\", which does not exist\n"},
       {"area names used twice, without regard to case",
        [](SetupFile& s) {
          s.directory_lines.push_back("~ docs ~ areas/packet/ ~ More manuals");
@@ -175,32 +235,197 @@ TEST(Check, BrokenSetupsAreReportedLineByLine) {
          s.directory_lines[1] = "~ PACKET ~ areas\\packet\\";
        },
        [](const Installation& bbs) {
-         fs::remove(bbs.root() / "areas/docs");
+         fs::remove_all(bbs.root() / "areas/docs");
          bbs.write("VANDPART.CFG", crlf({"", "LOCAL 5000"}));
        },
        lines({"VANDCONF.CFG line 11: the home folder \"NOWHERE/\" does not exist",
               "VANDCONF.CFG line 14: the folder \"areas/docs/\" of area DOCS does not exist",
               "VANDCONF.CFG line 15: no blank after the path" + kLayout,
               "VANDPART.CFG line 2: never used: line 1 matches every message (it is empty)"})},
-  };
-  for (const CheckCase& c : cases) {
-    Installation bbs;
-    SetupFile setup = sound_setup();
-    c.change_setup(setup);
-    bbs.write("VANDCONF.CFG", setup.text());  // the home folder is made below, as HOME
-    bbs.make_folder("HOME");
-    make_area_folders(bbs);
-    c.change_files(bbs);
-    std::map<std::string, std::string> env;
-    if (c.map_drive_d) env["VANDREL_DRIVE_D"] = (bbs.root() / "drive_d").string();
+  });
+}
 
-    std::map<std::string, std::string> before = snapshot(bbs.root());
-    RunResult r = bbs.run({"--check"}, env);
-    EXPECT_EQ(r.out, c.expected) << c.name;
-    EXPECT_EQ(r.exit_status, c.expected == "No problems found.\n" ? 0 : 1) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
-    EXPECT_EQ(snapshot(bbs.root()), before) << c.name << ": the check writes nothing";
+// What start-up takes without a word, but what answers wrongly or loses the
+// replies in a real run.
+TEST(Check, SettingsTheRunTakesSilentlyButAnswersWrongly) {
+  run_check_cases({
+      {"file size limit that is no number", [](SetupFile& s) { s.max_file_size = "100k"; },
+       no_file_change,
+       "VANDCONF.CFG line 9: \"100k\" is not a number, so it reads as 100 and the file size "
+       "limit is 500\n"},
+      {"part size in words", [](SetupFile& s) { s.default_part_size = "two thousand"; },
+       no_file_change,
+       "VANDCONF.CFG line 10: \"two thousand\" is not a number, so it reads as 0 and the part "
+       "size is 100\n"},
+      {"area count in words, reported once", [](SetupFile& s) { s.count = "three"; },
+       no_file_change,
+       "VANDCONF.CFG line 13: \"three\" is not a number, so it reads as 0 and no area is read\n"},
+      {"numbers with blanks around them are numbers",
+       [](SetupFile& s) {
+         s.max_file_size = "  50000 ";
+         s.default_part_size = "";
+       },
+       no_file_change, "", 0},
+      {"a tab before a number", [](SetupFile& s) { s.default_part_size = "\t2000"; },
+       no_file_change,
+       "VANDCONF.CFG line 10: \"<tab>2000\" is not a number (a tab is no blank), so it reads as "
+       "0 and the part size is 100\n"},
+      {"sender longer than the BBS takes", [](SetupFile& s) { s.reply_from = "REQDIRSRV"; },
+       no_file_change,
+       "VANDCONF.CFG line 1: the sender of the replies \"REQDIRSRV\" is longer than 6 "
+       "characters (blanks count too): the BBS drops every reply from it\n"},
+      {"sender with a trailing blank", [](SetupFile& s) { s.reply_from = "REQDIR "; },
+       no_file_change,
+       "VANDCONF.CFG line 1: the sender of the replies \"REQDIR \" is longer than 6 characters "
+       "(blanks count too): the BBS drops every reply from it\n"},
+      {"empty sender and BBS call",
+       [](SetupFile& s) {
+         s.reply_from = "";
+         s.bbs_call = "";
+       },
+       no_file_change,
+       lines({"VANDCONF.CFG line 1: the sender of the replies is empty",
+              "VANDCONF.CFG line 2: the call sign of the BBS is empty"})},
+      {"byte-order mark before the setup file", [](SetupFile& s) { s.reply_from = kBom + "REQDIR"; },
+       no_file_change,
+       "VANDCONF.CFG line 1: the file starts with a UTF-8 byte-order mark (bytes EF BB BF), "
+       "which every reply would carry in its sender; save the file without it\n"},
+      {"area name longer than the catalogue shows",
+       [](SetupFile& s) { s.directory_lines[0] = "~ DOCUMENTATION ~ areas/docs/ ~ Manuals"; },
+       no_file_change,
+       "VANDCONF.CFG line 14: the area name DOCUMENTATION is longer than 9 characters: the "
+       "catalogue shows it as DOCUMENTA, and a request for that name gets \"Invalid "
+       "directory\"\n"},
+      {"tabs between the fields of an area line",
+       [](SetupFile& s) { s.directory_lines[0] = "~ DOCS\t~\tareas/docs/\t~ Manuals"; },
+       no_file_change,
+       "VANDCONF.CFG line 14: a tab stands where a blank is expected, so the area name reads "
+       "as \"DOCS<tab>~<tab>areas/docs/<tab>~\" and the path as \"\"" + kLayout + "\n"},
+      {"tabs between all fields of an area line",
+       [](SetupFile& s) { s.directory_lines[0] = "~\tDOCS\t~\tareas/docs/\t~\tManuals"; },
+       no_file_change,
+       "VANDCONF.CFG line 14: no blank after the area name (a tab is no blank)" + kLayout +
+           "\n"},
+      {"a tab inside the area name",
+       [](SetupFile& s) { s.directory_lines[0] = "~ DOCS\tMORE ~ areas/docs/ ~ Manuals"; },
+       no_file_change,
+       "VANDCONF.CFG line 14: a tab stands where a blank is expected, so the area name reads "
+       "as \"DOCS<tab>MORE\" and the path as \"areas/docs/\"" + kLayout + "\n"},
+      {"settings file that is a folder", no_setup_change,
+       [](const Installation& bbs) { bbs.make_folder("VANDPART.CFG"); },
+       "VANDPART.CFG: is not a file; remove it, or put the settings file in its place\n"},
+      {"held part size that names no hold file", no_setup_change,
+       [](const Installation& bbs) {
+         bbs.write("VANDPART.CFG", crlf({"#RGN. 3000 HOLD", "LOCAL 1E30 HOLD", "Q9BBS 1E30"}));
+       },
+       "VANDPART.CFG line 2: the part size 1E+30 cannot name a hold file (error 6: overflow), "
+       "so every run aborts at the first reply this line holds\n"},
+      {"settings key followed by a tab", no_setup_change,
+       [](const Installation& bbs) {
+         bbs.write("VANDPART.CFG", crlf({"Q9BBS\t2000 HOLD", "LOCAL\t5000"}));
+       },
+       lines({"VANDPART.CFG line 1: the key \"Q9BBS<tab>2000\" holds a tab, so it matches no "
+              "address; put a blank after the key",
+              "VANDPART.CFG line 2: a tab stands where a blank is expected, so the key is "
+              "empty and the line matches every message; put a blank after the key"})},
+      {"byte-order mark before the settings file", no_setup_change,
+       [](const Installation& bbs) { bbs.write("VANDPART.CFG", kBom + crlf({"LOCAL 5000"})); },
+       "VANDPART.CFG line 1: the file starts with a UTF-8 byte-order mark (bytes EF BB BF), so "
+       "this line matches no address; save the file without it\n"},
+  });
+}
+
+// What a run answers as the sysop may have meant; shown, but no failure.
+TEST(Check, NotesFailNothing) {
+  run_check_cases({
+      {"area without INDEX, home folder without VANDREL.REP", no_setup_change,
+       [](const Installation& bbs) {
+         fs::remove(bbs.root() / "areas/packet/INDEX");
+         fs::remove(bbs.root() / "HOME/VANDREL.REP");
+       },
+       lines({"VANDCONF.CFG line 11: note: the home folder \"HOME/\" holds no VANDREL.REP, so "
+              "information requests are answered that the sysop has not provided it",
+              "VANDCONF.CFG line 15: note: area PACKET has no INDEX, so a search finds nothing "
+              "there"}),
+       0},
+      {"an error among notes fails", no_setup_change,
+       [](const Installation& bbs) {
+         fs::remove(bbs.root() / "areas/packet/INDEX");
+         fs::remove_all(bbs.root() / "drive_d/SOFT");
+       },
+       lines({"VANDCONF.CFG line 15: note: area PACKET has no INDEX, so a search finds nothing "
+              "there",
+              "VANDCONF.CFG line 16: the folder \"D:\\SOFT\\\" of area SOFT does not exist"})},
+  });
+}
+
+// The check runs as the user who runs the program and asks the system what
+// that user may do: root may write a folder of mode 555, another user may
+// not write root's folders of mode 755. This runs it as nobody.
+TEST(Check, FoldersTheUserCannotUseAreErrors) {
+  std::string why_not = why_not_as_nobody();
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+
+  Installation bbs;
+  bbs.write_setup(sound_setup());
+  bbs.make_folder("sockets");
+  make_area_folders(bbs);
+  // nobody may reach and read everything, write neither the installation
+  // nor the home folder, and not even read the folder of one area.
+  const fs::perms read_only = fs::perms(0755);
+  std::map<std::string, std::string> before = snapshot(bbs.root());
+  RunResult r = run_as_nobody(
+      bbs,
+      {{bbs.root(), read_only},
+       {bbs.root() / "HOME", read_only},
+       {bbs.root() / "areas/packet", fs::perms(0700)}},
+      {"--check"},
+      {{"SAMAPI_DIR", (bbs.root() / "sockets").string()},
+       {"VANDREL_DRIVE_D", (bbs.root() / "drive_d").string()}});
+  EXPECT_EQ(with_root_masked(r.out, bbs.root()),
+            lines({"the installation folder (the current one) cannot be written by this user: "
+                   "the run writes REQDIR.OUT, the hold files and ERROR.LOG there and deletes "
+                   "the request file",
+                   "VANDCONF.CFG line 11: the home folder \"HOME/\" cannot be written by this "
+                   "user: the run keeps its activity logs and the rotating trailer there",
+                   "VANDCONF.CFG line 15: the folder \"areas\\packet\\\" of area PACKET cannot "
+                   "be read by this user, so it lists no file"}) +
+                kNoCallbook);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(snapshot(bbs.root()), before) << "the check writes nothing";
+}
+
+// With a companion answering on the socket, the check has nothing to say
+// about the callsign database.
+TEST(Check, ACompanionAnsweringIsNoNote) {
+  if (access(CALLBOOKD_EXE, X_OK) != 0) GTEST_SKIP() << "callbookd is not built";
+  Installation bbs;
+  bbs.write_setup(sound_setup());
+  bbs.make_folder("sockets");
+  make_area_folders(bbs);
+  const std::string sockets = (bbs.root() / "sockets").string();
+  const std::string db = (bbs.root().parent_path() / "callbook.db").string();
+  bbs.write("callbook.csv", "call,name\r\nQ1AAA,Ann\r\n");
+  const std::string csv = (bbs.root() / "callbook.csv").string();
+  ASSERT_EQ(bbs.run_program(CALLBOOKD_EXE, {"import", "--db", db, csv}).exit_status, 0);
+
+  pid_t server = fork();
+  if (server == 0) {
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execl(CALLBOOKD_EXE, CALLBOOKD_EXE, "serve", "--db", db.c_str(), "--dir", sockets.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
   }
+  for (int i = 0; i < 500 && !fs::exists(bbs.root() / "sockets/153.sock"); ++i) usleep(10000);
+  RunResult r = bbs.run({"--check"}, {{"SAMAPI_DIR", sockets},
+                                      {"VANDREL_DRIVE_D", (bbs.root() / "drive_d").string()}});
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  EXPECT_EQ(r.out, kNoProblems);
+  EXPECT_EQ(r.exit_status, 0);
 }
 
 TEST(Check, LeavesTheRequestFileAndTheLogsAlone) {

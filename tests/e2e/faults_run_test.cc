@@ -277,13 +277,28 @@ TEST_F(AsNobody, AReadOnlyReplyFileAborts) {
 
 TEST_F(AsNobody, ARequestFileThatCannotBeDeletedAbortsAfterTheReplies) {
   // The installation folder is read-only; the files the run writes exist.
-  for (const char* name : {"REQDIR.OUT", "ERROR.LOG"}) bbs.write(name, "");
+  for (const char* name : {"REQDIR.OUT", "ERROR.LOG", "VANDREL.LCK"}) bbs.write(name, "");
   root_perms_ = fs::perms(0555);
   std::string requests = request("Q1AAA", "hello");
   bbs.write("REQDIR.IN", requests);
   RunResult r = run_as_nobody();
   expect_abort(r, requests, 70);
   EXPECT_EQ(bbs.read("REQDIR.OUT"), not_recognized(kRemote, "HELLO"));
+  fs::permissions(bbs.root(), fs::perms(0755));
+}
+
+// Without its lock file a run cannot make sure that it runs alone: it
+// aborts before it reads a request. A lock file that exists is locked even
+// where it may only be read (above).
+TEST_F(AsNobody, ALockFileThatCannotBeMadeAbortsBeforeAnyReply) {
+  bbs.write("ERROR.LOG", "");
+  root_perms_ = fs::perms(0555);
+  std::string requests = request("Q1AAA", "hello");
+  bbs.write("REQDIR.IN", requests);
+  RunResult r = run_as_nobody();
+  expect_abort(r, requests, 70);
+  EXPECT_FALSE(bbs.exists("REQDIR.OUT"));
+  EXPECT_FALSE(bbs.exists("VANDREL.LCK"));
   fs::permissions(bbs.root(), fs::perms(0755));
 }
 

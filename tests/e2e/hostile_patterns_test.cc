@@ -1,6 +1,7 @@
 // Listing patterns and area words that try to leave the file areas, through
 // the real executable: parent folders in both spellings, roots, drives, a
-// UNC path, the upload folder as a way out, control bytes. Sentinel files
+// UNC path, the upload folder as a way out, control bytes; beside them the
+// paths below the area that a pattern may name. Sentinel files
 // stand outside the area (in the installation folder, in the parent of the
 // area, in a sibling area and on a mapped drive); none of them, nor any
 // file of /etc, may ever appear in a reply. Also names with control bytes
@@ -28,7 +29,9 @@ class HostilePatterns : public ::testing::Test {
     bbs.write("areas/docs/README.TXT", "read me");
     bbs.write("areas/docs/UPL/NEW.ZIP", "new");
     bbs.write("areas/docs/INDEX", crlf({"README.TXT  read me first"}));
-    for (const char* folder : {"", "areas/", "areas/next/", "drive_c/", "areas/docs/UPL/x/"}) {
+    // A folder of the area's own, which a pattern may name.
+    bbs.write("areas/docs/UPL/x/DEEP.TXT", "deep");
+    for (const char* folder : {"", "areas/", "areas/next/", "drive_c/"}) {
       bbs.write(std::string(folder) + kSentinel + ".TXT", kSecret);
     }
     // And the sentinel's name as an INDEX outside the area, for the
@@ -53,21 +56,28 @@ class HostilePatterns : public ::testing::Test {
 
 TEST_F(HostilePatterns, NoPatternReachesAFileOutsideTheArea) {
   // A backslash from the pattern's second character on asks for the area's
-  // upload folder, whatever stands in front of it: those patterns list the
-  // upload folder with what follows the backslash. Every other pattern
-  // here finds nothing.
+  // upload folder, whatever stands in front of it; what follows it is a
+  // path below the upload folder, whose `..` may step back into the area
+  // itself but never above it. A slash separates folders too. Every other
+  // pattern here finds nothing.
+  enum Listed { kNothing, kUploadFolder, kAreaUnderMarker, kArea, kSubfolder, kSubfolderUnderMarker };
   struct Case {
     const char* pattern;
-    bool lists_upload_folder;
+    Listed listed;
   } cases[] = {
-      {"..\\*.*", true}, {"..\\", true}, {"C:\\*.*", true}, {"...\\*.*", true},
-      {"..", false}, {"../*", false}, {"../", false}, {"../*.*", false}, {"..\\..\\*.*", false},
-      {"../../*", false}, {"/etc/*", false}, {"/ETC/*.*", false}, {"/*.*", false}, {"\\*.*", false},
-      {"C:*.*", false}, {"C:", false}, {"\\\\host\\share\\*", false}, {"//host/share/*", false},
-      {"UPL\\..\\..\\*.*", false}, {"UPL/../*.*", false}, {"UPL\\X\\*.*", false}, {"UPL\\..", false},
-      {"X\\..\\..\\NEXT\\*.*", false}, {"*.*\\..\\..", false}, {"..\\NEXT\\*.*", false},
-      {"..\\..\\areas\\next\\*.*", false}, {"%2e%2e/*", false}, {"A\x01*.*", false},
-      {"\x1b[2J*.*", false}, {"*.*\x7f", false}, {"Z*.*/..", false}, {"./../*", false},
+      {"..\\*.*", kUploadFolder}, {"..\\", kUploadFolder}, {"C:\\*.*", kUploadFolder},
+      {"...\\*.*", kUploadFolder}, {"..\\..\\*.*", kAreaUnderMarker}, {"UPL\\..\\*.*", kAreaUnderMarker},
+      {"UPL/../*.*", kArea}, {"UPL\\X\\*.*", kSubfolderUnderMarker}, {"UPL/x/*.*", kSubfolder},
+      {"..", kNothing}, {"../*", kNothing}, {"../", kNothing}, {"../*.*", kNothing},
+      {"..\\..\\..\\*.*", kNothing}, {"../../*", kNothing}, {"/etc/*", kNothing}, {"/ETC/*.*", kNothing},
+      {"/*.*", kNothing}, {"\\*.*", kNothing}, {"C:*.*", kNothing}, {"C:", kNothing},
+      {"\\\\host\\share\\*", kNothing}, {"//host/share/*", kNothing}, {"UPL\\..\\..\\*.*", kNothing},
+      {"UPL/../../*.*", kNothing}, {"UPL/X/../../../*.*", kNothing}, {"UPL\\X\\..\\..\\..\\*.*", kNothing},
+      {"UPL\\..", kNothing}, {"X\\..\\..\\NEXT\\*.*", kNothing}, {"*.*\\..\\..", kNothing},
+      {"..\\NEXT\\*.*", kNothing}, {"..\\..\\areas\\next\\*.*", kNothing},
+      {"..\\..\\..\\NEXT\\*.*", kNothing}, {"%2e%2e/*", kNothing}, {"A\x01*.*", kNothing},
+      {"\x1b[2J*.*", kNothing}, {"*.*\x7f", kNothing}, {"Z*.*/..", kNothing}, {"./../*", kNothing},
+      {"UPL/C:/*.*", kNothing}, {"X\\D:\\*.*", kNothing}, {"X\\/etc/*", kNothing},
   };
   for (const Case& c : cases) {
     bbs.write("REQDIR.OUT", "");
@@ -77,12 +87,19 @@ TEST_F(HostilePatterns, NoPatternReachesAFileOutsideTheArea) {
     for (const char* etc_file : {"PASSWD", "SHADOW", "HOSTS", "FSTAB", "GROUP"}) {
       EXPECT_EQ(reply.find(etc_file), std::string::npos) << c.pattern << ": " << etc_file;
     }
-    if (c.lists_upload_folder) {
-      EXPECT_NE(reply.find("Files available in the DOCS\\UPL\\ Directory"), std::string::npos) << c.pattern;
-      EXPECT_NE(reply.find("NEW.ZIP"), std::string::npos) << c.pattern;
-      EXPECT_EQ(reply.find("README.TXT"), std::string::npos) << c.pattern;
-    } else {
+    if (c.listed == kNothing) {
       EXPECT_NE(reply.find("No files were found that matched"), std::string::npos) << c.pattern << reply;
+      continue;
+    }
+    bool marked = c.listed == kUploadFolder || c.listed == kAreaUnderMarker || c.listed == kSubfolderUnderMarker;
+    const char* heading = marked ? "Files available in the DOCS\\UPL\\ Directory" : "Files available in the DOCS Directory";
+    EXPECT_NE(reply.find(heading), std::string::npos) << c.pattern << reply;
+    const char* const files[] = {"NEW.ZIP", "README.TXT", "DEEP.TXT"};
+    const char* shown = c.listed == kUploadFolder ? "NEW.ZIP"
+                        : c.listed == kAreaUnderMarker || c.listed == kArea ? "README.TXT"
+                                                                             : "DEEP.TXT";
+    for (const char* file : files) {
+      EXPECT_EQ(reply.find(file) != std::string::npos, file == shown) << c.pattern << ": " << file;
     }
   }
 }

@@ -24,10 +24,17 @@ class Sample : public ::testing::Test {
   std::map<std::string, std::string> env;
 };
 
+// The sample runs without a callsign database, which the check notes (and
+// names the socket or pipe it looked for, which differ by host).
 TEST_F(Sample, PassesTheCheck) {
+  env["SAMAPI_DIR"] = (bbs.root().parent_path() / "sockets").string();
   RunResult r = bbs.run({"--check"}, env);
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.out, "No problems found.\n");
+  const std::string note = "callsign database: note: none answers on multiplex number 153 (";
+  const std::string verdict = "\nNo problems found.\n";
+  EXPECT_TRUE(r.out.starts_with(note) && r.out.ends_with(verdict) &&
+              r.out.find('\n') == r.out.size() - verdict.size())
+      << r.out;
 }
 
 TEST_F(Sample, AnswersEveryRequestWithItsKind) {

@@ -1,9 +1,11 @@
 // Directory listings through the real executable: patterns, the upload
-// folder, the containment of the search in the area, files over the size
-// limit, the four columns, parts, and the oversize listings that send the
-// area's INDEX in their place.
+// folder, folders below the area, the containment of the search in the
+// area, files over the size limit, the four columns, parts, and the
+// oversize listings that send the area's INDEX in their place.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "support/installation.h"
 #include "support/requests.h"
@@ -145,6 +147,83 @@ TEST_F(Listing, APatternThatLeavesTheAreaFindsNothing) {
         << pattern;
   }
   EXPECT_TRUE(logged("None found"));
+}
+
+TEST_F(Listing, APatternMayNameAFolderBelowTheArea) {
+  // A slash separates folders as a backslash does, but only a backslash
+  // (from the second character on) asks for the upload folder and shows
+  // its marker; `..` steps back by name, never above the area.
+  install();
+  small_area();
+  bbs.write("areas/files/sub/DEEP.ZIP", std::string(5, 'd'));
+  bbs.write("areas/files/sub/DEEP.TXT", std::string(6, 'd'));
+  bbs.write("areas/files/UPL/sub/UP.ZIP", std::string(8, 'u'));
+  bbs.write("areas/files/UPL/B/B.ZIP", std::string(9, 'b'));
+  const std::string area = "Files available in the Files" + kAt;
+  const std::string upload = "Files available in the Files\\UPL\\" + kAt;
+  const std::string area_zips = cell("A-1.ZIP", 7) + cell("PKT.ZIP", 10);
+  struct Case {
+    const char* pattern;
+    std::string heading;
+    std::string row;
+  } cases[] = {
+      {"UPL/*.*", area, cell("NEW.TXT", 30) + cell("NEW.ZIP", 300)},
+      {"SUB/*.ZIP", area, cell("DEEP.ZIP", 5)},
+      {"SUB/", area, cell("DEEP.TXT", 6) + cell("DEEP.ZIP", 5)},
+      {"UPL/../*.ZIP", area, area_zips},
+      {"./SUB/./*.TXT", area, cell("DEEP.TXT", 6)},
+      {"UPL\\..\\*.ZIP", upload, area_zips},
+      {"..\\..\\*.ZIP", upload, area_zips},
+      {"UPL\\SUB\\*.ZIP", upload, cell("UP.ZIP", 8)},
+      {"A\\B\\*.ZIP", upload, cell("B.ZIP", 9)},
+      {"X\\SUB\\..\\*.ZIP", upload, cell("NEW.ZIP", 300)},
+      {"UPL/SUB/../../SUB/DEEP.*", area, cell("DEEP.TXT", 6) + cell("DEEP.ZIP", 5)},
+  };
+  for (const Case& c : cases) {
+    bbs.write("REQDIR.OUT", "");
+    std::string subject = std::string("W FILES ") + c.pattern;
+    EXPECT_EQ(reply_to(subject), crlf(with_trailer({kHeader, "Accepted > " + subject, c.heading, "", c.row})))
+        << c.pattern;
+  }
+}
+
+TEST_F(Listing, AFolderBelowTheAreaShowsItsOwnIndexAndItsPatternInFollowOnParts) {
+  install("2000000", "150");
+  files_in("areas/many/SUB", numbered_names(6));
+  // The follow-on part names the pattern as rewritten, `..` and all.
+  std::vector<std::string> rows = rows_of(numbered_names(6));
+  EXPECT_EQ(reply_to("W MANY X\\..\\SUB\\*.*"),
+            crlf(with_trailer({kHeader, "Accepted > W MANY X\\..\\SUB\\*.*",
+                               "Files available in the Many\\UPL\\" + kAt, "", "", "Continued in Vandpart # 2", "/EX",
+                               kHeader, "Vandpart # 2 > MANY ..\\SUB\\*.*", "Continued from Vandpart # 1", "",
+                               rows[0], rows[1]})));
+  bbs.write("REQDIR.OUT", "");
+  install("2000000", "10000");
+  files_in("areas/many/SUB", numbered_names(199));
+  bbs.write("areas/many/INDEX", crlf({"area index"}));
+  bbs.write("areas/many/SUB/INDEX", crlf({"sub index"}));
+  EXPECT_EQ(reply_to("W MANY SUB/*.*"),
+            crlf(with_trailer({kHeader, "Accepted > W MANY SUB/*.*",
+                               "This directory listing was too long, we have sent an INDEX if available",
+                               "sub index"})));
+}
+
+TEST_F(Listing, TheSysopsLinksInsideAnAreaAreFollowedAndDotDotStepsBackByName) {
+  // The upload folder is a link to another disk, whose parent holds files
+  // of its own: `UPL\..` is the area, not the link's parent.
+  install();
+  small_area();
+  std::filesystem::remove_all(bbs.root() / "areas/files/UPL");
+  bbs.write("disk2/uploads/FAR.ZIP", std::string(4, 'f'));
+  bbs.write("disk2/NOTMINE.ZIP", "x");
+  std::filesystem::create_directory_symlink(bbs.root() / "disk2/uploads", bbs.root() / "areas/files/UPL");
+  const std::string upload = "Files available in the Files\\UPL\\" + kAt;
+  EXPECT_EQ(reply_to("W FILES UPL"), crlf(with_trailer({kHeader, "Accepted > W FILES UPL", upload, "",
+                                                         cell("FAR.ZIP", 4)})));
+  bbs.write("REQDIR.OUT", "");
+  EXPECT_EQ(reply_to("W FILES UPL\\..\\*.ZIP"),
+            crlf(with_trailer({kHeader, "Accepted > W FILES UPL\\..\\*.ZIP", upload, "",
+                               cell("A-1.ZIP", 7) + cell("PKT.ZIP", 10)})));
 }
 
 TEST_F(Listing, NoMatchGivesTheNoneFoundReply) {

@@ -8,9 +8,11 @@
 # the BBS's import file, lets the BBS run the server, and reads the BBS's
 # message store back: every reply Vandrel wrote must be stored as a private
 # message from REQDIR, addressed and titled as written, with its body.
-# Two more requests arrive while a run is under way and must be answered too.
-# Then the wrapper is run by hand: two runs at once, and a run that finds the
-# BBS's import lock taken.  Prints SKIPPED (exit 0) when fbb cannot be had.
+# Two more requests arrive while a run is under way and must be answered too,
+# and the installation starts with a reply file that a killed run left torn:
+# the first run mends it, and the BBS stores every message of it as its own.
+# Then the wrapper is run by hand: two runs at once, a run that finds the
+# BBS's import lock taken, runs that keep a request, and config files.  Prints SKIPPED (exit 0) when fbb cannot be had.
 set -uo pipefail
 
 vandrel=${1:?usage: run_fbb_e2e.sh VANDREL_EXE}
@@ -91,7 +93,8 @@ make_installation() {
 # program and keeps a copy of every reply it wrote.  When hooks/slow exists
 # it first signals hooks/running and waits for hooks/go.  Only what this run
 # added to REQDIR.OUT is kept, since a reply file left by an earlier run
-# goes out with this one.
+# goes out with this one: the whole messages there, that is, up to the last
+# /EX line, since vandrel cuts back a torn message after them.
 make_double() {
     mkdir -p "$work/hooks"
     cat > "$work/vandrel-double" <<EOF
@@ -100,7 +103,11 @@ if [ -e "$work/hooks/slow" ]; then
     rm -f "$work/hooks/slow"; : > "$work/hooks/running"
     n=0; while [ ! -e "$work/hooks/go" ] && [ \$n -lt 300 ]; do sleep 0.1; n=\$((n + 1)); done
 fi
-before=0; [ -f REQDIR.OUT ] && before=\$(wc -c < REQDIR.OUT)
+before=0
+if [ -f REQDIR.OUT ]; then
+    last=\$(LC_ALL=C grep -a -b '^/EX' REQDIR.OUT | tail -n 1)
+    if [ -n "\$last" ]; then text=\${last#*:}; before=\$((\${last%%:*} + \${#text} + 1)); fi
+fi
 "$vandrel" "\$@"; rc=\$?
 [ -f REQDIR.OUT ] && tail -c +\$((before + 1)) REQDIR.OUT >> "$work/written"
 exit \$rc
@@ -246,6 +253,20 @@ FBB_IMPORT=$bbs/import/mail.in
 VANDREL_FBB_WAIT=60
 EOF
 
+# What a run killed in the middle of a reply leaves: the requests kept in
+# REQDIR.IN and the reply file cut inside the reply being written (here the
+# second part of a listing of three parts), as the kill stopped the writes.
+(cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN &&
+    "$vandrel" < /dev/null > /dev/null) || die "the run before the kill failed"
+ends=$(LC_ALL=C grep -a -b '^/EX' "$work/vandrel/REQDIR.OUT" | sed -n 2p)
+[ -n "$ends" ] || die "no second message in the reply file to cut"
+text=${ends#*:}
+whole=$((${ends%%:*} + ${#text} + 1))
+truncate -s $((whole + 60)) "$work/vandrel/REQDIR.OUT"
+head -c "$whole" "$work/vandrel/REQDIR.OUT" > "$work/written"  # they reach the BBS too
+torn=$(tail -c +$((whole + 1)) "$work/vandrel/REQDIR.OUT")
+(cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN)
+
 {
     msg Q1AAA 'W' Q7HOME.#RGN.ST.CTY
     msg Q2BBB 'w docs' Q8HOME.#RGN.ST.CTY
@@ -274,7 +295,7 @@ fi
 first_parts() { written_messages | grep -vc '|Vandpart #'; }
 stored_count() { store_records "$bbs" | awk -F'|' '$6 == "REQDIR"' | wc -l; }
 all_stored() {
-    [ ! -e "$bbs/import/mail.in" ] && [ "$(first_parts)" -eq 7 ] &&
+    [ ! -e "$bbs/import/mail.in" ] && [ "$(first_parts)" -eq 11 ] &&
         [ "$(stored_count)" -eq "$(written_messages | wc -l)" ]
 }
 wait_for 120 all_stored || fail "not every request was answered and stored in time: $(first_parts) answered, $(stored_count) stored"
@@ -283,6 +304,8 @@ stop_daemon
 
 check_store "$bbs"
 check_titles "$bbs" \
+    'Q0OLD|Q7HOME.#RGN.ST.CTY/Accepted > Information|Q7HOME.#RGN.ST.CTY/Accepted > Information|' \
+    'Q0CUT|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
     'Q1AAA|Q7HOME.#RGN.ST.CTY/Accepted > W|' \
     'Q2BBB|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
     'Q3CCC|Q7HOME.#RGN.ST.CTY/Accepted >FIND PACKET RADIO|' \
@@ -290,6 +313,9 @@ check_titles "$bbs" \
     'Q5EEE|Q8HOME.#RGN.ST.CTY/Not recognized > HELLO THERE|' \
     'Q6FFF|Q7HOME.#RGN.ST.CTY/Accepted > W PACKET|' \
     'Q7GGG|/Accepted >INDEX RADIO|'
+# The torn reply was cut back before the first reply of the run, and said so.
+grep -q "Repair > cut back ${#torn} bytes at its end" <(tr -d '\r' < "$work/vandrel/ERROR.LOG") ||
+    fail "no record of the mend in ERROR.LOG: $(cat "$work/vandrel/ERROR.LOG" 2>/dev/null)"
 # The requests themselves are done with: stored killed, nothing left over.
 left=$(store_records "$bbs" | awk -F'|' '$4 == "REQDIR" && $3 != "K"')
 [ -z "$left" ] || fail "requests to REQDIR not killed by the BBS: $left"
@@ -322,6 +348,8 @@ kill -0 "$run2" 2>/dev/null || fail "second run ended while the first was under 
 : > "$work/hooks/go"
 wait "$run1" || fail "first run failed: $(cat "$direct/run1.log")"
 wait "$run2" || fail "second run failed: $(cat "$direct/run2.log")"
+grep -q "waiting up to 300 s for another run, which holds $direct/vandrel" "$direct/run2.log" ||
+    fail "the second run does not say what it waits for: $(cat "$direct/run2.log")"
 [ "$(replies_in "$direct/import/mail.in")" -eq 2 ] || fail "import file holds $(replies_in "$direct/import/mail.in") replies, want 2"
 grep -q '^SP Q1AAA@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to Q1AAA"
 grep -q '^SP Q2BBB@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to Q2BBB"
@@ -340,6 +368,8 @@ VANDREL_FBB_WAIT=2 "$wrapper" "$direct/Q3CCC.in" > "$direct/run3.log" 2>&1 && fa
 [ -s "$direct/vandrel/REQDIR.OUT" ] || fail "replies not kept in REQDIR.OUT"
 [ -e "$direct/import/mail.lck" ] || fail "the BBS's lock was removed by a run that did not take it"
 cmp -s "$direct/import/mail.in" "$direct/import.before" || fail "import file changed while the BBS's lock stood"
+grep -q "waiting up to 2 s for the BBS's import lock $direct/import/mail.lck (there since " "$direct/run3.log" ||
+    fail "no word on what the run waits for: $(cat "$direct/run3.log")"
 rm -f "$direct/import/mail.lck"
 server_message Q4DDD W
 "$wrapper" "$direct/Q4DDD.in" > "$direct/run4.log" 2>&1 || fail "run after the lock was gone failed: $(cat "$direct/run4.log")"
@@ -355,6 +385,49 @@ server_message Q6FFF W
 grep -q '^SP Q5EEE < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to the request left over"
 grep -q '^SP Q6FFF@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") ||
     fail "the request appended to a cut request file was not answered"
+
+# 2d. A request kept for the next run fails the run, so that the BBS sends
+#     its sysop a server error: vandrel cannot be started (127), then the
+#     setup file is broken.  The message is taken in all the same, and the
+#     run after the fault is mended answers it.
+server_message Q7GGG W
+VANDREL_EXE=$direct/no-such-vandrel "$wrapper" "$direct/Q7GGG.in" > "$direct/run6.log" 2>&1 &&
+    fail "a run whose vandrel cannot start reported success"
+grep -q 'no-such-vandrel ended with status 127' "$direct/run6.log" || fail "no word on vandrel not starting: $(cat "$direct/run6.log")"
+[ ! -e "$direct/Q7GGG.in" ] || fail "the message was not taken in when vandrel could not start"
+grep -q '^SP REQDIR < Q7GGG' <(tr -d '\r' < "$direct/vandrel/REQDIR.IN") || fail "the request is not kept in REQDIR.IN"
+cp "$direct/vandrel/VANDCONF.CFG" "$direct/VANDCONF.good"
+printf 'REQDIR\r\n' > "$direct/vandrel/VANDCONF.CFG"
+server_message Q8HHH I
+"$wrapper" "$direct/Q8HHH.in" > "$direct/run7.log" 2>&1 && fail "a run over a broken setup file reported success"
+grep -q 'was not answered in full' "$direct/run7.log" || fail "no word on the requests kept: $(cat "$direct/run7.log")"
+mv "$direct/VANDCONF.good" "$direct/vandrel/VANDCONF.CFG"
+server_message Q9III W
+"$wrapper" "$direct/Q9III.in" > "$direct/run8.log" 2>&1 || fail "the run after the mend failed: $(cat "$direct/run8.log")"
+for call in Q7GGG Q8HHH Q9III; do
+    grep -q "^SP $call@Q7HOME.#RGN.ST.CTY < REQDIR" <(tr -d '\r' < "$direct/import/mail.in") ||
+        fail "the request of $call kept over the faults was not answered"
+done
+
+# 2e. A config file written on Windows (CR LF) works; a line that is no
+#     setting is reported and fails the run, whose work is done all the same.
+printf '%s\r\n' '# written on Windows' "VANDREL_HOME=$direct/vandrel" "VANDREL_EXE=$work/vandrel-double" \
+    "FBB_IMPORT=$direct/import/mail.in" '' > "$direct/crlf.conf"
+server_message Q1JJJ W
+(unset VANDREL_HOME VANDREL_EXE FBB_IMPORT
+ VANDREL_FBB_CONF=$direct/crlf.conf "$wrapper" "$direct/Q1JJJ.in") > "$direct/run9.log" 2>&1 ||
+    fail "a run with a CR LF config file failed: $(cat "$direct/run9.log")"
+grep -q '^SP Q1JJJ@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") ||
+    fail "the request of a run with a CR LF config file was not answered"
+printf '%s\r\n' 'VANDREL_FBB_WAIT = 5' >> "$direct/crlf.conf"
+server_message Q2KKK W
+(unset VANDREL_HOME VANDREL_EXE FBB_IMPORT
+ VANDREL_FBB_CONF=$direct/crlf.conf "$wrapper" "$direct/Q2KKK.in") > "$direct/run10.log" 2>&1 &&
+    fail "a run with an ill-formed config line reported success"
+grep -q 'crlf.conf line 6 is not a setting NAME=value .*passed over: VANDREL_FBB_WAIT = 5$' "$direct/run10.log" ||
+    fail "the ill-formed config line is not reported: $(cat "$direct/run10.log")"
+grep -q '^SP Q2KKK@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") ||
+    fail "the request of a run with an ill-formed config line was not answered"
 
 if [ "$failures" -eq 0 ]; then echo "PASS: fbb end-to-end"; exit 0; fi
 echo "$failures failure(s)"

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/error.h"
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 using namespace vandrel;
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "fuzz/fuzz_check.h"
-#include "intake/message_settings.h"
+#include "reply/message_settings.h"
 #include "platform/error.h"
 #include "support/memory_env.h"
 

@@ -8,7 +8,7 @@
 #include "intake/request_reader.h"
 #include "intake/subject_words.h"
 #include "platform/error.h"
-#include "unit/string_file.h"
+#include "support/string_file.h"
 
 using namespace vandrel;
 

@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "reply/trailer.h"
-#include "run/numbers.h"
+#include "base/numbers.h"
 #include "support/memory_env.h"
 
 using namespace vandrel;

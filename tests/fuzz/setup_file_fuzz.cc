@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/error.h"
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 #include "support/memory_env.h"
 
 using namespace vandrel;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a throwaway prefix and checks that every file a
-# sysop needs is there: the executables, both manual pages (rendered with
-# `man -l` where man is installed), the sample installation, the sample
-# callbook, the batch wrapper and the companion's systemd unit.
+# sysop needs is there: the executables, the manual pages (rendered with
+# `man -l` where man is installed), ERROR.DOC, the sample installation, the
+# sample callbook, the batch wrapper and the companion's systemd unit.
 #
 #   check_install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -16,8 +16,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 expected=(
   bin/vandrel
   bin/callbookd
+  bin/vandrel-report
+  share/man/man1/vandrel-report.1
   share/man/man8/vandrel.8
   share/man/man8/callbookd.8
+  share/doc/vandrel/ERROR.DOC
   share/vandrel/callbook.csv
   share/vandrel/vandrel-batch.sh
   share/vandrel/fbb/vandrel-fbb
@@ -26,11 +29,13 @@ expected=(
   share/vandrel/sample/VANDCONF.CFG
   share/vandrel/sample/VANDPART.CFG
   share/vandrel/sample/REQDIR.IN
+  share/vandrel/sample/ERROR.DOC
   share/vandrel/sample/home/VANDREL.TRL
   share/vandrel/sample/home/ROTATE.TRL
   share/vandrel/sample/home/LIST.TRL
   share/vandrel/sample/home/WHAT.TRL
   share/vandrel/sample/home/VANDREL.REP
+  share/vandrel/sample/home/VANDACT.LOG
   share/vandrel/sample/areas/docs/INDEX
   share/vandrel/sample/areas/packet/INDEX
   share/vandrel/sample/areas/packet/UPL/NEWNODE.ZIP
@@ -46,7 +51,7 @@ for file in "${expected[@]}"; do
     failed=1
   fi
 done
-for program in bin/vandrel bin/callbookd share/vandrel/vandrel-batch.sh share/vandrel/fbb/vandrel-fbb; do
+for program in bin/vandrel bin/callbookd bin/vandrel-report share/vandrel/vandrel-batch.sh share/vandrel/fbb/vandrel-fbb; do
   if [ -f "$prefix/$program" ] && [ ! -x "$prefix/$program" ]; then
     echo "not executable: $program"
     failed=1
@@ -57,7 +62,19 @@ if ! cmp -s "$source/examples/sample/VANDCONF.CFG" "$prefix/share/vandrel/sample
   failed=1
 fi
 
-# The installed program runs.
+# ERROR.DOC explains every number the abort message may send the sysop to.
+for number in 5 6 7 9 14 52 53 54 55 57 58 61 62 64 67 68 70 71 72 75 76; do
+  if ! grep -Eq "^ ?$number  " "$prefix/share/doc/vandrel/ERROR.DOC"; then
+    echo "ERROR.DOC does not explain error $number"
+    failed=1
+  fi
+done
+
+# The installed programs run.
+if [ "$("$prefix/bin/vandrel-report" --version)" != "vandrel-report (Vandrel V2.12F)" ]; then
+  echo "bin/vandrel-report --version does not answer"
+  failed=1
+fi
 if [ "$("$prefix/bin/vandrel" --version)" != "Vandrel V2.12F" ]; then
   echo "bin/vandrel --version does not answer"
   failed=1
@@ -65,14 +82,14 @@ fi
 
 # The manual pages render without a warning.
 if command -v man >/dev/null && command -v groff >/dev/null; then
-  for page in vandrel callbookd; do
-    out="$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man8/$page.8" 2>&1 >/dev/null || true)"
+  for page in man8/vandrel.8 man8/callbookd.8 man1/vandrel-report.1; do
+    out="$(MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" 2>&1 >/dev/null || true)"
     if [ -n "$out" ]; then
-      echo "man -l $page.8 warns: $out"
+      echo "man -l $page warns: $out"
       failed=1
     fi
-    if ! MANWIDTH=80 man -l "$prefix/share/man/man8/$page.8" 2>/dev/null | grep -q "^NAME"; then
-      echo "man -l $page.8 renders no NAME section"
+    if ! MANWIDTH=80 man -l "$prefix/share/man/$page" 2>/dev/null | grep -q "^NAME"; then
+      echo "man -l $page renders no NAME section"
       failed=1
     fi
   done

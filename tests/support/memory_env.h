@@ -1,8 +1,8 @@
 #pragma once
 // A whole operating system in memory for tests and fuzz targets: files are
 // held in a map by the path the program gives, the directory search matches
-// the names of one folder by the DOS rules, the clock stands still and the
-// console records what it is shown. Nothing touches the disk, so a run of
+// the names of one folder by the DOS rules (or answers from a table a test
+// sets up), the clock stands still and the console records what it is shown. Nothing touches the disk, so a run of
 // the program over it is fast and repeatable.
 //
 // Paths are compared exactly as written: a test spells them as the program
@@ -56,9 +56,14 @@ class MemoryEnv : public platform::Env {
   std::map<std::string, std::string, std::less<>> variables;
   RecordingConsole screen;
   int syncs = 0;
+  /// Answers of the directory search by pattern path, in the order given; a
+  /// pattern path not in the table is matched against `files`.
+  std::map<std::string, std::vector<std::string>, std::less<>> searches;
+  std::vector<std::string> searched;  ///< every pattern path searched for, in order
+  std::vector<std::string> measured;  ///< every path whose length was asked, in order
 
   std::unique_ptr<platform::InputFile> open_read(std::string_view path) override {
-    return std::make_unique<Input>(existing(path));
+    return std::make_unique<Input>(*this, std::string(path), existing(path));
   }
   std::unique_ptr<platform::OutputFile> open_append(std::string_view path) override {
     return std::make_unique<Output>(files[std::string(path)]);
@@ -71,7 +76,15 @@ class MemoryEnv : public platform::Env {
   std::unique_ptr<platform::RawFile> open_raw(std::string_view path) override {
     return std::make_unique<Raw>(files[std::string(path)]);
   }
-  uint64_t file_length(std::string_view path) override { return existing(path).size(); }
+  std::unique_ptr<platform::RawFile> open_to_mend(std::string_view path) override {
+    auto it = files.find(path);
+    if (it == files.end()) return nullptr;
+    return std::make_unique<Raw>(it->second);
+  }
+  uint64_t file_length(std::string_view path) override {
+    measured.emplace_back(path);
+    return existing(path).size();
+  }
   void remove_file(std::string_view path) override {
     auto it = files.find(path);
     if (it == files.end()) throw Error(kFileNotFound, path);
@@ -80,6 +93,8 @@ class MemoryEnv : public platform::Env {
   void sync_written_files() override { ++syncs; }
 
   std::vector<std::string> find_files(std::string_view pattern_path) override {
+    searched.emplace_back(pattern_path);
+    if (auto it = searches.find(pattern_path); it != searches.end()) return it->second;
     size_t cut = pattern_path.find_last_of("\\/");
     std::string_view folder = cut == std::string_view::npos ? "" : pattern_path.substr(0, cut + 1);
     std::string_view pattern = pattern_path.substr(folder.size());
@@ -121,19 +136,27 @@ class MemoryEnv : public platform::Env {
     return it->second;
   }
 
-  // Reads a copy, so that writes to the same file while it is open (the
-  // program never does this) cannot move the data under the reader.
+  // Reads a copy, so that writes to the same file while it is open cannot
+  // move the data under the reader; `read_on` takes in what was appended.
   class Input : public platform::InputFile {
    public:
-    explicit Input(std::string content) : content_(std::move(content)) {}
+    Input(MemoryEnv& env, std::string path, std::string content)
+        : env_(env), path_(std::move(path)), content_(std::move(content)) {}
     size_t read(char* buffer, size_t size) override {
       size_t n = content_.copy(buffer, size, at_);
       at_ += n;
       return n;
     }
     uint64_t length() override { return content_.size(); }
+    void read_on() override {
+      auto it = env_.files.find(path_);
+      if (it != env_.files.end() && it->second.size() > content_.size())
+        content_.append(it->second, content_.size());
+    }
 
    private:
+    MemoryEnv& env_;
+    std::string path_;
     std::string content_;
     size_t at_ = 0;
   };
@@ -141,13 +164,20 @@ class MemoryEnv : public platform::Env {
   // Map nodes stay where they are, so the reference outlives other inserts.
   class Output : public platform::OutputFile {
    public:
-    explicit Output(std::string& content) : content_(content) {}
+    explicit Output(std::string& content) : content_(content), start_(content.size()) {}
     void write(std::string_view bytes) override { content_.append(bytes); }
     void sync() override {}
     void close() override {}
+    uint64_t take_back() override {
+      if (content_.size() <= start_) return 0;
+      uint64_t taken = content_.size() - start_;
+      content_.resize(start_);
+      return taken;
+    }
 
    private:
     std::string& content_;
+    size_t start_;
   };
 
   class Raw : public platform::RawFile {
@@ -163,6 +193,7 @@ class MemoryEnv : public platform::Env {
       if (content_.size() < end) content_.resize(end, '\0');
       content_.replace(static_cast<size_t>(offset), bytes.size(), bytes);
     }
+    void truncate(uint64_t length) override { content_.resize(static_cast<size_t>(length), '\0'); }
     void close() override {}
 
    private:

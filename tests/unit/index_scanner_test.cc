@@ -8,7 +8,7 @@
 
 #include "phrase_reference.h"
 #include "platform/error.h"
-#include "unit/string_file.h"
+#include "support/string_file.h"
 
 namespace vandrel::services {
 namespace {

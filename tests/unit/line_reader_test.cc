@@ -1,11 +1,11 @@
-#include "run/line_reader.h"
+#include "base/line_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/error.h"
-#include "unit/string_file.h"
+#include "support/string_file.h"
 
 namespace vandrel {
 namespace {

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "services/listing_columns.h"
-#include "services_test_env.h"
+#include "support/memory_env.h"
 
 namespace vandrel::services {
 namespace {
 
-using testing::ServicesTestEnv;
+using testing::MemoryEnv;
 
 // Puts files of the given sizes into F:\AREA\ and makes the search for
 // `pattern` return them in the given order.
-ServicesTestEnv area_with(const std::vector<std::pair<std::string, size_t>>& files,
+MemoryEnv area_with(const std::vector<std::pair<std::string, size_t>>& files,
                           const std::string& pattern = "*.*") {
-  ServicesTestEnv env;
+  MemoryEnv env;
   std::vector<std::string> names;
   for (const auto& [name, size] : files) {
     env.files["F:\\AREA\\" + name] = std::string(size, 'x');
@@ -25,7 +25,7 @@ ServicesTestEnv area_with(const std::vector<std::pair<std::string, size_t>>& fil
 }
 
 TEST(ListingCollection, GathersEntriesInTheSearchOrder) {
-  ServicesTestEnv env = area_with({{"B.ZIP", 10}, {"A.ZIP", 200}});
+  MemoryEnv env = area_with({{"B.ZIP", 10}, {"A.ZIP", 200}});
   ListingCollection found = collect_listing(env, "F:\\AREA\\", "*.*", 500);
   EXPECT_EQ(found.entries, (std::vector<std::string>{"B.ZIP        10", "A.ZIP        200"}));
   EXPECT_EQ(found.over_limit_count, 0);
@@ -53,7 +53,7 @@ TEST(ListingCollection, FilesOverTheLimitAreCountedAndPassedOver) {
       {"no match", "*.ZIP", {}, {}, 0},
   };
   for (const Case& c : cases) {
-    ServicesTestEnv env = area_with(c.files, c.pattern);
+    MemoryEnv env = area_with(c.files, c.pattern);
     ListingCollection found = collect_listing(env, "F:\\AREA\\", c.pattern, 500);
     EXPECT_EQ(found.entries, c.entries) << c.name;
     EXPECT_EQ(found.over_limit_count, c.over) << c.name;
@@ -68,7 +68,7 @@ TEST(ListingCollection, StopsAtTwoHundredEntries) {
     files.emplace_back(name, 1);
   }
   files.insert(files.begin() + 10, {"BIG", 1000});
-  ServicesTestEnv env = area_with(files);
+  MemoryEnv env = area_with(files);
   ListingCollection found = collect_listing(env, "F:\\AREA\\", "*.*", 500);
   ASSERT_EQ(found.entries.size(), kMaxListingEntries);
   EXPECT_EQ(found.entries.back(), "F1199        1");
@@ -77,7 +77,7 @@ TEST(ListingCollection, StopsAtTwoHundredEntries) {
 }
 
 TEST(ListingCollection, AMeasuringErrorPassesThrough) {
-  ServicesTestEnv env;
+  MemoryEnv env;
   env.searches["F:\\AREA\\*.*"] = {"GONE.TXT"};
   EXPECT_THROW(collect_listing(env, "F:\\AREA\\", "*.*", 500), Error);
 }

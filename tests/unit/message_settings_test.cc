@@ -1,4 +1,4 @@
-#include "intake/message_settings.h"
+#include "reply/message_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,24 @@ TEST(ParseNumber, ReadsTheLeadingNumberAndStopsAtTheFirstOtherCharacter) {
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(parse_number(c.text), c.value) << "text '" << c.text << "'";
+    std::optional<Number> passed_over = try_parse_number(c.text);
+    ASSERT_TRUE(passed_over.has_value()) << "text '" << c.text << "'";
+    EXPECT_FLOAT_EQ(*passed_over, c.value) << "text '" << c.text << "'";
   }
+}
+
+// Where the number ends tells the check whether a setting line holds more
+// than its number: what follows the end is what the run passes over.
+TEST(NumberEnd, IsWhereTheNumberTheRuleReadsEnds) {
+  struct Case {
+    const char* text;
+    size_t end;
+  } cases[] = {
+      {"", 0},      {"   ", 0},      {"abc", 0},  {"2000", 4},   {"  150 ", 5}, {"100k", 3},
+      {"1E3x", 3},  {"1E", 1},       {"1e+", 1},  {"-5", 2},     {"- 5", 0},    {"1.2.3", 3},
+      {"\t2000", 0}, {"two thousand", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(number_end(c.text), c.end) << "text '" << c.text << "'";
 }
 
 TEST(ParseNumber, ValueBeyondSinglePrecisionIsAnOverflow) {
@@ -29,6 +46,8 @@ TEST(ParseNumber, ValueBeyondSinglePrecisionIsAnOverflow) {
   } catch (const Error& e) {
     EXPECT_EQ(e.number(), kOverflow);
   }
+  EXPECT_FALSE(try_parse_number("1E39").has_value());
+  EXPECT_FALSE(try_parse_number(" -3.5E38 HOLD").has_value());
 }
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {

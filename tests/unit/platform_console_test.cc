@@ -1,10 +1,10 @@
-#include "platform/linux/terminal_console.h"
+#include "platform/linux/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
 namespace {

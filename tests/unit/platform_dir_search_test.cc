@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
 namespace {

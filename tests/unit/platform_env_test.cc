@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "platform/env.h"
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/linux/errno_error.h"
+#include "platform/linux/os_error.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
 namespace {
@@ -36,6 +36,8 @@ TEST(ErrnoError, SystemErrorsGetTheirNumbersAndNameThePath) {
       {EIO, in_folder, kDeviceIoError},
       {ENAMETOOLONG, in_folder, kBadFileName},
       {ENOMEM, in_folder, kOutOfMemory},
+      {EADDRINUSE, in_folder, kFileAlreadyExists},
+      {EEXIST, in_folder, kFileAlreadyExists},
       {EISDIR, in_folder, kPathFileAccessError},
       {EBUSY, in_folder, kPathFileAccessError},
   };

@@ -7,7 +7,7 @@
 
 #include "platform/env.h"
 #include "platform/error.h"
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
 namespace {
@@ -157,12 +157,23 @@ TEST_F(Files, FolderLengthsAreThoseOfEachPath) {
               length_or_error([&] { return env_->file_length(path); }))
         << path;
   }
-  // One folder serves many names, and sees a file that changed meanwhile.
-  auto lengths = env_->folder_lengths("D:\\AREA\\");
-  EXPECT_EQ(lengths->file_length("PKT.ZIP"), 5u);
+  // One folder serves many names, and sees a file that changed meanwhile:
+  // where the folder is watched for changes, moments after the change.
+  for (int listing = 0; listing < 3; ++listing) {
+    auto lengths = env_->folder_lengths("D:\\AREA\\");
+    EXPECT_EQ(lengths->file_length("PKT.ZIP"), 5u);
+    EXPECT_EQ(lengths->file_length("LOWER.ZIP"), 3u);
+  }
   folder_.write_file("AREA/PKT.ZIP", "1234567");
-  EXPECT_EQ(lengths->file_length("PKT.ZIP"), 7u);
-  EXPECT_EQ(lengths->file_length("LOWER.ZIP"), 3u);
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  uint64_t seen = 0;
+  do {
+    seen = env_->folder_lengths("D:\\AREA\\")->file_length("PKT.ZIP");
+  } while (seen != 7 && std::chrono::steady_clock::now() < give_up);
+  EXPECT_EQ(seen, 7u);
+  // A file this process writes is never shown at a length kept from before.
+  env_->open_append("D:\\AREA\\PKT.ZIP")->write("89");
+  EXPECT_EQ(env_->folder_lengths("D:\\AREA\\")->file_length("PKT.ZIP"), 9u);
 }
 
 TEST_F(Files, AFileIsReadToTheEndItHasWhenRead) {

@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/error.h"
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
 namespace {
@@ -42,11 +46,25 @@ struct stat status_of(const std::string& path) {
   return status;
 }
 
+// What `kept` hands out once it hands out `expected`, or after five
+// seconds: a watched file's change is seen once the watch's thread has
+// taken note of it, moments after the change.
+std::string read_once_changed(KeptFiles& kept, const std::string& path, const std::string& expected) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string got = read_kept(kept, path);
+  while (got != expected && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    got = read_kept(kept, path);
+  }
+  return got;
+}
+
 // Files taken as settled at once, so that the tests need not wait.
 class SettledKeptFiles : public ::testing::Test {
  protected:
   TempFolder folder_;
   KeptFiles kept_{std::chrono::nanoseconds(0)};
+  KeptFiles unwatched_{std::chrono::nanoseconds(0), false};
 };
 
 TEST_F(SettledKeptFiles, AnUnchangedFileIsReadFromTheDiskOnce) {
@@ -93,13 +111,78 @@ TEST_F(SettledKeptFiles, EveryChangeIsSeenByTheNextReading) {
        },
        "(none)"},
   };
+  // Without the watch the very next reading sees a change; with it, the
+  // readings after the watch heard of it. Each file is read three times
+  // before the change, so that the watched one is served from memory.
   for (const Case& c : cases) {
-    folder_.write_file("F", "old");
-    std::string path = folder_ / "F";
-    ASSERT_EQ(read_kept(kept_, path), "old") << c.what;
-    c.change(folder_, path);
-    EXPECT_EQ(read_kept(kept_, path), c.expected) << c.what;
+    for (KeptFiles* kept : {&unwatched_, &kept_}) {
+      folder_.write_file("F", "old");
+      std::string path = folder_ / "F";
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(read_kept(*kept, path), "old") << c.what;
+      c.change(folder_, path);
+      if (kept == &unwatched_) {
+        EXPECT_EQ(read_kept(*kept, path), c.expected) << c.what;
+      } else {
+        EXPECT_EQ(read_once_changed(*kept, path, c.expected), c.expected) << c.what << ", watched";
+      }
+    }
   }
+}
+
+TEST_F(SettledKeptFiles, AWatchedUnchangedFileIsServedWithoutLookingAtIt) {
+  if (!kept_.watching()) GTEST_SKIP() << "no change notification here";
+  folder_.write_file("VANDPART.CFG", "LOCAL 5000\r\n");
+  std::string path = folder_ / "VANDPART.CFG";
+  // The first reading starts the watch; the second finds the state taken
+  // after it; from then on nothing is looked at while nothing changes.
+  read_kept(kept_, path);
+  read_kept(kept_, path);
+  size_t checks = kept_.state_checks();
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(read_kept(kept_, path), "LOCAL 5000\r\n");
+  EXPECT_EQ(kept_.state_checks(), checks);
+  EXPECT_EQ(kept_.readings(), 1u);
+  // Unwatched, every reading looks.
+  for (int i = 0; i < 3; ++i) read_kept(unwatched_, path);
+  EXPECT_EQ(unwatched_.state_checks(), 3u);
+}
+
+TEST_F(SettledKeptFiles, AFileBehindASymbolicLinkIsLookedAtEveryTime) {
+  // The link could be pointed elsewhere without an event on the file.
+  folder_.make_folder("REAL");
+  folder_.write_file("REAL/INDEX", "one");
+  ASSERT_EQ(::symlink((folder_ / "REAL").c_str(), (folder_ / "AREA").c_str()), 0);
+  std::string path = folder_ / "AREA/INDEX";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read_kept(kept_, path), "one");
+  size_t checks = kept_.state_checks();
+  EXPECT_EQ(read_kept(kept_, path), "one");
+  EXPECT_EQ(kept_.state_checks(), checks + 1);
+  folder_.make_folder("OTHER");
+  folder_.write_file("OTHER/INDEX", "two");
+  ASSERT_EQ(::unlink((folder_ / "AREA").c_str()), 0);
+  ASSERT_EQ(::symlink((folder_ / "OTHER").c_str(), (folder_ / "AREA").c_str()), 0);
+  EXPECT_EQ(read_kept(kept_, path), "two");
+}
+
+TEST_F(SettledKeptFiles, AFolderOfThePathReplacedIsSeen) {
+  folder_.make_folder("AREA");
+  folder_.write_file("AREA/INDEX", "one");
+  std::string path = folder_ / "AREA/INDEX";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read_kept(kept_, path), "one");
+  ASSERT_EQ(std::rename((folder_ / "AREA").c_str(), (folder_ / "OLD").c_str()), 0);
+  folder_.make_folder("AREA");
+  folder_.write_file("AREA/INDEX", "two");
+  EXPECT_EQ(read_once_changed(kept_, path, "two"), "two");
+}
+
+TEST_F(SettledKeptFiles, AForgottenFileIsReadAgain) {
+  folder_.write_file("F", "bytes");
+  std::string path = folder_ / "F";
+  read_kept(kept_, path);
+  read_kept(kept_, path);
+  kept_.forget(path);
+  kept_.forget(folder_ / "NEVER-KEPT");
+  EXPECT_EQ(read_kept(kept_, path), "bytes");
+  EXPECT_EQ(kept_.readings(), 2u);
 }
 
 TEST_F(SettledKeptFiles, OnlySmallRegularFilesAreKept) {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/error.h"
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
 namespace {

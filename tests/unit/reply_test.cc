@@ -8,9 +8,9 @@
 
 #include "intake/not_recognized_reply.h"
 #include "platform/env.h"
-#include "reply/answer_request.h"
+#include "intake/answer_request.h"
 #include "support/installation.h"
-#include "unit/platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 
 namespace vandrel {
 namespace {
@@ -24,7 +24,6 @@ class ReplyWithName : public ::testing::Test {
   ReplyWithName() : env(platform::make_host_env(0, nullptr)), run{*env, {}, {}} {
     run.values.reply_file = folder / "REQDIR.OUT";
     run.values.signature_line = "SIG";
-    run.values.trailer_text = "SIG";
     run.setup.reply_from = "REQDIR";
     run.setup.bbs_call = "Q5ZZZ";
     run.setup.vandhome_dir = folder.path() + "/";
@@ -85,7 +84,7 @@ TEST_F(ReplyWithName, NameShiftsTheFirstPartBreakOfTheCatalogue) {
                            {"B", "b/", std::string(20, 'b')},
                            {"C", "c/", std::string(20, 'c')}};
   run.values.request_status = std::string("OK");
-  AnswerRequest(run, request, settings, "", "");
+  AnswerRequest(run, RequestKind::Area, request, settings, "", "");
   EXPECT_EQ(reply_text(),
             crlf({"SP Q1AAA < REQDIR", "Accepted > W", "Hello, John Smith here is the information you requested", "",
                   "Databases available from REQDIR@Q5ZZZ on MM-DD-YYYY at HH:MM:SS", "========  ===========",

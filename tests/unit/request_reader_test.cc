@@ -5,7 +5,7 @@
 #include "intake/subject_words.h"
 #include "platform/error.h"
 #include "support/installation.h"
-#include "unit/string_file.h"
+#include "support/string_file.h"
 
 namespace vandrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/env.h"
-#include "platform_temp_folder.h"
+#include "support/platform_temp_folder.h"
 #include "reply/trailer.h"
 
 namespace vandrel {

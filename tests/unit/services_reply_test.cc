@@ -25,7 +25,6 @@ class ServiceReply : public ::testing::Test {
   ServiceReply() : env(files), run{env, {}, {}} {
     run.values.reply_file = "REQDIR.OUT";
     run.values.signature_line = "SIG";
-    run.values.trailer_text = "SIG";
     run.setup.reply_from = "REQDIR";
     run.setup.bbs_call = "Q5ZZZ";
     run.setup.vandhome_dir = "HOME/";
@@ -131,7 +130,7 @@ TEST_F(ServiceReply, TheListingCountsFrom120WhateverTheName) {
   files.files["A/TWO.ZIP"] = "22";
   const DirectoryEntry& area = run.setup.directories[0];
   std::string pattern;
-  std::string out = reply_with("W ALPHA", [&](Reply& r) { ListArea(r, area, "A/", "ALPHA", pattern); });
+  std::string out = reply_with("W ALPHA", [&](Reply& r) { pattern = ListArea(r, area, "A/", "ALPHA", ""); });
   EXPECT_EQ(out, crlf(std::vector<std::string>{"SP Q1AAA < REQDIR", "Accepted > W ALPHA", kGreeting, "",
                                                "Files available in the Alpha Directory at Q5ZZZ on 12-24-2026 at "
                                                "09:05:07",
@@ -148,8 +147,7 @@ TEST_F(ServiceReply, TheSubstitutedIndexCountsFromTheStartPlus70) {
   for (int i = 0; i < 199; ++i) files.files["A/F" + std::to_string(1000 + i)] = "x";
   files.files["A/INDEX"] = crlf({line_of('a', 20), line_of('b', 20)});
   const DirectoryEntry& area = run.setup.directories[0];
-  std::string pattern = "*.*";
-  std::string out = reply_with("W ALPHA *.*", [&](Reply& r) { ListArea(r, area, "A/", "ALPHA", pattern); });
+  std::string out = reply_with("W ALPHA *.*", [&](Reply& r) { ListArea(r, area, "A/", "ALPHA", "*.*"); });
   EXPECT_EQ(out, crlf(std::vector<std::string>{"SP Q1AAA < REQDIR", "Accepted > W ALPHA *.*", kGreeting, "",
                                                "This directory listing was too long, we have sent an INDEX if "
                                                "available",

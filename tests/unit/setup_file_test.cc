@@ -1,4 +1,4 @@
-#include "run/setup_file.h"
+#include "setup/setup_file.h"
 
 #include <gtest/gtest.h>
 

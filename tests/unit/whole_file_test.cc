@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "unit/string_file.h"
+#include "support/string_file.h"
 
 namespace vandrel::platform {
 namespace {

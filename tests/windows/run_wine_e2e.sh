@@ -79,10 +79,11 @@ fi
 echo "== End-to-end tests against vandrel.exe under Wine"
 # On Windows drive letters are real. The sample installation keeps its drive
 # D: in examples/sample/drive_d (on Linux through VANDREL_DRIVE_D): drive D:
-# of the prefix is a copy of that folder. The check's table of setup faults
-# maps drive D: test by test and expects the Linux advice for an unmapped
-# drive, so it stays out (the Windows check reports a missing drive as
-# "which does not exist"). Two more stay out for what Wine is, not for what
+# of the prefix is a copy of that folder. The check's tables of faults map
+# drive D: test by test, expect the Linux advice for an unmapped drive (the
+# Windows check reports a missing drive as "which does not exist") and name
+# the companion's Unix socket (Windows names its pipe), so they stay out.
+# Two more stay out for what Wine is, not for what
 # the program does: a Linux file name holding the byte FFh is no UTF-8, and
 # Wine shows it under another name; and a hundred thousand requests in one
 # run take Wine longer than the driver's minute (every file opened per
@@ -93,7 +94,7 @@ ln -sfn "$drive_d" "$WINEPREFIX/dosdevices/d:"
 trap 'rm -rf "$drive_d"; wineserver -k 2> /dev/null || true' EXIT
 VANDREL_TEST_EXE="$win_build/vandrel.exe" VANDREL_TEST_RUNNER=wine \
   "$build_dir/tests/e2e_tests" --gtest_brief=1 \
-  --gtest_filter='-Check.BrokenSetupsAreReportedLineByLine:Check.LeavesTheRequestFileAndTheLogsAlone:HostilePatterns.NamesWithControlBytesAreNeverListed:HostileRequests.AHundredThousandTinyMessagesAreEachAnswered'
+  --gtest_filter='-Check.*:HostilePatterns.NamesWithControlBytesAreNeverListed:HostileRequests.AHundredThousandTinyMessagesAreEachAnswered'
 
 echo "== Name lookup through callbookd.exe's named pipe"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-wine.XXXXXX")

@@ -8,6 +8,7 @@
 
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/win32/os_error.h"
 #include "platform/win32/windows_api.h"
 #include "win32_test_folder.h"
 
@@ -146,6 +147,31 @@ TEST_F(Files, RawAccessReadsAndWritesAtOffsets) {
   EXPECT_EQ(raw->length(), 12u);
   raw->close();
   EXPECT_EQ(folder_.read_file("ROTATE.TRL"), "  42\r\nline\r\n");
+}
+
+}  // namespace
+}  // namespace vandrel::platform
+
+namespace vandrel::platform {
+namespace {
+
+// The Windows codes behind each number that ERROR.DOC lists for Windows: a
+// full disk is 61, as on Linux, not "too many files".
+TEST(WinErrorNumbers, FollowTheLinuxConditions) {
+  struct Case {
+    DWORD code;
+    int number;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, kFileNotFound},  {ERROR_PATH_NOT_FOUND, kPathNotFound},
+      {ERROR_INVALID_DRIVE, kPathNotFound},   {ERROR_ACCESS_DENIED, kPermissionDenied},
+      {ERROR_WRITE_PROTECT, kPermissionDenied}, {ERROR_SHARING_VIOLATION, kPermissionDenied},
+      {ERROR_DISK_FULL, kDiskFull},           {ERROR_HANDLE_DISK_FULL, kDiskFull},
+      {ERROR_FILE_TOO_LARGE, kDiskFull},      {ERROR_TOO_MANY_OPEN_FILES, kTooManyFiles},
+      {ERROR_CRC, kDeviceIoError},            {ERROR_INVALID_NAME, kBadFileName},
+      {ERROR_OUTOFMEMORY, kOutOfMemory},      {ERROR_HANDLE_EOF, kInputPastEndOfFile},
+      {ERROR_NOT_SUPPORTED, kPathFileAccessError},
+  };
+  for (const Case& c : cases) EXPECT_EQ(win_error_number(c.code), c.number) << "code " << c.code;
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
-#include "platform/linux/dir_search.h"
+// The DOS directory search on a Linux folder (the host hooks of
+// platform/dos_search.h): one pass over the folder, looking closer (a stat)
+// only at matching names whose entry type leaves open whether they are
+// regular files; a plain name is first tried as spelled with one stat.
+
+#include "platform/dos_search.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,8 +152,11 @@ bool named_file_exists(std::string_view folder, std::string_view name) {
     return false;
   }
   // Another spelling may be the file, even where the first one is a folder.
-  for (const std::string& spelling : cached_spellings(host_folder, name)) {
-    if (is_plain(spelling)) return true;
+  try {
+    for (const std::string& spelling : cached_spellings(host_folder, name)) {
+      if (is_plain(spelling)) return true;
+    }
+  } catch (const Error&) {
   }
   return false;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/error.h"
-#include "platform/linux/errno_error.h"
+#include "platform/linux/os_error.h"
 #include "platform/linux/host_path.h"
 
 namespace vandrel::platform {
@@ -54,10 +54,12 @@ class DescriptorLengths final : public FolderLengths {
       entry_.assign(name);
       struct stat status;
       if (::fstatat(fd_, entry_.c_str(), &status, 0) == 0) {
-        if (S_ISDIR(status.st_mode)) throw errno_error(EISDIR, exact_host_path(path_));
-        return static_cast<uint64_t>(status.st_size);
+        if (S_ISREG(status.st_mode)) return static_cast<uint64_t>(status.st_size);
+        // A folder or a pipe of this spelling: the file the search found
+        // is spelled otherwise, and the whole lookup finds it.
+      } else if (errno != ENOENT) {
+        throw errno_error(errno, exact_host_path(path_));
       }
-      if (errno != ENOENT) throw errno_error(errno, exact_host_path(path_));
     }
     return env_.file_length(path_);
   }

@@ -12,8 +12,9 @@
 namespace vandrel::platform {
 
 /// Lengths as `env.file_length(folder + name)` gives them. A name that is
-/// not a plain entry of the folder as spelled (another case, a path, a
-/// missing file) is handed to `env.file_length`, which finds it or raises.
+/// not a regular file of the folder as spelled (another case, a path, a
+/// missing file, a folder of that spelling beside a file of another) is
+/// handed to `env.file_length`, which finds it or raises.
 std::unique_ptr<FolderLengths> open_folder_lengths(Env& env, std::string_view folder);
 
 }  // namespace vandrel::platform

@@ -1,9 +1,11 @@
 #include "platform/linux/host_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-
+#include <optional>
 #include <string>
 
 #include "platform/error.h"
@@ -13,25 +15,48 @@ namespace vandrel::platform {
 
 namespace {
 
-// 1 for a folder, 0 for something else, -1 for nothing there.
-int folder_state(std::string host) {
+// What stands at a host path.
+PathKind kind_at(std::string host) {
+  // "areas/docs/" must tell a file "areas/docs" from nothing there.
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
   if (host.empty()) host = ".";
   struct stat status;
-  if (::stat(host.c_str(), &status) != 0) return errno == ENOENT ? -1 : 0;
-  return S_ISDIR(status.st_mode) ? 1 : 0;
+  if (::stat(host.c_str(), &status) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::kNothing : PathKind::kNoAccess;
+  if (S_ISDIR(status.st_mode)) return PathKind::kFolder;
+  if (S_ISREG(status.st_mode)) return PathKind::kFile;
+  return PathKind::kOther;
+}
+
+// The host path under which `path` exists, as spelled first: a folder
+// missing so may exist in another case. Empty text stands for ".".
+std::optional<std::string> existing_host_path(std::string_view path) {
+  try {
+    std::string host = exact_host_path(path);
+    if (kind_at(host) == PathKind::kNothing) host = host_path(path);
+    return host;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
 
-bool host_folder_exists(std::string_view path) {
-  try {
-    // The spelling given first: a folder missing so may exist in another case.
-    int state = folder_state(exact_host_path(path));
-    if (state < 0) state = folder_state(host_path(path));
-    return state > 0;
-  } catch (const Error&) {
-    return false;
-  }
+PathKind host_path_kind(std::string_view path) {
+  std::optional<std::string> host = existing_host_path(path);
+  if (!host) return PathKind::kNothing;
+  return kind_at(*host);
+}
+
+bool host_folder_exists(std::string_view path) { return host_path_kind(path) == PathKind::kFolder; }
+
+bool host_folder_allows(std::string_view path, FolderAccess access) {
+  std::optional<std::string> host = existing_host_path(path);
+  if (!host || kind_at(*host) != PathKind::kFolder) return false;
+  if (host->empty()) *host = ".";
+  // Either use needs search access to the folder as well.
+  int mode = (access == FolderAccess::kWrite ? W_OK : R_OK) | X_OK;
+  return ::faccessat(AT_FDCWD, host->c_str(), mode, AT_EACCESS) == 0;
 }
 
 }  // namespace vandrel::platform

@@ -101,6 +101,21 @@ std::string exact_host_path(std::string_view path) {
   return exact;
 }
 
+std::optional<std::string> regular_file_in_other_case(const std::string& host_path) {
+  struct stat status;
+  if (::stat(host_path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return std::nullopt;
+  size_t slash = host_path.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : host_path.substr(0, slash == 0 ? 1 : slash);
+  std::string_view name = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (name.empty()) return std::nullopt;
+  for (const std::string& spelling : cached_spellings(folder, name)) {
+    if (spelling == name) continue;
+    std::string candidate = join_host_path(folder, spelling);
+    if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return candidate;
+  }
+  return std::nullopt;
+}
+
 std::string host_path(std::string_view path) {
   DosPath parts = checked_parts(path);
   const std::string start = host_start(parts, path);

@@ -4,6 +4,7 @@
 // that does not exist in the spelling given is looked for without regard to
 // case, so that `VANDCONF.CFG` finds `vandconf.cfg`.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ std::string host_path(std::string_view path);
 /// Callers try it first and turn to `host_path` only when it is missing.
 /// Raises as `host_path` does.
 std::string exact_host_path(std::string_view path);
+
+/// When the entry at `host_path` is there but is no regular file (a folder,
+/// a named pipe), the host path of a regular file whose name differs from it
+/// only in case, in the same folder: the file that the directory search
+/// finds under that name. None when the entry is a regular file, is missing,
+/// or has no such neighbour.
+std::optional<std::string> regular_file_in_other_case(const std::string& host_path);
 
 /// `folder` and `name` joined with one `/` (none after an empty folder).
 std::string join_host_path(std::string_view folder, std::string_view name);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/linux/posix_files.h"
+#include "platform/linux/files.h"
 #include "platform/whole_file.h"
 
 namespace vandrel::platform {
@@ -36,6 +36,9 @@ struct FileState {
 struct KeptFile {
   FileState state;
   std::shared_ptr<const std::string> bytes;
+  // The count of change events when the state was last found unchanged,
+  // while the file was watched; ChangeWatch::kNever otherwise.
+  uint64_t checked = ChangeWatch::kNever;
 };
 
 // Reads a kept file's bytes; the bytes stay while a reader has them, even
@@ -66,20 +69,39 @@ struct KeptFiles::Table {
   size_t total = 0;
 };
 
-KeptFiles::KeptFiles(std::chrono::nanoseconds settle_time)
-    : table_(std::make_unique<Table>()), settle_ns_(settle_time.count()) {}
+KeptFiles::KeptFiles(std::chrono::nanoseconds settle_time, bool watch)
+    : table_(std::make_unique<Table>()),
+      watch_(watch ? std::make_unique<ChangeWatch>() : nullptr),
+      settle_ns_(settle_time.count()) {}
 
 KeptFiles::~KeptFiles() = default;
 
+void KeptFiles::forget(const std::string& host_path) {
+  auto kept = table_->files.find(host_path);
+  if (kept == table_->files.end()) return;
+  table_->total -= kept->second.bytes->size();
+  table_->files.erase(kept);
+}
+
 std::unique_ptr<InputFile> KeptFiles::open(const std::string& host_path) {
+  auto kept = table_->files.find(host_path);
+  // Taken before the state: an event after it means another look.
+  const uint64_t generation = watch_ ? watch_->generation() : ChangeWatch::kNever;
+  if (kept != table_->files.end() && kept->second.checked == generation &&
+      generation != ChangeWatch::kNever) {
+    return std::make_unique<KeptInputFile>(kept->second.bytes);
+  }
   struct stat status;
+  ++state_checks_;
   if (::stat(host_path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
       static_cast<uint64_t>(status.st_size) > kLargestKeptFile) {
     return nullptr;
   }
   FileState state(status);
-  auto kept = table_->files.find(host_path);
+  const bool covered = watch_ && watch_->covers(host_path, status.st_dev, status.st_ino);
+  const uint64_t checked = covered ? generation : ChangeWatch::kNever;
   if (kept != table_->files.end() && kept->second.state == state) {
+    kept->second.checked = checked;
     return std::make_unique<KeptInputFile>(kept->second.bytes);
   }
 
@@ -105,7 +127,7 @@ std::unique_ptr<InputFile> KeptFiles::open(const std::string& host_path) {
       table_->files.clear();
       table_->total = 0;
     }
-    table_->files.emplace(host_path, KeptFile{state, shared});
+    table_->files.emplace(host_path, KeptFile{state, shared, checked});
     table_->total += shared->size();
   }
   return std::make_unique<KeptInputFile>(std::move(shared));

@@ -1,9 +1,11 @@
 #pragma once
 // Small files that every reply reads (VANDPART.CFG, the trailer files, the
 // sysop's information text, the INDEX files of small areas), kept in memory
-// while they stay unchanged. Each reading still looks at the file's state
-// (one stat in place of an open, a read and a close), so an edit made while
-// a run goes on is seen by the next reply as before.
+// while they stay unchanged, so that an edit made while a run goes on is seen
+// by the replies that follow. Where the system tells of changes
+// (change_watch.h), a kept file is served without a system call while no
+// event came; elsewhere each reading looks at the file's state (one stat in
+// place of an open, a read and a close).
 //
 // A file is kept only when it had settled before it was read: changed this
 // recently, it might change again within the same tick of its clock and keep
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/linux/change_watch.h"
 
 namespace vandrel::platform {
 
@@ -37,10 +40,21 @@ class KeptFiles {
   /// does when the file is there but cannot be read.
   std::unique_ptr<InputFile> open(const std::string& host_path);
 
+  /// Forgets the file at `host_path`, which this process is about to write.
+  void forget(const std::string& host_path);
+
   /// How many times a file was read from the disk rather than from memory.
   size_t readings() const { return readings_; }
+  /// How many times a file's state was looked at.
+  size_t state_checks() const { return state_checks_; }
+  /// Whether kept files are watched for changes (see change_watch.h).
+  bool watching() { return watch_ && watch_->available(); }
+  /// The watch, for other things kept while unchanged; null without one.
+  ChangeWatch* watch() { return watch_.get(); }
 
-  explicit KeptFiles(std::chrono::nanoseconds settle_time = kKeptFileSettleTime);
+  /// With `watch` false, every reading looks at the file's state.
+  explicit KeptFiles(std::chrono::nanoseconds settle_time = kKeptFileSettleTime,
+                     bool watch = true);
   ~KeptFiles();
   KeptFiles(const KeptFiles&) = delete;
   KeptFiles& operator=(const KeptFiles&) = delete;
@@ -48,8 +62,10 @@ class KeptFiles {
  private:
   struct Table;
   std::unique_ptr<Table> table_;
+  std::unique_ptr<ChangeWatch> watch_;
   long long settle_ns_;
   size_t readings_ = 0;
+  size_t state_checks_ = 0;
 };
 
 }  // namespace vandrel::platform

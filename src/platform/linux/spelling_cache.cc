@@ -4,11 +4,13 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <list>
 #include <utility>
 
 #include "platform/dos_names.h"
+#include "platform/linux/os_error.h"
 
 namespace vandrel::platform {
 namespace {
@@ -203,7 +205,11 @@ std::vector<std::string> cached_spellings(const std::string& folder, std::string
   if (known && entry.settled && same_state(entry, status)) return look_up(entry, name);
   // A new folder, a changed one, or one that may have changed unseen.
   if (!read_names(entry, status)) {
+    int err = errno;
     kept_folders().pop_front();
+    // Too few descriptors says nothing of the name: the caller must not
+    // take it as missing.
+    if (err == EMFILE || err == ENFILE) throw errno_error(err, folder);
     return {};
   }
   return look_up(entry, name);

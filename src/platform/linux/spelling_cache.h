@@ -56,7 +56,8 @@ struct DosNameView {
 
 /// Every spelling under which `name` exists in the host folder `folder`
 /// ("" for the current one) in any case, in byte order. Empty when there is
-/// none or the folder cannot be read.
+/// none or the folder cannot be read, except for want of a descriptor to
+/// read it with: that raises 67, since the name may well be there.
 std::vector<std::string> cached_spellings(const std::string& folder, std::string_view name);
 
 /// The first of `cached_spellings`, or none.

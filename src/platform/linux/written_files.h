@@ -7,7 +7,9 @@
 // first file noted on, a thread of its own asks the system every quarter of
 // a second to write what the files hold so far: the disk then works while
 // the run goes on, and the final call finds little left to do. That call
-// still forces everything itself; the early writing only saves it time.
+// still forces everything itself; the early writing only saves it time, and
+// stays off under a small limit of open files, where the descriptors it
+// takes for an instant may be the ones the run needs.
 
 #include <condition_variable>
 #include <mutex>

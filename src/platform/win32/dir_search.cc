@@ -6,7 +6,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/error.h"
-#include "platform/win32/native_path.h"
+#include "platform/win32/host_path.h"
 #include "platform/win32/windows_api.h"
 
 namespace vandrel::platform {
@@ -91,12 +91,19 @@ bool named_file_exists(std::string_view folder, std::string_view name) {
   return found && *found == dos_upper(name);
 }
 
-bool native_folder_exists(std::string_view path) {
+PathKind native_path_kind(std::string_view path) {
   std::optional<std::string> native = native_folder(path);
-  if (!native) return false;
+  if (!native) return PathKind::kNothing;
   if (native->empty()) *native = ".";
   DWORD attributes = ::GetFileAttributesA(native->c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return ::GetLastError() == ERROR_ACCESS_DENIED ? PathKind::kNoAccess : PathKind::kNothing;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::kFolder;
+  return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::kOther : PathKind::kFile;
+}
+
+bool native_folder_exists(std::string_view path) {
+  return native_path_kind(path) == PathKind::kFolder;
 }
 
 }  // namespace vandrel::platform

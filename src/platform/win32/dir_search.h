@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/dos_search.h"
+#include "platform/env.h"
 
 namespace vandrel::platform {
 
@@ -14,5 +15,8 @@ namespace vandrel::platform {
 /// the empty path the current folder, `X:` the current folder of drive X);
 /// never raises.
 bool native_folder_exists(std::string_view path);
+
+/// What `path` names, for reports to the sysop (see Env::path_kind).
+PathKind native_path_kind(std::string_view path);
 
 }  // namespace vandrel::platform

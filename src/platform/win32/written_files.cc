@@ -1,6 +1,6 @@
 #include "platform/win32/written_files.h"
 
-#include "platform/win32/win_files.h"
+#include "platform/win32/files.h"
 
 namespace vandrel::platform {
 

@@ -1,0 +1,90 @@
+#pragma once
+// Change notification for the files kept in memory (kept_files.h), so that
+// an unchanged installation is answered without a system call per reading.
+//
+// A file is watched through inotify, on its own inode (writes, truncation,
+// attribute and link-count changes, its deletion or renaming, another file
+// renamed over it) and on every folder of its path (the folder renamed or
+// deleted); a folder whose files' lengths are kept is watched whole. One
+// thread waits for the events and counts them; a reader compares that count
+// with the one it saw when it last looked at the file's state, which costs
+// no system call while nothing happens. A change made by another process is
+// seen once the thread has woken up to it, within moments of the change.
+//
+// Some files cannot be watched, and are then looked at by a stat at every
+// reading as before: files whose path goes through a symbolic link (a link
+// may be pointed elsewhere unseen), files on file systems where changes made
+// by other machines raise no event (NFS, SMB, FUSE and any other not known
+// to be local), and all files when the system has no inotify or has run out
+// of watches. A mount over a folder of the path raises no event either; a
+// sysop who mounts over an area while a run goes on is not served by this.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vandrel::platform {
+
+class ChangeWatch {
+ public:
+  /// A count that never equals `generation()`.
+  static constexpr uint64_t kNever = ~uint64_t{0};
+
+  ChangeWatch();
+  ~ChangeWatch();
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+  /// The count of events seen so far. Take it before looking at a file's
+  /// state: when it is unchanged later, no watched file has changed since.
+  uint64_t generation() const { return events_.load(std::memory_order_acquire); }
+
+  /// Whether the file at `host_path`, whose state was just taken as the
+  /// inode `inode` of `device`, was watched already before that, so that
+  /// the count taken before the state tells of every change since. A file
+  /// not watched yet is watched from now on when it can be (the answer is
+  /// then false this once: its state was taken before the watch began).
+  bool covers(const std::string& host_path, dev_t device, ino_t inode);
+
+  /// Whether the host folder `host_folder` (its path may end with a `/`)
+  /// and every entry in it were watched already, as for `covers`: a change
+  /// of any entry, of what an entry holds or of the folder's place is then
+  /// counted. The file an entry that is a symbolic link points to is not
+  /// watched. A folder not watched yet is watched from now on when it can be.
+  bool covers_folder(const std::string& host_folder);
+
+  /// Whether change notification works at all here (inotify and its
+  /// thread could be started).
+  bool available();
+
+ private:
+  struct Watched {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool watchable = false;
+  };
+  bool start();
+  void wait_for_events();
+  bool add_watches(const std::string& host_path, bool whole_folder);
+  bool watch_folder(const std::string& path);
+
+  std::atomic<uint64_t> events_{0};
+  // Raised by the thread when the system dropped a watch (its file was
+  // deleted, its file system unmounted): every path is then watched anew.
+  std::atomic<uint64_t> drops_{0};
+  uint64_t drops_seen_ = 0;
+  std::unordered_map<std::string, Watched> files_;
+  std::unordered_set<std::string> folders_;
+  std::unordered_map<std::string, bool> whole_folders_;
+  int inotify_fd_ = -1;
+  int stop_pipe_[2] = {-1, -1};  // written to end the thread
+  bool tried_ = false;
+  std::thread thread_;
+};
+
+}  // namespace vandrel::platform

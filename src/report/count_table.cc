@@ -1,0 +1,32 @@
+#include "report/count_table.h"
+
+#include <algorithm>
+
+namespace vandrel::report {
+
+void CountTable::add(std::string_view key) {
+  scratch_.assign(key);
+  auto found = counts_.find(scratch_);
+  if (found != counts_.end()) {
+    ++found->second;
+  } else {
+    counts_.emplace(scratch_, 1);
+  }
+}
+
+std::vector<Counted> CountTable::top(size_t limit) const {
+  std::vector<Counted> all(counts_.begin(), counts_.end());
+  auto before = [](const Counted& a, const Counted& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  };
+  if (limit == 0 || limit >= all.size()) {
+    std::sort(all.begin(), all.end(), before);
+  } else {
+    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(limit), all.end(),
+                      before);
+    all.resize(limit);
+  }
+  return all;
+}
+
+}  // namespace vandrel::report

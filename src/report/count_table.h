@@ -1,0 +1,31 @@
+#pragma once
+// Counts of texts (areas, phrases, call signs), and their most counted ones.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vandrel::report {
+
+/// A text and how often it was counted.
+using Counted = std::pair<std::string, uint64_t>;
+
+class CountTable {
+ public:
+  /// Counts `key` once. Allocates only for a key not seen before.
+  void add(std::string_view key);
+  /// The `limit` most counted keys, most counted first, equal counts in byte
+  /// order of their keys; all of them when `limit` is 0.
+  std::vector<Counted> top(size_t limit) const;
+  /// How many different keys were counted.
+  size_t distinct() const { return counts_.size(); }
+
+ private:
+  std::unordered_map<std::string, uint64_t> counts_;
+  std::string scratch_;  // the key of a lookup, so that a lookup allocates nothing
+};
+
+}  // namespace vandrel::report

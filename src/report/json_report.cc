@@ -1,0 +1,130 @@
+#include "report/json_report.h"
+
+#include <cstdio>
+
+#include "report/calendar.h"
+
+namespace vandrel::report {
+namespace {
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 32 || byte >= 127) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string date_or_null(const std::optional<int64_t>& day) {
+  return day ? quoted(iso_date(*day)) : "null";
+}
+
+// A list of {"<key>": text, "count": n} objects, one to a line.
+std::string counted(std::string_view key, const std::vector<Counted>& list, std::string_view indent) {
+  if (list.empty()) return "[]";
+  std::string out = "[";
+  for (size_t i = 0; i < list.size(); ++i) {
+    out += i == 0 ? "\n" : ",\n";
+    out += std::string(indent) + "  {" + quoted(key) + ": " + quoted(list[i].first) +
+           ", \"count\": " + std::to_string(list[i].second) + "}";
+  }
+  out += "\n" + std::string(indent) + "]";
+  return out;
+}
+
+std::string kinds_object(const DayCounts& counts) {
+  std::string out;
+  for (RequestKind kind : kAllKinds) {
+    if (!out.empty()) out += ", ";
+    out += quoted(kind_key(kind)) + ": " + std::to_string(counts.kinds[static_cast<size_t>(kind)]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string json_report(const ReportData& data) {
+  std::string out = "{\n";
+  auto member = [&out](std::string_view name, const std::string& value, bool last = false) {
+    out += "  " + quoted(name) + ": " + value + (last ? "\n" : ",\n");
+  };
+  std::string period = "{\"first\": " +
+                       (data.days.empty() ? "null" : quoted(iso_date(data.days.front().day))) +
+                       ", \"last\": " +
+                       (data.days.empty() ? "null" : quoted(iso_date(data.days.back().day))) +
+                       ", \"days\": " + std::to_string(data.days.size()) + "}";
+  member("period", period);
+  member("dates_asked", "{\"since\": " + date_or_null(data.since) +
+                            ", \"until\": " + date_or_null(data.until) + "}");
+
+  std::string files = "[";
+  for (size_t i = 0; i < data.files.size(); ++i) {
+    const FileSummary& file = data.files[i];
+    files += (i == 0 ? "\n" : ",\n");
+    files += "    {\"path\": " + quoted(file.path) + ", \"records\": " +
+             std::to_string(file.records) + ", \"odd_lines\": " + std::to_string(file.odd_lines) +
+             ", \"problem\": " + (file.problem.empty() ? "null" : quoted(file.problem)) + "}";
+  }
+  files += data.files.empty() ? "]" : "\n  ]";
+  member("files", files);
+  member("requests", std::to_string(data.records));
+  member("odd_lines", std::to_string(data.odd_lines));
+
+  std::string odd = "[";
+  for (size_t i = 0; i < data.odd_samples.size(); ++i) {
+    const OddLine& line = data.odd_samples[i];
+    odd += (i == 0 ? "\n" : ",\n");
+    odd += "    {\"file\": " + quoted(line.file) + ", \"line\": " +
+           std::to_string(line.line_number) + ", \"text\": " + quoted(line.text) + "}";
+  }
+  odd += data.odd_samples.empty() ? "]" : "\n  ]";
+  member("odd_line_samples", odd);
+
+  std::string days = "[";
+  for (size_t i = 0; i < data.days.size(); ++i) {
+    const ReportDay& day = data.days[i];
+    days += (i == 0 ? "\n" : ",\n");
+    days += "    {\"date\": " + quoted(iso_date(day.day)) +
+            ", \"requests\": " + std::to_string(day.counts.total()) + ", " +
+            kinds_object(day.counts) + "}";
+  }
+  days += data.days.empty() ? "]" : "\n  ]";
+  member("per_day", days);
+  member("kinds", "{" + kinds_object(data.kinds) + "}");
+  member("outcomes", counted("outcome", data.outcomes, "  "));
+
+  std::string hours = "[";
+  for (size_t hour = 0; hour < data.hours.size(); ++hour)
+    hours += (hour == 0 ? "" : ", ") + std::to_string(data.hours[hour]);
+  member("hours", hours + "]");
+  member("areas_listed", counted("area", data.areas_listed, "  "));
+  member("unknown_areas", counted("area", data.unknown_areas, "  "));
+  member("search_phrases", counted("phrase", data.phrases, "  "));
+  member("phrases_finding_nothing",
+         data.unfound_phrases.checked ? counted("phrase", data.unfound_phrases.list, "  ")
+                                      : std::string("null"));
+  // Of the different phrases asked, how many the index files were searched for.
+  member("phrases_searched",
+         data.unfound_phrases.checked
+             ? "{\"asked\": " + std::to_string(data.unfound_phrases.asked) +
+                   ", \"searched\": " + std::to_string(data.unfound_phrases.tried) + "}"
+             : std::string("null"));
+  member("listings_finding_nothing", counted("listing", data.listings_none, "  "));
+  member("requesters", counted("call", data.requesters, "  "));
+  member("home_bbses", counted("bbs", data.home_bbses, "  "), true);
+  out += "}\n";
+  return out;
+}
+
+}  // namespace vandrel::report

@@ -1,0 +1,61 @@
+#include "report/report_data.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+
+namespace vandrel::report {
+namespace {
+
+// Outcomes are shown without the trailing blank some of them carry in the
+// log; "None found " and "None found" are one outcome to a reader.
+std::vector<Counted> outcome_list(const CountTable& outcomes) {
+  std::vector<Counted> merged;
+  for (Counted& entry : outcomes.top(0)) {
+    std::string word(text::trim_trailing_blanks(entry.first));
+    bool added = false;
+    for (Counted& known : merged) {
+      if (known.first == word) {
+        known.second += entry.second;
+        added = true;
+      }
+    }
+    if (!added) merged.emplace_back(std::move(word), entry.second);
+  }
+  std::stable_sort(merged.begin(), merged.end(),
+                   [](const Counted& a, const Counted& b) { return a.second > b.second; });
+  return merged;
+}
+
+}  // namespace
+
+ReportData settle_report(const UsageFigures& figures, size_t top, std::optional<int64_t> since,
+                         std::optional<int64_t> until) {
+  ReportData data;
+  data.since = since;
+  data.until = until;
+  data.files = figures.files;
+  data.records = figures.records;
+  data.odd_lines = figures.odd_lines;
+  data.odd_samples = figures.odd_samples;
+  if (!figures.days.empty()) {
+    auto counts = figures.days.begin();
+    for (int64_t day = figures.days.begin()->first; day <= figures.days.rbegin()->first; ++day) {
+      ReportDay entry{day, {}};
+      if (counts != figures.days.end() && counts->first == day) entry.counts = (counts++)->second;
+      data.days.push_back(entry);
+    }
+  }
+  data.kinds = figures.kinds;
+  data.outcomes = outcome_list(figures.outcomes);
+  data.hours = figures.hours;
+  data.areas_listed = figures.areas_listed.top(top);
+  data.unknown_areas = figures.unknown_areas.top(top);
+  data.phrases = figures.phrases.top(top);
+  data.listings_none = figures.listings_none.top(top);
+  data.requesters = figures.requesters.top(top);
+  data.home_bbses = figures.home_bbses.top(top);
+  return data;
+}
+
+}  // namespace vandrel::report

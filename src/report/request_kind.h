@@ -1,0 +1,35 @@
+#pragma once
+// What a logged request asked for, told from its subject by the rules the
+// run loop dispatches on: a W word or an empty subject asks for the
+// catalogue, or with an area word for that area's listing; FIND and INDEX
+// search the index files; an I word asks for the information text.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace vandrel::report {
+
+enum class RequestKind { kCatalogue, kListing, kSearch, kInformation, kNotRecognized };
+
+inline constexpr std::array<RequestKind, 5> kAllKinds = {
+    RequestKind::kCatalogue, RequestKind::kListing, RequestKind::kSearch,
+    RequestKind::kInformation, RequestKind::kNotRecognized};
+
+/// The kind's name in the reports ("Catalogue", "Not recognized").
+std::string_view kind_label(RequestKind kind);
+/// The kind's key in the JSON report ("catalogue", "not_recognized").
+std::string_view kind_key(RequestKind kind);
+
+/// A request told from its subject.
+struct Request {
+  RequestKind kind = RequestKind::kNotRecognized;
+  std::string area;     ///< a listing's area word
+  std::string pattern;  ///< a listing's pattern (may be empty)
+  std::string phrase;   ///< a search's phrase (may be empty)
+};
+
+/// Tells `subject` into `request`, reusing its strings.
+void tell_request(std::string_view subject, Request& request);
+
+}  // namespace vandrel::report

@@ -1,0 +1,2 @@
+#pragma once
+// A folder the plan does not place.

@@ -1,0 +1,3 @@
+// A per-OS header of the platform outside it.
+#include "platform/linux/files.h"
+#include "platform/env.h"

@@ -1,0 +1,3 @@
+// The operating system reached outside the platform folder.
+#include <dirent.h>
+#include <string>

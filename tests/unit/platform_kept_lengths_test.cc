@@ -1,0 +1,75 @@
+#include "platform/linux/kept_lengths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/error.h"
+#include "support/platform_temp_folder.h"
+
+namespace vandrel::platform {
+namespace {
+
+using testing::TempFolder;
+
+// Lengths of a folder of the test's own, asked for as a listing asks.
+class KeptLengthsTest : public ::testing::Test {
+ protected:
+  KeptLengthsTest() : env_(make_host_env(0, nullptr)) {}
+
+  // The lengths of `names` in `folder` by one listing; the number of them
+  // looked up on the disk.
+  size_t list(KeptLengths& kept, const std::string& folder, const std::vector<std::string>& names) {
+    size_t before = kept.lookups();
+    auto lengths = kept.open(*env_, folder + "/");
+    for (const std::string& name : names) {
+      EXPECT_EQ(lengths->file_length(name), env_->file_length(folder + "/" + name)) << name;
+    }
+    return kept.lookups() - before;
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<Env> env_;
+  ChangeWatch watch_;
+};
+
+TEST_F(KeptLengthsTest, AWatchedSmallFolderIsLookedAtUntilItsLengthsAreKept) {
+  if (!watch_.available()) GTEST_SKIP() << "no change notification here";
+  folder_.make_folder("AREA");
+  folder_.write_file("AREA/A.ZIP", "12");
+  folder_.write_file("AREA/B.TXT", "1234");
+  ASSERT_EQ(::symlink((folder_ / "AREA/B.TXT").c_str(), (folder_ / "AREA/LINK.TXT").c_str()), 0);
+  KeptLengths kept(&watch_);
+  // Each listing also looks at the missing name (it raises) and the link.
+  auto listing = [&] {
+    size_t before = kept.lookups();
+    auto lengths = kept.open(*env_, folder_ / "AREA/");
+    EXPECT_EQ(lengths->file_length("A.ZIP"), 2u);
+    EXPECT_EQ(lengths->file_length("B.TXT"), 4u);
+    EXPECT_EQ(lengths->file_length("LINK.TXT"), 4u);
+    EXPECT_THROW(lengths->file_length("MISSING"), Error);
+    EXPECT_THROW(lengths->file_length("SUB/../A.ZIP"), Error);
+    return kept.lookups() - before;
+  };
+  EXPECT_EQ(listing(), 5u);  // the watch begins
+  EXPECT_EQ(listing(), 5u);  // the lengths are kept
+  EXPECT_EQ(listing(), 3u);  // the plain files come from memory
+}
+
+TEST_F(KeptLengthsTest, WithoutAWatchOrInALargeFolderEveryLengthIsLookedUp) {
+  folder_.make_folder("AREA");
+  std::vector<std::string> names;
+  for (size_t i = 0; i < kKeptLengthsPerFolder + 1; ++i) {
+    names.push_back("F" + std::to_string(i));
+    folder_.write_file("AREA/" + names.back(), std::string(i % 7, 'x'));
+  }
+  KeptLengths unwatched(nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list(unwatched, folder_ / "AREA", names), names.size());
+  if (!watch_.available()) return;
+  KeptLengths kept(&watch_);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list(kept, folder_ / "AREA", names), names.size());
+}
+
+}  // namespace
+}  // namespace vandrel::platform
