@@ -120,6 +120,10 @@ CallbookStore::Statement CallbookStore::prepare(const char* sql) {
   sqlite3_stmt* statement = nullptr;
   int status = sqlite3_prepare_v2(db_.get(), sql, -1, &statement, nullptr);
   if (status == SQLITE_BUSY) fail("the database is busy");
+  if ((status & 0xFF) == SQLITE_READONLY) {
+    fail("cannot read it in write-ahead-log mode without the right to write its folder "
+         "(for its -wal and -shm files)");
+  }
   if (status != SQLITE_OK) fail("not a callbook database");
   return Statement(statement);
 }
