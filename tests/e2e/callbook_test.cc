@@ -45,6 +45,11 @@ class Server {
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+      // A group of its own: a server stopped by a test must stay stopped,
+      // and the kernel continues the stopped members of a process group
+      // that becomes orphaned (as the test runner's may, when another test
+      // ends).
+      setpgid(0, 0);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(out, 1);
