@@ -56,10 +56,6 @@ measure() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 range() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
 
-shell_import() {  # the sqlite3 shell's .import of a call,name CSV into a two-column table
-  sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT, name TEXT)" ".import --csv $1 t"
-}
-
 import_pair() {  # name, callbookd arguments..., -- , shell CSV
   local name=$1; shift
   local args=()
@@ -68,9 +64,9 @@ import_pair() {  # name, callbookd arguments..., -- , shell CSV
   : > "$work/$name.prog"; : > "$work/$name.anchor"; : > "$work/$name.ratio"
   for round in $(seq "$rounds"); do
     if [ $((round % 2)) -eq 1 ]; then
-      p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}"); a=$(measure shell_import "$csv")
+      p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}"); a=$(measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT, name TEXT)" ".import --csv $csv t")
     else
-      a=$(measure shell_import "$csv"); p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}")
+      a=$(measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT, name TEXT)" ".import --csv $csv t"); p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}")
     fi
     echo "$p" >> "$work/$name.prog"; echo "$a" >> "$work/$name.anchor"
     echo "$p $a" | awk '{ printf "%.3f\n", $1 / $3 }' >> "$work/$name.ratio"

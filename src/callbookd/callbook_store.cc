@@ -48,9 +48,6 @@ CallbookStore::CallbookStore(const std::string& path, Access access) : path_(pat
     // started during the first import finds a callbook (empty until then).
     exec("CREATE TABLE IF NOT EXISTS callbook (call TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL)"
          " WITHOUT ROWID");
-    // An import is one transaction: its pages stay in memory until the
-    // commit instead of being written to the log again and again.
-    exec("PRAGMA cache_spill = OFF");
     put_ = prepare(
         "INSERT INTO callbook (call, name) VALUES (?1, ?2)"
         " ON CONFLICT (call) DO UPDATE SET name = excluded.name");
