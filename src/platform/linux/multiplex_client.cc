@@ -124,30 +124,37 @@ bool MultiplexClient::connect_to(const std::string& path, Clock::time_point dead
   return true;
 }
 
-MultiplexClient::Outcome MultiplexClient::exchange(std::string_view request, size_t sent_size,
-                                                   MultiplexAnswer& answer,
+MultiplexClient::Outcome MultiplexClient::exchange(std::string_view requests,
+                                                   const std::vector<MultiplexCall>& calls,
+                                                   std::vector<MultiplexAnswer>& answers,
                                                    Clock::time_point deadline) {
-  while (!request.empty()) {
-    ssize_t sent = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
+  while (!requests.empty()) {
+    ssize_t sent = ::send(fd_, requests.data(), requests.size(), MSG_NOSIGNAL);
     if (sent > 0) {
-      request.remove_prefix(static_cast<size_t>(sent));
+      requests.remove_prefix(static_cast<size_t>(sent));
     } else if (sent < 0 && errno == EINTR) {
       continue;
     } else {
       return sent < 0 && peer_gone(errno) ? Outcome::kDropped : Outcome::kFailed;
     }
   }
+  std::vector<MultiplexAnswer> got;
   std::string received;
-  char chunk[2048];
+  size_t start = 0;  // of the next answer in `received`
+  char chunk[4096];
   for (;;) {
     frame::Answer decoded;
     size_t used = 0;
-    switch (frame::decode_answer(received, decoded, used)) {
+    switch (frame::decode_answer(std::string_view(received).substr(start), decoded, used)) {
       case frame::Decoded::kComplete:
         // The program writes into the buffer in place: an answer of another
-        // size cannot be one, nor bytes beyond the one answer asked for.
-        if (decoded.es_di.size() != sent_size || used != received.size()) return Outcome::kFailed;
-        answer = MultiplexAnswer{decoded.ax, std::move(decoded.es_di)};
+        // size cannot be one.
+        if (decoded.es_di.size() != calls[got.size()].es_di.size()) return Outcome::kFailed;
+        got.push_back({decoded.ax, std::move(decoded.es_di)});
+        start += used;
+        if (got.size() < calls.size()) continue;
+        if (start != received.size()) return Outcome::kFailed;  // more than was asked for
+        answers = std::move(got);
         return Outcome::kAnswered;
       case frame::Decoded::kGarbled:
         return Outcome::kFailed;
@@ -159,48 +166,59 @@ MultiplexClient::Outcome MultiplexClient::exchange(std::string_view request, siz
       auto left = remaining(deadline);
       if (left.count() == 0 || !set_time_limit(fd_, left)) return Outcome::kFailed;
     }
-    ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (got > 0) {
-      received.append(chunk, static_cast<size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
+    ssize_t got_bytes = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (got_bytes > 0) {
+      received.append(chunk, static_cast<size_t>(got_bytes));
+    } else if (got_bytes < 0 && errno == EINTR) {
       continue;
     } else {
-      bool closed = got == 0 || peer_gone(errno);
+      bool closed = got_bytes == 0 || peer_gone(errno);
       return closed && received.empty() ? Outcome::kDropped : Outcome::kFailed;
     }
   }
 }
 
-MultiplexAnswer MultiplexClient::call(std::string_view socket_dir, uint16_t ax,
-                                      std::string_view ds_si, std::string es_di) {
-  MultiplexAnswer answer{ax, es_di};
-  if (ds_si.size() > frame::kMaxFrameBuffer || es_di.size() > frame::kMaxFrameBuffer) {
-    return answer;
+std::vector<MultiplexAnswer> MultiplexClient::call_all(std::string_view socket_dir,
+                                                       const std::vector<MultiplexCall>& calls) {
+  std::vector<MultiplexAnswer> answers;
+  for (const MultiplexCall& c : calls) answers.push_back({c.ax, c.es_di});
+  if (calls.empty()) return answers;
+  for (const MultiplexCall& c : calls) {
+    if (c.ds_si.size() > frame::kMaxFrameBuffer || c.es_di.size() > frame::kMaxFrameBuffer ||
+        (c.ax >> 8) != (calls[0].ax >> 8)) {
+      return answers;
+    }
   }
-  std::string path = multiplex_socket_path(socket_dir, ax >> 8);
-  if (given_up(path)) return answer;
+  std::string path = multiplex_socket_path(socket_dir, calls[0].ax >> 8);
+  if (given_up(path)) return answers;
 
   auto deadline = Clock::now() + timeout_;
-  size_t sent_size = es_di.size();
-  std::string request = frame::encode_request({ax, std::string(ds_si), std::move(es_di)});
+  std::string requests;
+  for (const MultiplexCall& c : calls) requests += frame::encode_request({c.ax, c.ds_si, c.es_di});
   Outcome outcome = Outcome::kFailed;
   if (fd_ >= 0 && connected_path_ == path) {
-    outcome = exchange(request, sent_size, answer, deadline);
-    if (outcome == Outcome::kAnswered) return answer;
+    outcome = exchange(requests, calls, answers, deadline);
+    if (outcome == Outcome::kAnswered) return answers;
   }
   // A fresh connection: the first of the run, or one in place of a kept one
   // that the companion closed (it drops connections that stay idle).
   if (fd_ < 0 || connected_path_ != path || outcome == Outcome::kDropped) {
     if (!socket_missing(path) && connect_to(path, deadline)) {
-      outcome = exchange(request, sent_size, answer, deadline);
-      if (outcome == Outcome::kAnswered) return answer;
+      outcome = exchange(requests, calls, answers, deadline);
+      if (outcome == Outcome::kAnswered) return answers;
     }
   }
   // Missing, refused, too slow or speaking something else: not asked again
   // in this run, so that the rest of it goes on without waiting.
   disconnect();
   given_up_.push_back(path);
-  return answer;
+  return answers;
+}
+
+MultiplexAnswer MultiplexClient::call(std::string_view socket_dir, uint16_t ax,
+                                      std::string_view ds_si, std::string es_di) {
+  std::vector<MultiplexCall> one{{ax, std::string(ds_si), std::move(es_di)}};
+  return std::move(call_all(socket_dir, one).front());
 }
 
 MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,

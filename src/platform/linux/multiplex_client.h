@@ -46,6 +46,12 @@ class MultiplexClient {
   /// by this client. It never raises for those.
   MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
                        std::string es_di);
+  /// Makes `calls`, all to the multiplex number of the first, with one send
+  /// of all their request frames and one wait for all their answers: the
+  /// three calls of a lookup cost one round trip. The answers in order; on
+  /// any failure every call comes back unchanged, as for `call`.
+  std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
+                                        const std::vector<MultiplexCall>& calls);
 
  private:
   enum class Outcome {
@@ -54,7 +60,8 @@ class MultiplexClient {
     kFailed,    ///< no answer: a timeout, a garbled or wrong answer
   };
 
-  Outcome exchange(std::string_view request, size_t sent_size, MultiplexAnswer& answer,
+  Outcome exchange(std::string_view requests, const std::vector<MultiplexCall>& calls,
+                   std::vector<MultiplexAnswer>& answers,
                    std::chrono::steady_clock::time_point deadline);
   bool connect_to(const std::string& path, std::chrono::steady_clock::time_point deadline);
   void disconnect();

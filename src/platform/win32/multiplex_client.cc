@@ -167,6 +167,13 @@ MultiplexAnswer MultiplexClient::call(std::string_view socket_dir, uint16_t ax,
   return answer;
 }
 
+std::vector<MultiplexAnswer> MultiplexClient::call_all(std::string_view socket_dir,
+                                                       const std::vector<MultiplexCall>& calls) {
+  std::vector<MultiplexAnswer> answers;
+  for (const MultiplexCall& c : calls) answers.push_back(call(socket_dir, c.ax, c.ds_si, c.es_di));
+  return answers;
+}
+
 MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
                                       std::string_view ds_si, std::string es_di,
                                       std::chrono::milliseconds timeout) {

@@ -45,6 +45,10 @@ class MultiplexClient {
   /// the pipe is not tried again by this client. It never raises for those.
   MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
                        std::string es_di);
+  /// Makes `calls` one after the other over the kept pipe (the Linux client
+  /// sends them at once); the answers in order.
+  std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
+                                        const std::vector<MultiplexCall>& calls);
 
  private:
   enum class Outcome { kAnswered, kDropped, kFailed };
