@@ -1,10 +1,8 @@
 #include "platform/linux/multiplex_client.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -35,15 +33,6 @@ bool wait_for(int fd, short events, Clock::time_point deadline) {
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;
   }
-}
-
-// Sends and receives on the connection give up after `limit`; a call then
-// takes a send and a receive, without a wait in between.
-bool set_time_limit(int fd, std::chrono::milliseconds limit) {
-  auto ms = std::max<long long>(limit.count(), 1);
-  timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
-  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
-         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
 }
 
 // Whether nothing stands at the socket's path. Most installations run
@@ -113,10 +102,7 @@ bool MultiplexClient::connect_to(const std::string& path, Clock::time_point dead
   if (!address) return false;
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd_ < 0) return false;
-  // Connected, the socket blocks, each send and receive bounded by the time
-  // limit.
-  if (!connect_socket(fd_, *address, deadline) || ::fcntl(fd_, F_SETFL, 0) != 0 ||
-      !set_time_limit(fd_, timeout_)) {
+  if (!connect_socket(fd_, *address, deadline)) {
     disconnect();
     return false;
   }
@@ -132,8 +118,8 @@ MultiplexClient::Outcome MultiplexClient::exchange(std::string_view requests,
     ssize_t sent = ::send(fd_, requests.data(), requests.size(), MSG_NOSIGNAL);
     if (sent > 0) {
       requests.remove_prefix(static_cast<size_t>(sent));
-    } else if (sent < 0 && errno == EINTR) {
-      continue;
+    } else if (sent < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (errno == EAGAIN && !wait_for(fd_, POLLOUT, deadline)) return Outcome::kFailed;
     } else {
       return sent < 0 && peer_gone(errno) ? Outcome::kDropped : Outcome::kFailed;
     }
@@ -161,15 +147,14 @@ MultiplexClient::Outcome MultiplexClient::exchange(std::string_view requests,
       case frame::Decoded::kIncomplete:
         break;
     }
-    if (!received.empty()) {
-      // A dribbling answer must still end by the deadline.
-      auto left = remaining(deadline);
-      if (left.count() == 0 || !set_time_limit(fd_, left)) return Outcome::kFailed;
-    }
-    ssize_t got_bytes = ::recv(fd_, chunk, sizeof chunk, 0);
+    // The wait is a poll for input, not a blocking receive: the server's
+    // reading of our request signals room to write on this socket, which
+    // would wake a blocked receive for nothing, at the server's cost.
+    if (!wait_for(fd_, POLLIN, deadline)) return Outcome::kFailed;
+    ssize_t got_bytes = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
     if (got_bytes > 0) {
       received.append(chunk, static_cast<size_t>(got_bytes));
-    } else if (got_bytes < 0 && errno == EINTR) {
+    } else if (got_bytes < 0 && (errno == EINTR || errno == EAGAIN)) {
       continue;
     } else {
       bool closed = got_bytes == 0 || peer_gone(errno);
