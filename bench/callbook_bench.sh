@@ -61,8 +61,11 @@ import_pair() {  # name, callbookd arguments..., -- , shell CSV
   local args=()
   while [ "$1" != -- ]; do args+=("$1"); shift; done
   local csv=$2
-  : > "$work/$name.prog"; : > "$work/$name.anchor"; : > "$work/$name.ratio"
+  : > "$work/$name.prog"; : > "$work/$name.anchor"; : > "$work/$name.ratio"; : > "$work/$name.keyed"
   for round in $(seq "$rounds"); do
+    # For reference: the shell into a table keyed by the call sign, as the callbook is.
+    measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT PRIMARY KEY, name TEXT) WITHOUT ROWID" \
+      ".import --csv $csv t" >> "$work/$name.keyed"
     if [ $((round % 2)) -eq 1 ]; then
       p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}"); a=$(measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT, name TEXT)" ".import --csv $csv t")
     else
@@ -74,15 +77,16 @@ import_pair() {  # name, callbookd arguments..., -- , shell CSV
   local pt at pm am
   pt=$(cut -d' ' -f1 "$work/$name.prog" | median); at=$(cut -d' ' -f1 "$work/$name.anchor" | median)
   pm=$(cut -d' ' -f2 "$work/$name.prog" | sort -n | tail -1); am=$(cut -d' ' -f2 "$work/$name.anchor" | sort -n | tail -1)
-  printf "| %s | %.2f s | %.2f s | %.2f (%s) | %.1f MiB | %.1f MiB |\n" "$name" "$pt" "$at" \
+  printf "| %s | %.2f s | %.2f s | %.2f (%s) | %.1f MiB | %.1f MiB | %.2f s |\n" "$name" "$pt" "$at" \
     "$(median < "$work/$name.ratio")" "$(range < "$work/$name.ratio")" \
-    "$(echo "$pm" | awk '{ print $1 / 1024 }')" "$(echo "$am" | awk '{ print $1 / 1024 }')"
+    "$(echo "$pm" | awk '{ print $1 / 1024 }')" "$(echo "$am" | awk '{ print $1 / 1024 }')" \
+    "$(cut -d' ' -f1 "$work/$name.keyed" | median)"
 }
 
 echo "## Imports ($rounds rounds)"
 echo
-echo "| import | callbookd | sqlite3 .import | ratio (range) | callbookd peak RSS | sqlite3 peak RSS |"
-echo "|---|---|---|---|---|---|"
+echo "| import | callbookd | sqlite3 .import | ratio (range) | callbookd peak RSS | sqlite3 peak RSS | sqlite3 .import, keyed table |"
+echo "|---|---|---|---|---|---|---|"
 import_pair "ULS EN.dat, $(wc -l < "$data/EN.dat") records" --uls "$data/EN.dat" -- "$data/uls-rows.csv"
 import_pair "CSV, $(($(wc -l < "$data/callbook.csv") - 1)) rows" "$data/callbook.csv" -- "$data/callbook.csv"
 
@@ -100,9 +104,12 @@ mapfile -t calls < "$data/calls.txt"
 echo
 echo "## Lookups through the socket ($lookups in all a row)"
 echo
-echo "| clients | lookups | wall | lookups per second | per lookup and client |"
-echo "|---|---|---|---|---|"
+echo "| clients | lookups | wall | lookups per second | per lookup and client | server CPU per lookup |"
+echo "|---|---|---|---|---|---|"
+tick=$(getconf CLK_TCK)
+server_cpu() { awk '{ print $14 + $15 }' "/proc/$server/stat"; }
 for clients in 1 16 256; do
+  cpu_before=$(server_cpu)
   each=$((lookups / clients))
   start=$(date +%s.%N)
   pids=()
@@ -113,8 +120,10 @@ for clients in 1 16 256; do
   done
   for pid in "${pids[@]}"; do wait "$pid"; done
   end=$(date +%s.%N)
+  cpu_after=$(server_cpu)
   if grep -q "(no name)" "$work"/q*.txt; then echo "a lookup found no name" >&2; exit 1; fi
   rm -f "$work"/q*.txt
-  echo "$start $end $clients $each" | awk '{ w = $2 - $1; n = $3 * $4;
-    printf "| %d | %d | %.2f s | %.0f | %.1f us |\n", $3, n, w, n / w, w * 1e6 / $4 }'
+  echo "$start $end $clients $each $cpu_before $cpu_after $tick" | awk '{ w = $2 - $1; n = $3 * $4;
+    printf "| %d | %d | %.2f s | %.0f | %.1f us | %.1f us |\n", $3, n, w, n / w, w * 1e6 / $4,
+      ($6 - $5) / $7 * 1e6 / n }'
 done
