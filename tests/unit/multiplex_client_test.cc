@@ -360,5 +360,20 @@ TEST(MultiplexClientOfARun, TheCallsOfALookupGoTogetherAndComeBackInOrder) {
   EXPECT_EQ(seen, (std::vector<uint16_t>{0x9900, 0x9901, 0x9901}));
 }
 
+TEST(MultiplexClientOfARun, ACallTooLargeToSendFailsAloneAmongTheCallsSentTogether) {
+  TempDir dir;
+  KeptServer server(dir.path() + "/153.sock", 0);
+  MultiplexClient client;
+  std::string huge(frame::kMaxFrameBuffer + 1, 'x');
+  std::vector<MultiplexAnswer> answers =
+      client.call_all(dir.path(), {{0x9900, "", ""}, {0x9901, huge, kBuffer}, {0x9901, "\x03", "ab"}});
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0].ax, 0x9901) << "the presence check is still answered";
+  EXPECT_EQ(answers[1].ax, 0x9901);
+  EXPECT_EQ(answers[1].es_di, kBuffer);
+  EXPECT_EQ(answers[2].ax, 0x9901);
+  EXPECT_EQ(client.call(dir.path(), 0x9900, "", "").ax, 0x9901) << "and the companion is asked on";
+}
+
 }  // namespace
 }  // namespace vandrel::platform

@@ -169,8 +169,17 @@ std::vector<MultiplexAnswer> MultiplexClient::call_all(std::string_view socket_d
   for (const MultiplexCall& c : calls) answers.push_back({c.ax, c.es_di});
   if (calls.empty()) return answers;
   for (const MultiplexCall& c : calls) {
-    if (c.ds_si.size() > frame::kMaxFrameBuffer || c.es_di.size() > frame::kMaxFrameBuffer ||
-        (c.ax >> 8) != (calls[0].ax >> 8)) {
+    if ((c.ax >> 8) != (calls[0].ax >> 8)) return answers;
+  }
+  for (const MultiplexCall& c : calls) {
+    if (c.ds_si.size() > frame::kMaxFrameBuffer || c.es_di.size() > frame::kMaxFrameBuffer) {
+      // A call too large to send fails alone; the others are made one by
+      // one, as they would be without it (a presence check still answers).
+      for (size_t i = 0; i < calls.size(); ++i) {
+        const MultiplexCall& one = calls[i];
+        bool oversize = one.ds_si.size() > frame::kMaxFrameBuffer || one.es_di.size() > frame::kMaxFrameBuffer;
+        if (!oversize) answers[i] = call_all(socket_dir, {one}).front();
+      }
       return answers;
     }
   }
