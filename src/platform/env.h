@@ -166,10 +166,41 @@ enum class PathKind {
 /// What a folder is used for, for `Env::folder_allows`.
 enum class FolderAccess { kRead, kWrite };
 
-/// The operating system as the program sees it.
-class Env {
+/// The little of the system that reaches the callsign database program:
+/// the environment (which names the program's multiplex number) and the
+/// multiplex call. The name lookup needs nothing more, so `callbookd query`
+/// makes it over this alone.
+class MultiplexHost {
  public:
-  virtual ~Env() = default;
+  virtual ~MultiplexHost() = default;
+  /// The value of an environment variable; empty text when it is not set.
+  virtual std::string get_env(std::string_view name) = 0;
+  /// Calls the resident program with multiplex number AH of `ax`, handing
+  /// it the DS:SI bytes and the ES:DI buffer. When no program answers, AX and
+  /// the buffer come back unchanged (so the presence check fails).
+  virtual MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) = 0;
+  /// Makes the call `check` and, when `go_on` accepts its answer, each of
+  /// `then` in turn; the answers in the same order, only that of `check` when
+  /// `go_on` refuses it. All go to the program of `check`'s multiplex number.
+  /// A host whose calls travel to the program (a socket) may send them all at
+  /// once, for one round trip in place of several, and set the later answers
+  /// aside when `go_on` refuses the first; the default makes them one by one.
+  virtual std::vector<MultiplexAnswer> multiplex_gated(
+      const MultiplexCall& check, const std::vector<MultiplexCall>& then,
+      bool (*go_on)(const MultiplexAnswer&)) {
+    std::vector<MultiplexAnswer> answers{multiplex(check.ax, check.ds_si, check.es_di)};
+    if (!go_on(answers[0])) return answers;
+    for (const MultiplexCall& call : then) {
+      answers.push_back(multiplex(call.ax, call.ds_si, call.es_di));
+    }
+    return answers;
+  }
+};
+
+/// The operating system as the program sees it (with `get_env` and
+/// `multiplex` of `MultiplexHost`).
+class Env : public MultiplexHost {
+ public:
 
   // Files. Opening raises 53 for a missing file, 76 for a missing folder or
   // an unknown drive, 70 when access is denied, and so on (error.h).
@@ -272,31 +303,9 @@ class Env {
   virtual ClockReading now() = 0;
   /// The program's arguments joined with one blank each.
   virtual std::string command_tail() = 0;
-  /// The value of an environment variable; empty text when it is not set.
-  virtual std::string get_env(std::string_view name) = 0;
   /// The available memory of the machine in bytes.
   virtual uint64_t free_memory() = 0;
   virtual Console& console() = 0;
-  /// Calls the resident program with multiplex number AH of `ax`, handing
-  /// it the DS:SI bytes and the ES:DI buffer. When no program answers, AX and
-  /// the buffer come back unchanged (so the presence check fails).
-  virtual MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) = 0;
-  /// Makes the call `check` and, when `go_on` accepts its answer, each of
-  /// `then` in turn; the answers in the same order, only that of `check` when
-  /// `go_on` refuses it. All go to the program of `check`'s multiplex number.
-  /// A host whose calls travel to the program (a socket) may send them all at
-  /// once, for one round trip in place of several, and set the later answers
-  /// aside when `go_on` refuses the first; the default makes them one by one.
-  virtual std::vector<MultiplexAnswer> multiplex_gated(
-      const MultiplexCall& check, const std::vector<MultiplexCall>& then,
-      bool (*go_on)(const MultiplexAnswer&)) {
-    std::vector<MultiplexAnswer> answers{multiplex(check.ax, check.ds_si, check.es_di)};
-    if (!go_on(answers[0])) return answers;
-    for (const MultiplexCall& call : then) {
-      answers.push_back(multiplex(call.ax, call.ds_si, call.es_di));
-    }
-    return answers;
-  }
 };
 
 /// The environment of the host system, for the program's arguments.

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/multiplex_client.h"
+#include "platform/multiplex_client.h"
 #include "platform/multiplex_frame.h"
 
 namespace vandrel::platform {
