@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -469,17 +470,23 @@ class Appender {
 TEST_F(WholeRepliesE2e, MessagesAppendedWhileTheRunEndsAreAnsweredNowOrByTheNextRun) {
   // The run of 20 requests takes some tens of milliseconds; the appends
   // begin at a random moment of it and go on for about as long, so that
-  // their end falls before, into and after the run's end.
+  // their end falls before, into and after the run's end. Where a run takes
+  // longer (under an emulator, several times as long) the moments spread
+  // over the last run's length and half as much again.
   std::vector<std::string> all;
   int later_runs = 0;
-  std::uniform_int_distribution<int> delay_us(0, 40000);
+  int spread_us = 40000;
   for (int round = 0; round < 20; ++round) {
     Requests requests = mixed_requests(1, 20);
     bbs.write("REQDIR.IN", requests.text);
+    auto started = std::chrono::steady_clock::now();
     pid_t pid = bbs.start();
+    std::uniform_int_distribution<int> delay_us(0, spread_us);
     Appender appender(bbs.root() / "REQDIR.IN", 1000 + round * 1000, 60,
                       std::chrono::microseconds(delay_us(random)));
     EXPECT_EQ(wait_for_exit(pid), 0);
+    auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    spread_us = std::max(40000, static_cast<int>(took.count() * 3 / 2));
     appender.join();
     if (bbs.exists("REQDIR.IN")) {  // what came after the deletion
       ++later_runs;
