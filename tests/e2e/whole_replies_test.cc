@@ -12,11 +12,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "support/installation.h"
+#include "support/small_disk.h"
 #include "support/requests.h"
 
 namespace vandrel::testing {
@@ -349,27 +350,6 @@ TEST_F(WholeRepliesE2e, AFileSizeLimitIsAnAbortWith61AndTheBrokenReplyIsTakenBac
   expect_whole(before, requests.calls, "after the limit");
 }
 
-// A tmpfs mounted over the installation for the life of the test.
-class SmallDisk {
- public:
-  SmallDisk(const fs::path& where, const char* size) : where_(where) {
-    std::string options = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  uint64_t free_bytes() const {
-    struct statvfs s;
-    return ::statvfs(where_.c_str(), &s) == 0 ? uint64_t{s.f_bavail} * s.f_frsize : 0;
-  }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-};
-
 TEST_F(WholeRepliesE2e, ADiskThatFillsMidReplyAndIsFreedLeavesOnlyWholeReplies) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   SmallDisk disk(bbs.root(), "16m");
@@ -410,6 +390,41 @@ TEST_F(WholeRepliesE2e, TwoAndThreeRunsAtOnceAnswerEveryRequestWithWholeReplies)
     expect_whole("", requests.calls, std::to_string(runs) + " runs at once");
     EXPECT_TRUE(bbs.exists("VANDREL.LCK")) << "the lock file stays for the next run";
   }
+}
+
+TEST_F(WholeRepliesE2e, ARunWaitsForTheLockWhileTheCommandWordsTakeNone) {
+  Requests requests = mixed_requests(1, 30);
+  bbs.write("REQDIR.IN", requests.text);
+  int held = ::open((bbs.root() / "VANDREL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  pid_t pid = bbs.start();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run went on while another held the lock";
+  EXPECT_FALSE(bbs.exists("REQDIR.OUT"));
+  for (const char* word : {"--check", "--version", "--help"}) {
+    RunResult r = bbs.run({word});
+    EXPECT_GE(r.exit_status, 0) << word << " waited for the lock, or crashed";
+  }
+  ::close(held);  // the other run ends
+  EXPECT_EQ(wait_for_exit(pid), 0);
+  EXPECT_FALSE(bbs.exists("REQDIR.IN"));
+  expect_whole("", requests.calls, "after the wait");
+
+  // A lock whose holder was killed is gone with it.
+  bbs.write("REQDIR.IN", requests.text);
+  pid_t holder = fork();
+  if (holder == 0) {
+    int fd = ::open((bbs.root() / "VANDREL.LCK").c_str(), O_RDWR);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+    ::pause();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(100ms);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  complete_run();
 }
 
 // Appends `count` whole messages to the request file, one write each and a
@@ -455,17 +470,23 @@ class Appender {
 TEST_F(WholeRepliesE2e, MessagesAppendedWhileTheRunEndsAreAnsweredNowOrByTheNextRun) {
   // The run of 20 requests takes some tens of milliseconds; the appends
   // begin at a random moment of it and go on for about as long, so that
-  // their end falls before, into and after the run's end.
+  // their end falls before, into and after the run's end. Where a run takes
+  // longer (under an emulator, several times as long) the moments spread
+  // over the last run's length and half as much again.
   std::vector<std::string> all;
   int later_runs = 0;
-  std::uniform_int_distribution<int> delay_us(0, 40000);
+  int spread_us = 40000;
   for (int round = 0; round < 20; ++round) {
     Requests requests = mixed_requests(1, 20);
     bbs.write("REQDIR.IN", requests.text);
+    auto started = std::chrono::steady_clock::now();
     pid_t pid = bbs.start();
+    std::uniform_int_distribution<int> delay_us(0, spread_us);
     Appender appender(bbs.root() / "REQDIR.IN", 1000 + round * 1000, 60,
                       std::chrono::microseconds(delay_us(random)));
     EXPECT_EQ(wait_for_exit(pid), 0);
+    auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    spread_us = std::max(40000, static_cast<int>(took.count() * 3 / 2));
     appender.join();
     if (bbs.exists("REQDIR.IN")) {  // what came after the deletion
       ++later_runs;

@@ -116,15 +116,14 @@ TEST_F(SettledKeptFiles, EveryChangeIsSeenByTheNextReading) {
   // before the change, so that the watched one is served from memory.
   for (const Case& c : cases) {
     for (KeptFiles* kept : {&unwatched_, &kept_}) {
+      auto read = [&](const std::string& path, const std::string& expected) {
+        return kept == &unwatched_ ? read_kept(*kept, path) : read_once_changed(*kept, path, expected);
+      };
       folder_.write_file("F", "old");
       std::string path = folder_ / "F";
-      for (int i = 0; i < 3; ++i) ASSERT_EQ(read_kept(*kept, path), "old") << c.what;
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(read(path, "old"), "old") << c.what;
       c.change(folder_, path);
-      if (kept == &unwatched_) {
-        EXPECT_EQ(read_kept(*kept, path), c.expected) << c.what;
-      } else {
-        EXPECT_EQ(read_once_changed(*kept, path, c.expected), c.expected) << c.what << ", watched";
-      }
+      EXPECT_EQ(read(path, c.expected), c.expected) << c.what;
     }
   }
 }

@@ -69,6 +69,9 @@ class ChangeWatch {
     bool watchable = false;
   };
   bool start();
+  // Whether the watch works; forgets which paths are watched when the
+  // system dropped a watch since the last look.
+  bool watching();
   void wait_for_events();
   bool add_watches(const std::string& host_path, bool whole_folder);
   bool watch_folder(const std::string& path);
@@ -82,7 +85,7 @@ class ChangeWatch {
   std::unordered_set<std::string> folders_;
   std::unordered_map<std::string, bool> whole_folders_;
   int inotify_fd_ = -1;
-  int stop_pipe_[2] = {-1, -1};  // written to end the thread
+  int stop_fd_ = -1;  // an event counter, raised to end the thread
   bool tried_ = false;
   std::thread thread_;
 };
