@@ -50,7 +50,8 @@ printf '%s\n' "$awk_program" > "$data/outcomes.awk"
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Mean seconds of 3 runs of a command under hyperfine.
 timed() {
-  hyperfine -N --warmup 1 --runs 3 --export-json "$data/h.json" "$1" >/dev/null 2>&1
+  hyperfine -N --warmup 1 --runs 3 --export-json "$data/h.json" "$1" >/dev/null 2>"$data/h.err" ||
+    { cat "$data/h.err" >&2; echo "failed: $1" >&2; exit 1; }
   python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$data/h.json"
 }
 peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ { print $2 }'; }

@@ -2,8 +2,8 @@
 # with their targets): the manual pages, ERROR.DOC (the error numbers, which
 # the abort message sends the sysop to) in the documentation folder, and in
 # share/vandrel the sample installation (ERROR.DOC included), the sample
-# callbook, the batch wrapper for a BBS, the server program for the fbb BBS
-# and the companion's systemd unit.
+# callbook, the batch wrapper for a BBS and the server program for the fbb
+# BBS. The systemd units and the other system files are in system_files.cmake.
 include(GNUInstallDirs)
 
 install(FILES man/vandrel.8 man/callbookd.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
@@ -19,6 +19,3 @@ install(PROGRAMS examples/vandrel-batch.sh DESTINATION ${vandrel_share})
 install(PROGRAMS examples/fbb/vandrel-fbb DESTINATION ${vandrel_share}/fbb)
 install(FILES examples/fbb/vandrel-fbb.conf examples/fbb/fbb.conf.lines
         DESTINATION ${vandrel_share}/fbb)
-if(EXISTS ${PROJECT_SOURCE_DIR}/examples/callbookd.service)
-  install(FILES examples/callbookd.service DESTINATION ${vandrel_share})
-endif()

@@ -96,6 +96,15 @@ std::string_view LineReader::read_line() {
     scanned = end_;
     size_t offset = begin_;
     if (!fill()) {
+      if (patient_ && buffer_) {
+        file_->settle();
+        file_->read_on();
+        file_done_ = false;
+        if (fill()) {
+          scanned = begin_;  // the unread bytes were moved to the front: look at them again
+          continue;
+        }
+      }
       // The last line of the file has no line end.
       std::string_view line(data_ + begin_, end_ - begin_);
       begin_ = end_;
@@ -103,6 +112,20 @@ std::string_view LineReader::read_line() {
     }
     scanned -= offset;  // fill() moved the unread bytes to the front
   }
+}
+
+bool LineReader::at_end_within_message() {
+  if (!at_end()) return false;
+  if (!patient_ || !buffer_) return true;
+  file_->settle();
+  return !read_on();
+}
+
+bool LineReader::read_on() {
+  if (!buffer_) return false;  // bytes held in memory whole do not grow
+  file_->read_on();
+  file_done_ = false;
+  return !at_end();
 }
 
 LineReader open_lines(platform::Env& env, std::string_view path) {

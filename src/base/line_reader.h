@@ -21,6 +21,17 @@ class LineReader {
   std::string_view read_line();
   /// The length of the file in bytes.
   uint64_t length() { return file_->length(); }
+  /// After the end was reached: looks again for bytes appended to the file
+  /// since, and returns whether there are any, to be read next.
+  bool read_on();
+
+  /// Makes the reader patient with a file that someone may be appending
+  /// to: a last line without its line end is only taken as such after a
+  /// moment's wait and another look (see `InputFile::settle`).
+  void wait_for_appends() { patient_ = true; }
+  /// `at_end` for a reader in the middle of a message: a patient reader
+  /// that finds the file ending there waits a moment and looks again.
+  bool at_end_within_message();
 
  private:
   bool fill();
@@ -36,6 +47,7 @@ class LineReader {
   size_t end_ = 0;    // one past the last byte read from the file
   bool file_done_ = false;
   bool skip_lf_ = false;  // the previous line ended in CR; a LF right after belongs to it
+  bool patient_ = false;
 };
 
 /// Opens `path` for reading line by line.

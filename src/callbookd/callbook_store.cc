@@ -36,24 +36,70 @@ void CallbookStore::Finalize::operator()(sqlite3_stmt* statement) const {
 }
 
 CallbookStore::CallbookStore(const std::string& path, Access access) : path_(path) {
-  int flags = access == Access::kLookup ? SQLITE_OPEN_READONLY
-                                        : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  sqlite3* db = nullptr;
-  int status = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-  db_.reset(db);  // SQLite hands back a handle even when the open fails
-  if (status == SQLITE_CANTOPEN && access == Access::kLookup) throw Error(kFileNotFound, path);
-  if (status != SQLITE_OK) fail("cannot open the database");
-  // An import may run while the server answers: wait a little for its
-  // commit rather than fail the lookup.
-  sqlite3_busy_timeout(db_.get(), 1000);
+  open(access);
   if (access == Access::kImport) {
+    // Write-ahead logging lets lookups go on reading the data as it was
+    // while an import writes, and see the new data at its commit. The mode
+    // stays with the file.
+    std::string mode = text_of("PRAGMA journal_mode = WAL");
+    if (mode != "wal") fail("cannot switch to write-ahead logging");
+    exec("PRAGMA synchronous = NORMAL");
+    // The table is made in a transaction of its own, so that a server
+    // started during the first import finds a callbook (empty until then).
     exec("CREATE TABLE IF NOT EXISTS callbook (call TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL)"
          " WITHOUT ROWID");
+    // An import is one transaction: its pages stay in memory until the
+    // commit instead of being written to the log again and again.
+    exec("PRAGMA cache_spill = OFF");
     put_ = prepare(
         "INSERT INTO callbook (call, name) VALUES (?1, ?2)"
         " ON CONFLICT (call) DO UPDATE SET name = excluded.name");
+  } else {
+    exec("PRAGMA query_only = ON");
   }
   find_ = prepare("SELECT name FROM callbook WHERE call = ?1");
+}
+
+void CallbookStore::open(Access access) {
+  // A server opens the file for writing where it may, so that it can keep
+  // the shared memory of the log and tidy the log up when it closes; read
+  // only where it may not.
+  const int flags[] = {
+      access == Access::kLookup ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+      access == Access::kLookup ? SQLITE_OPEN_READONLY : 0,
+  };
+  int status = SQLITE_CANTOPEN;
+  for (int flag : flags) {
+    if (flag == 0) break;
+    sqlite3* db = nullptr;
+    status = sqlite3_open_v2(path_.c_str(), &db, flag, nullptr);
+    db_.reset(db);  // SQLite hands back a handle even when the open fails
+    if (status == SQLITE_OK) break;
+  }
+  if (status == SQLITE_CANTOPEN && access == Access::kLookup) {
+    throw Error(kFileNotFound, path_ + ": no such database");
+  }
+  if (status != SQLITE_OK) fail("cannot open the database");
+  // An import waits for another import to finish; a lookup waits a little
+  // for the rare moment the log is being set up.
+  sqlite3_busy_timeout(db_.get(), access == Access::kImport ? kImportWaitMs : kLookupWaitMs);
+}
+
+std::string CallbookStore::text_of(const char* sql) {
+  Statement statement = prepare(sql);
+  if (sqlite3_step(statement.get()) != SQLITE_ROW) fail(sql);
+  auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+  return text ? text : "";
+}
+
+bool CallbookStore::writer_active(const std::string& path) {
+  sqlite3* raw = nullptr;
+  int status = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  std::unique_ptr<sqlite3, CloseDb> db(raw);
+  if (status != SQLITE_OK) return false;
+  status = sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (status == SQLITE_OK) sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return status == SQLITE_BUSY;
 }
 
 CallbookStore::~CallbookStore() {
@@ -72,9 +118,9 @@ void CallbookStore::exec(const char* sql) {
 
 CallbookStore::Statement CallbookStore::prepare(const char* sql) {
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db_.get(), sql, -1, &statement, nullptr) != SQLITE_OK) {
-    fail("not a callbook database");
-  }
+  int status = sqlite3_prepare_v2(db_.get(), sql, -1, &statement, nullptr);
+  if (status == SQLITE_BUSY) fail("the database is busy");
+  if (status != SQLITE_OK) fail("not a callbook database");
   return Statement(statement);
 }
 
@@ -104,13 +150,20 @@ long long CallbookStore::size() {
 }
 
 void CallbookStore::begin() {
-  exec("BEGIN IMMEDIATE");
+  if (sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    fail("cannot start the import (is another import writing to it?)");
+  }
   in_transaction_ = true;
 }
 
 void CallbookStore::commit() {
   exec("COMMIT");
   in_transaction_ = false;
+  // The log goes back into the database file and is emptied, so that no
+  // copy of the old pages stays beside the file (a sysop may move a new
+  // database into the place of the one being served). Readers in the middle
+  // of a lookup may keep it from being emptied; the next commit does it.
+  sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 }  // namespace vandrel::callbook

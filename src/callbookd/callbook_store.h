@@ -22,7 +22,9 @@ class CallbookStore {
   };
 
   /// Opens the database at `path`. Raises error 53 when a database to look
-  /// up in does not exist, 75 for any other failure of SQLite.
+  /// up in does not exist, 75 for any other failure of SQLite. A database
+  /// opened for an import is put in write-ahead-log mode (lookups read on
+  /// while it writes); one opened for lookups is only read.
   CallbookStore(const std::string& path, Access access);
   ~CallbookStore();
   CallbookStore(const CallbookStore&) = delete;
@@ -34,6 +36,10 @@ class CallbookStore {
   void put(std::string_view call, std::string_view name);
   /// The number of call signs stored.
   long long size();
+
+  /// Whether an import (or another writer) is writing to the database at
+  /// `path` right now.
+  static bool writer_active(const std::string& path);
 
   /// Starts a transaction: puts until `commit` are made all at once, or not
   /// at all when the store is destroyed first.
@@ -49,6 +55,13 @@ class CallbookStore {
   };
   using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
+  /// How long an import waits for another one to finish, and a lookup for
+  /// a moment when the database cannot be read.
+  static constexpr int kImportWaitMs = 10'000;
+  static constexpr int kLookupWaitMs = 500;
+
+  void open(Access access);
+  std::string text_of(const char* sql);
   void exec(const char* sql);
   Statement prepare(const char* sql);
   [[noreturn]] void fail(std::string_view what);

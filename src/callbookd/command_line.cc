@@ -10,6 +10,7 @@ const char kUsage[] =
     "usage: callbookd serve  --db FILE [--mux N] [--dir DIR]\n"
     "       callbookd import --db FILE [--uls EN.dat]... [CSV]...\n"
     "       callbookd query  [--mux N] [--dir DIR] [--repeat K] CALL...\n"
+    "       callbookd --help | --version\n"
     "The socket is DIR/N.sock; DIR defaults to $SAMAPI_DIR, else /run/samapi, and N to 153.\n";
 
 namespace {
@@ -47,7 +48,7 @@ void check(const Command& command) {
   if ((command.kind == Kind::kServe || command.kind == Kind::kImport) && command.db.empty()) {
     wrong("--db FILE is needed");
   }
-  if (command.kind == Kind::kImport && command.csv_files.empty() && command.uls_files.empty()) {
+  if (command.kind == Kind::kImport && command.files.empty()) {
     wrong("nothing to import: name CSV files or --uls EN.dat");
   }
   if (command.kind == Kind::kQuery && command.calls.empty()) wrong("name a call sign to look up");
@@ -58,8 +59,13 @@ void check(const Command& command) {
 Command parse_command_line(const std::vector<std::string>& args) {
   using Kind = Command::Kind;
   Command command;
-  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") return command;
+  if (args.empty()) wrong("no command given");
   const std::string& word = args[0];
+  if (word == "--help" || word == "-h" || word == "help") return command;
+  if (word == "--version" || word == "-V" || word == "version") {
+    command.kind = Kind::kVersion;
+    return command;
+  }
   if (word == "serve") command.kind = Kind::kServe;
   else if (word == "import") command.kind = Kind::kImport;
   else if (word == "query") command.kind = Kind::kQuery;
@@ -71,8 +77,10 @@ Command parse_command_line(const std::vector<std::string>& args) {
     const std::string& arg = rest.take();
     bool option = !options_end && arg.size() > 1 && arg[0] == '-';
     bool serving = command.kind != Kind::kImport;
-    if (!option) {
-      (command.kind == Kind::kImport ? command.csv_files : command.calls).push_back(arg);
+    if (!option && command.kind == Kind::kImport) {
+      command.files.push_back({ImportFile::Format::kCsv, arg});
+    } else if (!option) {
+      command.calls.push_back(arg);
     } else if (arg == "--") {
       options_end = true;
     } else if (arg == "--db" && command.kind != Kind::kQuery) {
@@ -82,7 +90,7 @@ Command parse_command_line(const std::vector<std::string>& args) {
     } else if (arg == "--dir" && serving) {
       command.dir = rest.value_of(arg);
     } else if (arg == "--uls" && command.kind == Kind::kImport) {
-      command.uls_files.push_back(rest.value_of(arg));
+      command.files.push_back({ImportFile::Format::kUls, rest.value_of(arg)});
     } else if (arg == "--repeat" && command.kind == Kind::kQuery) {
       command.repeat = whole_number(arg, rest.value_of(arg), 1, 10'000'000);
     } else {

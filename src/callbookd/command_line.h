@@ -4,6 +4,7 @@
 //   callbookd serve  --db FILE [--mux N] [--dir DIR]
 //   callbookd import --db FILE [--uls EN.dat]... [CSV]...
 //   callbookd query  [--mux N] [--dir DIR] [--repeat K] CALL...
+//   callbookd --help | --version
 //
 // `query` makes the name lookup exactly as vandrel does, through the socket,
 // for a sysop to check the setup (and for timing, with --repeat).
@@ -17,20 +18,27 @@ namespace vandrel::callbook {
 /// The usage text, for --help and for a wrong command line.
 extern const char kUsage[];
 
+/// A file to import, in the order of the command line (later files win).
+struct ImportFile {
+  enum class Format { kCsv, kUls };
+  Format format = Format::kCsv;
+  std::string path;
+  bool operator==(const ImportFile&) const = default;
+};
+
 struct Command {
-  enum class Kind { kHelp, kServe, kImport, kQuery };
+  enum class Kind { kHelp, kVersion, kServe, kImport, kQuery };
   Kind kind = Kind::kHelp;
   std::string db;
   std::optional<unsigned> mux;      ///< 1 to 255
   std::optional<std::string> dir;   ///< the folder of the sockets
-  std::vector<std::string> csv_files;
-  std::vector<std::string> uls_files;
+  std::vector<ImportFile> files;
   std::vector<std::string> calls;
   long repeat = 1;
 };
 
 /// The command that the arguments (without the program name) give. Raises
-/// error 5 with a line on what is wrong.
+/// error 5 with a line on what is wrong, also for no arguments at all.
 Command parse_command_line(const std::vector<std::string>& args);
 
 }  // namespace vandrel::callbook

@@ -1,12 +1,18 @@
 #include "callbookd/commands.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <cstdio>
 #include <fstream>
 
 #include "callbookd/callbook_store.h"
+#include "callbookd/import_progress.h"
 #include "callbookd/importer.h"
 #include "callbookd/query_env.h"
+#include "callbookd/served_callbook.h"
 #include "callbookd/server.h"
 #include "lookup/multiplex_number.h"
 #include "lookup/sender_name_lookup.h"
@@ -18,8 +24,15 @@ namespace {
 
 std::ifstream open_input(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(kFileNotFound, path);
+  if (!in) throw Error(kFileNotFound, path + ": cannot be read: " + std::strerror(errno));
   return in;
+}
+
+std::optional<uint64_t> size_of(const std::string& path) {
+  std::error_code error;
+  auto size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return size;
 }
 
 void report(const std::string& path, const ImportCount& count) {
@@ -28,28 +41,55 @@ void report(const std::string& path, const ImportCount& count) {
   std::printf("\n");
 }
 
+ImportCount import_file(CallbookStore& store, const ImportFile& file, ImportProgress& progress) {
+  std::ifstream in = open_input(file.path);
+  progress.start(file.path, in, size_of(file.path));
+  auto note = [&progress](long long stored) { progress.update(stored); };
+  bool uls = file.format == ImportFile::Format::kUls;
+  ImportCount count = uls ? import_uls(store, in, note) : import_csv(store, in, file.path, note);
+  progress.clear();
+  if (in.bad()) throw Error(kDeviceIoError, file.path + ": read error");
+  return count;
+}
+
+// What a sysop is told of a last line without a line end.
+void tell_cut_line(const ImportFile& file, long long line) {
+  bool uls = file.format == ImportFile::Format::kUls;
+  std::fprintf(stderr, "callbookd: %s line %lld: the last line has no line end; %s\n",
+               file.path.c_str(), line,
+               uls ? "the file looks cut short, and the line was left out"
+                   : "stored as it stands (is the file whole?)");
+}
+
 }  // namespace
 
 void run_serve(const Command& command) {
-  CallbookStore store(command.db, CallbookStore::Access::kLookup);
+  ServedCallbook callbook(command.db);
   ServeOptions options;
   options.mux = command.mux.value_or(lookup::kDefaultMultiplexNumber);
   options.socket_path = platform::multiplex_socket_path(socket_dir_from(command.dir), options.mux);
-  serve(options, [&store](std::string_view call) { return store.find(call); });
+  options.refresh = [&callbook](Refresh how) { callbook.refresh(how); };
+  serve(options, [&callbook](std::string_view call) { return callbook.find(call); });
 }
 
 void run_import(const Command& command) {
   CallbookStore store(command.db, CallbookStore::Access::kImport);
+  ImportProgress progress(standard_error_is_terminal());
   store.begin();
-  for (const std::string& path : command.csv_files) {
-    std::ifstream in = open_input(path);
-    report(path, import_csv(store, in, path));
-    if (in.bad()) throw Error(kDeviceIoError, path);
-  }
-  for (const std::string& path : command.uls_files) {
-    std::ifstream in = open_input(path);
-    report(path, import_uls(store, in));
-    if (in.bad()) throw Error(kDeviceIoError, path);
+  // In the order given, so that a later file wins for a call sign that two
+  // files hold.
+  for (const ImportFile& file : command.files) {
+    ImportCount count = import_file(store, file, progress);
+    report(file.path, count);
+    if (count.cut_line) tell_cut_line(file, *count.cut_line);
+    if (count.stored == 0) {
+      bool uls = file.format == ImportFile::Format::kUls;
+      throw Error(kIllegalFunctionCall,
+                  file.path + ": no row stored" +
+                      (uls ? " (is it an EN.dat file of the ULS licence data?)"
+                           : " (is it a CSV file of call,name rows?)") +
+                      "; nothing of this import was stored");
+    }
   }
   store.commit();
   std::printf("%s: %lld call signs\n", command.db.c_str(), store.size());

@@ -47,6 +47,7 @@ bool CsvReader::next(std::vector<std::string>& fields) {
     int c = in_.get();
     if (c == kEnd || c == '\n' || c == '\r') {
       fields.push_back(std::move(field));
+      cut_ = c == kEnd;
       if (c != kEnd) finish_line_end(c);
       return true;
     }

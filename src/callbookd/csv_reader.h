@@ -26,6 +26,9 @@ class CsvReader {
 
   /// The line on which the record last read begins, counted from 1.
   int line() const { return record_line_; }
+  /// Whether the record last read ended with the input rather than with a
+  /// line end.
+  bool last_record_cut() const { return cut_; }
 
  private:
   bool read_quoted(std::string& field);
@@ -38,6 +41,7 @@ class CsvReader {
   int line_ = 1;
   int record_line_ = 0;
   bool started_ = false;
+  bool cut_ = false;
 };
 
 }  // namespace vandrel::callbook

@@ -20,9 +20,16 @@ bool is_empty_line(const std::vector<std::string>& fields) {
   return fields.size() == 1 && fields[0].empty();
 }
 
+constexpr long long kProgressEvery = 16384;
+
+void note(const ProgressNote& progress, long long stored) {
+  if (progress && stored % kProgressEvery == 0) progress(stored);
+}
+
 }  // namespace
 
-ImportCount import_csv(CallbookStore& store, std::istream& in, const std::string& source) {
+ImportCount import_csv(CallbookStore& store, std::istream& in, const std::string& source,
+                       const ProgressNote& progress) {
   CsvReader reader(in, source);
   ImportCount count;
   std::vector<std::string> fields;
@@ -39,14 +46,23 @@ ImportCount import_csv(CallbookStore& store, std::istream& in, const std::string
     if (!call) throw Error(kIllegalFunctionCall, where() + "no usable call sign");
     store.put(*call, normal_name(fields[1]));
     ++count.stored;
+    note(progress, count.stored);
+    if (reader.last_record_cut()) count.cut_line = reader.line();
   }
   return count;
 }
 
-ImportCount import_uls(CallbookStore& store, std::istream& in) {
+ImportCount import_uls(CallbookStore& store, std::istream& in, const ProgressNote& progress) {
   ImportCount count;
   std::string line;
+  long long number = 0;
   while (std::getline(in, line)) {
+    ++number;
+    if (in.eof()) {  // the line ended with the file, not with a line end
+      count.cut_line = number;
+      ++count.skipped;
+      break;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     auto entry = parse_uls_line(line);
     auto call = entry ? normal_call(entry->call) : std::nullopt;
@@ -57,6 +73,7 @@ ImportCount import_uls(CallbookStore& store, std::istream& in) {
     }
     store.put(*call, name);
     ++count.stored;
+    note(progress, count.stored);
   }
   return count;
 }

@@ -11,29 +11,53 @@
 #include "callbookd/commands.h"
 #include "platform/error.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// A failure in plain words: what it concerns and what went wrong, as the
+// place that raised it put it; the condition of its number only when it
+// said nothing more.
+std::string plain_words(const vandrel::Error& error) {
+  if (!error.detail().empty()) return error.detail();
+  return std::string(vandrel::error_condition(error.number()));
+}
+
+int run(const vandrel::callbook::Command& command) {
   using vandrel::callbook::Command;
+  switch (command.kind) {
+    case Command::Kind::kHelp:
+      std::fputs(vandrel::callbook::kUsage, stdout);
+      return 0;
+    case Command::Kind::kVersion:
+      std::printf("callbookd %s\n", CALLBOOKD_VERSION);
+      return 0;
+    case Command::Kind::kServe:
+      vandrel::callbook::run_serve(command);
+      return 0;
+    case Command::Kind::kImport:
+      vandrel::callbook::run_import(command);
+      return 0;
+    case Command::Kind::kQuery:
+      return vandrel::callbook::run_query(command);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  vandrel::callbook::Command command;
   try {
-    Command command = vandrel::callbook::parse_command_line(
-        std::vector<std::string>(argv + 1, argv + argc));
-    switch (command.kind) {
-      case Command::Kind::kHelp:
-        std::fputs(vandrel::callbook::kUsage, stdout);
-        return 0;
-      case Command::Kind::kServe:
-        vandrel::callbook::run_serve(command);
-        return 0;
-      case Command::Kind::kImport:
-        vandrel::callbook::run_import(command);
-        return 0;
-      case Command::Kind::kQuery:
-        return vandrel::callbook::run_query(command);
-    }
+    command = vandrel::callbook::parse_command_line(args);
   } catch (const vandrel::Error& e) {
-    std::fprintf(stderr, "callbookd: %s\n", e.what());
-    if (e.number() == vandrel::kIllegalFunctionCall && std::string(e.what()).find(" line ") == std::string::npos) {
-      std::fputs(vandrel::callbook::kUsage, stderr);
-    }
+    std::fprintf(stderr, "callbookd: %s; see callbookd --help\n", plain_words(e).c_str());
+    if (args.empty()) std::fputs(vandrel::callbook::kUsage, stderr);
+    return 1;
+  }
+  try {
+    return run(command);
+  } catch (const vandrel::Error& e) {
+    std::fprintf(stderr, "callbookd: %s\n", plain_words(e).c_str());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "callbookd: out of memory\n");
   }

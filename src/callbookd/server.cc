@@ -1,19 +1,19 @@
 #include "callbookd/server.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <list>
 #include <vector>
 
 #include "callbookd/os_error.h"
+#include "callbookd/serve_signals.h"
 #include "callbookd/socket_listener.h"
-#include "callbookd/stop_signals.h"
 #include "platform/error.h"
 
 namespace vandrel::callbook {
@@ -22,90 +22,166 @@ namespace {
 namespace frame = platform::frame;
 using Clock = std::chrono::steady_clock;
 
-// Limits that keep one misbehaving client from holding the server: a client
-// silent this long is dropped, and beyond this many connections new ones
-// wait in the listen queue.
-constexpr auto kIdleLimit = std::chrono::seconds(10);
-constexpr size_t kMaxClients = 256;
+constexpr auto kTick = std::chrono::seconds(1);
+constexpr size_t kReadSize = 4096;
 
 struct Client {
-  explicit Client(int socket) : fd(socket), last_heard(Clock::now()) {}
+  explicit Client(int socket) : fd(socket), last_progress(Clock::now()) {}
   ~Client() { ::close(fd); }
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
   int fd;
-  std::string received;
-  std::string to_send;
-  Clock::time_point last_heard;
-  bool done = false;  // to be closed
+  std::string received;  // the start of a request frame
+  std::string to_send;   // answers not yet taken
+  Clock::time_point last_progress;
+  bool writing = false;  // waiting to send rather than to receive
+  bool done = false;     // to be closed
+  std::list<Client>::iterator self;  // its place among the clients
 };
+
+// The connections the process may keep: the limit of open files, raised to
+// its hard limit, less a few for the database and the listener.
+size_t connection_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 64;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kMaxConnections + 32);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur <= 48) return 16;
+  return std::min<size_t>(kMaxConnections, static_cast<size_t>(limit.rlim_cur) - 32);
+}
 
 class Server {
  public:
   Server(const ServeOptions& options, const NameFinder& find_name)
-      : options_(options), find_name_(find_name), listener_(options.socket_path) {}
+      : options_(options), find_name_(find_name), listener_(options.socket_path),
+        max_clients_(connection_limit()) {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) raise_os_error(errno, "epoll_create1");
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = nullptr;  // the listener
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_.fd(), &event) != 0) {
+      int error = errno;
+      ::close(epoll_);
+      raise_os_error(error, "epoll_ctl");
+    }
+  }
+  ~Server() {
+    clients_.clear();
+    ::close(epoll_);
+  }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
 
-  void run(const StopSignals& stop) {
+  void run(ServeSignals& signals) {
     std::fprintf(stderr, "callbookd: answering multiplex number %u on %s\n", options_.mux,
                  listener_.path().c_str());
-    std::vector<pollfd> waits;
-    while (!stop.stop_requested()) {
-      waits.clear();
-      if (clients_.size() < kMaxClients) waits.push_back({listener_.fd(), POLLIN, 0});
-      for (const Client& client : clients_) {
-        waits.push_back({client.fd, static_cast<short>(client.to_send.empty() ? POLLIN : POLLOUT), 0});
+    std::vector<epoll_event> events(64);
+    auto next_tick = Clock::now() + kTick;
+    while (!signals.stop_requested()) {
+      int ready = ::epoll_pwait(epoll_, events.data(), static_cast<int>(events.size()),
+                                static_cast<int>(kTick / std::chrono::milliseconds(1)),
+                                signals.wait_mask());
+      if (ready < 0 && errno != EINTR) raise_os_error(errno, "epoll_pwait");
+      bool listener_ready = false;
+      for (int i = 0; i < ready; ++i) {
+        auto* client = static_cast<Client*>(events[static_cast<size_t>(i)].data.ptr);
+        if (client == nullptr) {
+          listener_ready = true;
+        } else {
+          serve_client(*client, events[static_cast<size_t>(i)].events);
+        }
       }
-      timespec tick{1, 0};  // wakes up to drop idle clients
-      int ready = ::ppoll(waits.data(), waits.size(), &tick, stop.wait_mask());
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        raise_os_error(errno, "ppoll");
+      // Closing waits until every event of the round is handled: a later
+      // event may name a client closed earlier in the round.
+      drop_finished();
+      if (listener_ready) accept_clients();
+      if (signals.take_reopen_request()) refresh(Refresh::kReopen);
+      if (Clock::now() >= next_tick) {
+        next_tick = Clock::now() + kTick;
+        drop_idle();
+        refresh(Refresh::kIfReplaced);
       }
-      handle(waits);
     }
     std::fprintf(stderr, "callbookd: stopped\n");
   }
 
  private:
-  void handle(const std::vector<pollfd>& waits) {
-    size_t next = 0;
-    bool accepting = clients_.size() < kMaxClients;
-    if (accepting && (waits[next++].revents & POLLIN)) accept_clients();
-    auto now = Clock::now();
-    // The clients accepted just now come last and have no entry yet.
-    auto client = clients_.begin();
-    for (; next < waits.size(); ++next, ++client) {
-      if (waits[next].revents & POLLIN) receive(*client);
-      if (waits[next].revents & (POLLERR | POLLHUP | POLLNVAL)) client->done = true;
-      if (!client->to_send.empty()) send_some(*client);
-      if (now - client->last_heard > kIdleLimit) client->done = true;
-    }
-    clients_.remove_if([](const Client& c) { return c.done; });
+  void serve_client(Client& client, uint32_t events) {
+    if (client.done) return;
+    if (events & EPOLLIN) receive(client);
+    if (events & EPOLLOUT) send_some(client);
+    if ((events & (EPOLLERR | EPOLLHUP)) && !(events & EPOLLIN)) client.done = true;
+    settle(client);
+  }
+
+  // After a receive or a send: a client with answers to take is waited on
+  // for sending only, so that one that reads nothing cannot make it keep
+  // more; one with none is waited on for its next request.
+  void settle(Client& client) {
+    if (client.done) return;
+    bool writing = !client.to_send.empty();
+    if (writing == client.writing) return;
+    client.writing = writing;
+    epoll_event event{};
+    event.events = writing ? EPOLLOUT : EPOLLIN;
+    event.data.ptr = &client;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, client.fd, &event) != 0) client.done = true;
   }
 
   void accept_clients() {
-    while (clients_.size() < kMaxClients) {
+    for (;;) {
       int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;  // none waiting, or a client that already left
+      if (fd < 0) {
+        // EMFILE and the like: the connections are let wait in the listen
+        // queue until the next round rather than spun on.
+        return;
+      }
+      if (clients_.size() >= max_clients_) make_room();
+      Client& client = clients_.emplace_back(fd);
+      client.self = std::prev(clients_.end());
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.ptr = &client;
+      if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        clients_.pop_back();
+        continue;
+      }
       // A client sends its request right after connecting: reading at once
       // usually finds it and saves a round through the wait.
-      receive(clients_.emplace_back(fd));
-      if (!clients_.back().to_send.empty()) send_some(clients_.back());
+      receive(client);
+      settle(client);
+      if (client.done) clients_.pop_back();
     }
   }
 
+  // Full: the connection silent the longest goes. The list keeps the
+  // clients in the order they were last heard from.
+  void make_room() {
+    if (!clients_.empty()) clients_.pop_front();
+  }
+
   void receive(Client& client) {
-    char chunk[4096];
+    char chunk[kReadSize];
     ssize_t got = ::recv(client.fd, chunk, sizeof chunk, 0);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (got <= 0) {
       client.done = true;
       return;
     }
-    client.last_heard = Clock::now();
+    heard(client);
     client.received.append(chunk, static_cast<size_t>(got));
     answer_complete_requests(client);
+    if (!client.to_send.empty()) send_some(client);
+  }
+
+  void heard(Client& client) {
+    client.last_progress = Clock::now();
+    clients_.splice(clients_.end(), clients_, client.self);
   }
 
   void answer_complete_requests(Client& client) {
@@ -139,24 +215,48 @@ class Server {
   void send_some(Client& client) {
     ssize_t sent = ::send(client.fd, client.to_send.data(), client.to_send.size(), MSG_NOSIGNAL);
     if (sent < 0) {
-      if (errno != EAGAIN && errno != EINTR) client.done = true;
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) client.done = true;
       return;
     }
     client.to_send.erase(0, static_cast<size_t>(sent));
+    heard(client);
+  }
+
+  void drop_finished() {
+    clients_.remove_if([](const Client& c) { return c.done; });
+  }
+
+  void drop_idle() {
+    auto now = Clock::now();
+    clients_.remove_if([now](const Client& c) {
+      bool under_way = !c.received.empty() || !c.to_send.empty();
+      return now - c.last_progress > (under_way ? kStallLimit : kIdleLimit);
+    });
+  }
+
+  void refresh(Refresh how) {
+    if (!options_.refresh) return;
+    try {
+      options_.refresh(how);
+    } catch (const Error& error) {
+      std::fprintf(stderr, "callbookd: %s\n", error.what());
+    }
   }
 
   const ServeOptions& options_;
   const NameFinder& find_name_;
   SocketListener listener_;
-  std::list<Client> clients_;
+  size_t max_clients_;
+  int epoll_ = -1;
+  std::list<Client> clients_;  // the one heard from longest ago first
 };
 
 }  // namespace
 
 void serve(const ServeOptions& options, const NameFinder& find_name) {
-  StopSignals stop;  // first, so that the socket is gone before a late signal acts
+  ServeSignals signals;  // first, so that the socket is gone before a late signal acts
   Server server(options, find_name);
-  server.run(stop);
+  server.run(signals);
 }
 
 }  // namespace vandrel::callbook

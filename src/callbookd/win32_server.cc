@@ -27,10 +27,9 @@ namespace {
 namespace frame = platform::frame;
 using Clock = std::chrono::steady_clock;
 
-// A client silent this long is dropped; this many clients are served at
-// once, more wait until an instance is free (the lookup's client waits for
-// one). Every instance and the stop event must fit one wait.
-constexpr auto kIdleLimit = std::chrono::seconds(10);
+// A client silent for kIdleLimit (server.h) is dropped; this many clients
+// are served at once, more wait until an instance is free (the lookup's
+// client waits for one). Every instance and the stop event must fit one wait.
 constexpr size_t kInstances = 32;
 constexpr DWORD kTickMs = 1000;
 constexpr DWORD kBufferSize = 4096;
@@ -243,6 +242,18 @@ void serve(const ServeOptions& options, const NameFinder& find_name) {
     }
   };
 
+  // A database file replaced while served is opened again (where the host
+  // tells file numbers); a failure is told and the service goes on.
+  auto refresh = [&options] {
+    if (!options.refresh) return;
+    try {
+      options.refresh(Refresh::kIfReplaced);
+    } catch (const Error& error) {
+      std::fprintf(stderr, "callbookd: %s\n", error.what());
+    }
+  };
+  auto next_tick = Clock::now() + std::chrono::milliseconds(kTickMs);
+
   std::vector<HANDLE> waits;
   for (const auto& instance : instances) waits.push_back(instance->event());
   waits.push_back(stop_event);
@@ -256,6 +267,10 @@ void serve(const ServeOptions& options, const NameFinder& find_name) {
     for (const auto& instance : instances) {
       if (::WaitForSingleObject(instance->event(), 0) == WAIT_OBJECT_0) instance->advance(answer);
       instance->drop_if_idle();
+    }
+    if (Clock::now() >= next_tick) {
+      next_tick = Clock::now() + std::chrono::milliseconds(kTickMs);
+      refresh();
     }
   }
   instances.clear();

@@ -1,13 +1,13 @@
 #include "intake/not_recognized_reply.h"
 
 #include "reply/reply.h"
-#include "base/line_writer.h"
+#include "reply/reply_file.h"
 
 namespace vandrel {
 
 void ReplyNotRecognized(Run& run, const RequestMessage& request, const MessageSettings& settings) {
   run.values.request_status = "Not recognized";
-  LineWriter out = append_lines(run.env, reply_file_for(run, settings));
+  ReplyFile out(run, reply_file_for(run, settings));
   out.write_line(reply_header_line(run, request));
   out.write_line("Not recognized > " + request.Subject);
   if (request.SenderName.size() >= 2) {

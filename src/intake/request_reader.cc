@@ -24,17 +24,6 @@ std::string home_bbs_of(std::string_view routing_line) {
   return std::string(rest);
 }
 
-bool is_blank_line(std::string_view line) {
-  std::string_view rest = text::trim_leading_blanks(line);
-  return rest.empty() || static_cast<unsigned char>(rest.front()) < 32;
-}
-
-bool begins_with_end(std::string_view line) {
-  std::string_view rest = text::trim_leading_blanks(line);
-  return rest.size() >= 3 && rest[0] == '/' && text::upper(rest[1]) == 'E' &&
-         text::upper(rest[2]) == 'X';
-}
-
 RequestReader::RequestReader(LineReader& in, NameLookup lookup, std::string& latest_subject)
     : in_(in), lookup_(std::move(lookup)), latest_subject_(latest_subject) {}
 
@@ -52,6 +41,7 @@ std::optional<RequestMessage> RequestReader::ReadRequest() {
   RequestMessage message;
   if (!find_header(message.SenderCall)) return std::nullopt;
   lookup_(message.SenderCall, message.SenderName);
+  in_.at_end_within_message();  // an append under way may still bring the subject
   message.Subject = text::to_upper(in_.read_line());
   latest_subject_ = message.Subject;
   read_routing_and_body(message);
@@ -64,14 +54,15 @@ std::optional<RequestMessage> RequestReader::ReadRequest() {
 // first routing line (newest first, so the last one names the home BBS);
 // without, it is the first body line.
 void RequestReader::read_routing_and_body(RequestMessage& message) {
+  in_.at_end_within_message();
   std::string_view line = in_.read_line();
-  while (is_blank_line(line) && !in_.at_end()) line = in_.read_line();
+  while (is_blank_line(line) && !in_.at_end_within_message()) line = in_.read_line();
 
   bool body_follows = true;
   if (text::holds(line, "@")) {
     last_routing_.assign(line);
     body_follows = false;
-    while (!in_.at_end()) {
+    while (!in_.at_end_within_message()) {
       line = in_.read_line();
       if (begins_with_end(line) || !text::holds(line, "R:")) {
         body_follows = true;
@@ -82,7 +73,7 @@ void RequestReader::read_routing_and_body(RequestMessage& message) {
     message.HomeBbs = home_bbs_of(last_routing_);
   }
   if (!body_follows || begins_with_end(line)) return;
-  while (!in_.at_end()) {
+  while (!in_.at_end_within_message()) {
     if (begins_with_end(in_.read_line())) return;
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "reply/message_lines.h"
 #include "reply/request_message.h"
 #include "base/line_reader.h"
 
@@ -44,12 +45,5 @@ std::optional<std::string_view> header_call(std::string_view line);
 /// The home BBS named by a routing line: the text after its first "@" up to
 /// the next blank, without one leading ":" and trailing control characters.
 std::string home_bbs_of(std::string_view routing_line);
-
-/// Whether a line counts as blank: empty, or its first character after the
-/// leading blanks is a control character.
-bool is_blank_line(std::string_view line);
-
-/// Whether a line begins with "/EX" in any case after its leading blanks.
-bool begins_with_end(std::string_view line);
 
 }  // namespace vandrel

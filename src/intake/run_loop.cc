@@ -5,6 +5,7 @@
 #include "intake/subject_words.h"
 #include "intake/answer_request.h"
 #include "intake/activity_log.h"
+#include "platform/error.h"
 
 namespace vandrel {
 
@@ -25,15 +26,39 @@ void dispatch(Run& run, const RequestMessage& request, const MessageSettings& se
   }
 }
 
-void run_loop(Run& run, const NameLookup& lookup) {
-  LineReader in = open_lines(run.env, run.values.request_file);
-  RequestReader reader(in, lookup, run.values.last_subject);
-  while (std::optional<RequestMessage> request = reader.ReadRequest()) {
+void stop_if_asked(Run& run) {
+  std::string signal = run.env.stop_signal();
+  if (!signal.empty()) throw Error(kStoppedBySignal, signal);
+}
+
+RequestFile::RequestFile(Run& run, const NameLookup& lookup)
+    : run_(run),
+      in_(open_lines(run.env, run.values.request_file)),
+      reader_(in_, lookup, run.values.last_subject) {
+  in_.wait_for_appends();
+}
+
+// A stop is taken between two requests only, so that it never breaks off a
+// reply: the one under way is finished (a matter of milliseconds) first.
+void RequestFile::answer_to_end() {
+  for (;;) {
+    stop_if_asked(run_);
+    std::optional<RequestMessage> request = reader_.ReadRequest();
+    if (!request) return;
     request->SubjectWords = SplitSubject(request->Subject);
-    MessageSettings settings = work_out_settings(run, request->ReturnAddress);
-    dispatch(run, *request, settings);
-    log_request(run, request->ReturnAddress, request->Subject);
+    MessageSettings settings = work_out_settings(run_, request->ReturnAddress);
+    dispatch(run_, *request, settings);
+    log_request(run_, request->ReturnAddress, request->Subject);
   }
+}
+
+void run_loop(Run& run, RequestFile& requests) {
+  do {
+    requests.answer_to_end();
+    // The request file is the only copy of the requests until their replies
+    // are on stable storage: a power cut after its deletion must not lose both.
+    run.env.sync_written_files();
+  } while (requests.read_on());
 }
 
 }  // namespace vandrel

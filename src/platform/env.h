@@ -42,6 +42,15 @@ class InputFile {
   /// in place instead of reading; null otherwise. The bytes last as long as
   /// the file object.
   virtual const std::string* held_bytes() { return nullptr; }
+  /// Lets the next read look past the end found so far: someone may have
+  /// appended to the file since (a BBS that adds requests while the run
+  /// answers them).
+  virtual void read_on() {}
+  /// Waits a moment, so that an append to the file that may be under way
+  /// (the file seems to end in the middle of a message) can finish: a
+  /// writer's bytes reach a reader a page at a time. The default does not
+  /// wait.
+  virtual void settle() {}
 };
 
 /// A file opened for writing at its end. Writes are unbuffered: callers that
@@ -57,6 +66,12 @@ class OutputFile {
   virtual void sync() = 0;
   /// Closes the file; raises when the close reports a failure.
   virtual void close() = 0;
+  /// Takes back everything written through this object: a regular file
+  /// opened for appending is cut to the length it had at the open, so that
+  /// a message broken off half way does not stay in it. Returns the number
+  /// of bytes taken back (0 for a file that is no regular file, whose bytes
+  /// are gone already). Raises when the cut fails.
+  virtual uint64_t take_back() { return 0; }
 };
 
 /// A file opened for reading and writing at byte positions (counted from 0).
@@ -68,7 +83,15 @@ class RawFile {
   virtual std::string read_at(uint64_t offset, size_t size) = 0;
   /// Writes `bytes` at `offset`, overwriting what stands there.
   virtual void write_at(uint64_t offset, std::string_view bytes) = 0;
+  /// Cuts the file to `length` bytes.
+  virtual void truncate(uint64_t length) = 0;
   virtual void close() = 0;
+};
+
+/// The run lock of an installation, held from its taking until it goes.
+class RunLock {
+ public:
+  virtual ~RunLock() = default;
 };
 
 /// The lengths of files of one folder, for a caller that asks for many of
@@ -136,10 +159,25 @@ enum class PathKind {
 /// What a folder is used for, for `Env::folder_allows`.
 enum class FolderAccess { kRead, kWrite };
 
-/// The operating system as the program sees it.
-class Env {
+/// The little of the system that reaches the callsign database program:
+/// the environment (which names the program's multiplex number) and the
+/// multiplex call. The name lookup needs nothing more, so `callbookd query`
+/// makes it over this alone.
+class MultiplexHost {
  public:
-  virtual ~Env() = default;
+  virtual ~MultiplexHost() = default;
+  /// The value of an environment variable; empty text when it is not set.
+  virtual std::string get_env(std::string_view name) = 0;
+  /// Calls the resident program with multiplex number AH of `ax`, handing
+  /// it the DS:SI bytes and the ES:DI buffer. When no program answers, AX and
+  /// the buffer come back unchanged (so the presence check fails).
+  virtual MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) = 0;
+};
+
+/// The operating system as the program sees it (with `get_env` and
+/// `multiplex` of `MultiplexHost`).
+class Env : public MultiplexHost {
+ public:
 
   // Files. Opening raises 53 for a missing file, 76 for a missing folder or
   // an unknown drive, 70 when access is denied, and so on (error.h).
@@ -166,6 +204,12 @@ class Env {
   /// caller then reads the file with `open_read` and writes it with
   /// `open_raw`.
   virtual std::unique_ptr<RawFile> open_existing_raw(std::string_view /*path*/) { return nullptr; }
+  /// Opens an existing regular file for reading and writing at positions,
+  /// to mend its end. Null when there is nothing the program may mend: the
+  /// file is missing, is no regular file (a named pipe to the BBS's
+  /// importer), or may not be both read and written. The default mends
+  /// nothing.
+  virtual std::unique_ptr<RawFile> open_to_mend(std::string_view /*path*/) { return nullptr; }
   /// The length in bytes of a file, as if it were opened for reading.
   virtual uint64_t file_length(std::string_view path) = 0;
   /// The lengths of files in `folder` (a path that ends with a separator,
@@ -212,20 +256,33 @@ class Env {
   /// on Windows it is a drive of the machine.) Doubles may keep this answer.
   virtual std::string drive_problem(char /*drive*/) { return {}; }
 
+  // One run at a time, and an end on request.
+
+  /// Takes the run lock: an exclusive lock that the system holds on the lock
+  /// file `path` (created when missing) for this process, and lets go of
+  /// when the process ends, however it ends. Waits while another process
+  /// holds it. Raises as an open does when the file can be neither made nor
+  /// opened, and the stop error (kStoppedBySignal) when a stop signal comes
+  /// while it waits. The default, for doubles, locks nothing.
+  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/) {
+    return std::make_unique<RunLock>();
+  }
+  /// From here on the stop signals (SIGTERM, SIGINT and SIGHUP; Ctrl-C and
+  /// Ctrl-Break on Windows) no longer end the process at once: the first one
+  /// is noted for `stop_signal`, so that the run can end at a point of its
+  /// choosing, as an abort. The default, for doubles, catches nothing.
+  virtual void catch_stop_signals() {}
+  /// The name of the first stop signal caught ("SIGTERM"), or empty text.
+  virtual std::string stop_signal() { return {}; }
+
   // The rest of the machine.
 
   virtual ClockReading now() = 0;
   /// The program's arguments joined with one blank each.
   virtual std::string command_tail() = 0;
-  /// The value of an environment variable; empty text when it is not set.
-  virtual std::string get_env(std::string_view name) = 0;
   /// The available memory of the machine in bytes.
   virtual uint64_t free_memory() = 0;
   virtual Console& console() = 0;
-  /// Calls the resident program with multiplex number AH of `ax`, handing
-  /// it the DS:SI bytes and the ES:DI buffer. When no program answers, AX and
-  /// the buffer come back unchanged (so the presence check fails).
-  virtual MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) = 0;
 };
 
 /// The environment of the host system, for the program's arguments.

@@ -42,6 +42,7 @@ std::string_view error_condition(int number) {
     case kDiskMediaError: return "disk-media error";
     case kPathFileAccessError: return "path or file access error";
     case kPathNotFound: return "path not found";
+    case kStoppedBySignal: return "stopped by a signal";
     default: return "unknown error";
   }
 }

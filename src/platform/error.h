@@ -33,6 +33,9 @@ enum ErrorNumber : int {
   kDiskMediaError = 72,
   kPathFileAccessError = 75,
   kPathNotFound = 76,
+  /// Not one of the run-time system's: the run was told to stop by a signal,
+  /// which the detail names.
+  kStoppedBySignal = 300,
 };
 
 /// A numbered error with a note on what it concerns (usually a path).

@@ -14,7 +14,7 @@ Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& s
       request(request_),
       settings(settings_),
       trailer_text(std::move(trailer_text_)),
-      out_(append_lines(run_.env, reply_file_for(run_, settings_))) {
+      out_(run_, reply_file_for(run_, settings_)) {
   if (has_name()) PartCount = static_cast<numbers::Number>(request.SenderName.size() + 40);
   write_line(reply_header_line(run, request));
 }

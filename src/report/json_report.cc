@@ -63,7 +63,7 @@ std::string json_report(const ReportData& data) {
                        (data.days.empty() ? "null" : quoted(iso_date(data.days.front().day))) +
                        ", \"last\": " +
                        (data.days.empty() ? "null" : quoted(iso_date(data.days.back().day))) +
-                       ", \"days\": " + std::to_string(data.days.size()) + "}";
+                       ", \"days\": " + std::to_string(period_days(data)) + "}";
   member("period", period);
   member("dates_asked", "{\"since\": " + date_or_null(data.since) +
                             ", \"until\": " + date_or_null(data.until) + "}");
@@ -114,6 +114,12 @@ std::string json_report(const ReportData& data) {
   member("phrases_finding_nothing",
          data.unfound_phrases.checked ? counted("phrase", data.unfound_phrases.list, "  ")
                                       : std::string("null"));
+  // Of the different phrases asked, how many the index files were searched for.
+  member("phrases_searched",
+         data.unfound_phrases.checked
+             ? "{\"asked\": " + std::to_string(data.unfound_phrases.asked) +
+                   ", \"searched\": " + std::to_string(data.unfound_phrases.tried) + "}"
+             : std::string("null"));
   member("listings_finding_nothing", counted("listing", data.listings_none, "  "));
   member("requesters", counted("call", data.requesters, "  "));
   member("home_bbses", counted("bbs", data.home_bbses, "  "), true);

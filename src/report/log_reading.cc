@@ -67,6 +67,16 @@ void read_log(platform::Env& env, std::string_view path, UsageFigures& figures) 
   figures.files.push_back(std::move(summary));
 }
 
+std::optional<Setup> installation_setup(platform::Env& env) {
+  try {
+    env.open_read(kSetupFileName);
+  } catch (const Error& e) {
+    if (e.number() == kFileNotFound) return std::nullopt;
+    throw;
+  }
+  return load_setup(env);
+}
+
 std::vector<std::string> installation_logs(platform::Env& env, const Setup& setup) {
   std::string current = setup.vandhome_dir + std::string(kActivityLog);
   std::vector<std::string> rotated;

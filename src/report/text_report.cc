@@ -85,7 +85,7 @@ void write_period(Writer& out, const ReportData& data) {
   } else {
     out.line("Vandrel activity from " + iso_date(data.days.front().day) + " to " +
              iso_date(data.days.back().day) + " (" +
-             plural(data.days.size(), "day", "days") + ")");
+             plural(static_cast<uint64_t>(period_days(data)), "day", "days") + ")");
   }
   if (data.since || data.until)
     out.line("Dates asked for: " + (data.since ? iso_date(*data.since) : std::string("any")) +
@@ -102,7 +102,9 @@ void write_days(Writer& out, const ReportData& data) {
   for (const ReportDay& day : data.days) most = std::max(most, day.counts.total());
   char average[32];
   std::snprintf(average, sizeof average, "%.1f",
-                data.days.empty() ? 0.0 : static_cast<double>(data.records) / data.days.size());
+                data.days.empty() ? 0.0
+                                  : static_cast<double>(data.records) /
+                                        static_cast<double>(period_days(data)));
   out.line();
   out.line("Requests: " + std::to_string(data.records) + " in all, " + average + " a day");
   out.heading("Requests per day");
@@ -154,7 +156,7 @@ void write_odd_lines(Writer& out, const ReportData& data) {
                    : std::string()));
   for (const OddLine& odd : data.odd_samples) {
     std::string place = shown(odd.file, 40) + ":" + std::to_string(odd.line_number) + ": ";
-    out.line("  " + place + shown(odd.text, 78 - std::min<size_t>(place.size(), 50)));
+    out.line("  " + place + shown(odd.text, std::max<size_t>(78 - place.size(), 8)));
   }
 }
 
@@ -169,8 +171,11 @@ std::string text_report(const ReportData& data, size_t top) {
   out.counted_list("Areas asked for that do not exist", data.unknown_areas);
   out.counted_list("Search phrases most asked", data.phrases);
   if (data.unfound_phrases.checked) {
-    out.counted_list("Search phrases that find nothing in today's index files",
-                     data.unfound_phrases.list);
+    const UnfoundPhrases& unfound = data.unfound_phrases;
+    out.counted_list("Search phrases that find nothing in today's index files", unfound.list);
+    if (unfound.tried < unfound.asked)
+      out.line("  (the " + std::to_string(unfound.tried) + " most asked of " +
+               std::to_string(unfound.asked) + " phrases searched for)");
   } else {
     out.heading("Search phrases that find nothing");
     out.line("  (not checked: start vandrel-report in the installation's folder)");

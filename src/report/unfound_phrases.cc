@@ -1,6 +1,7 @@
 #include "report/unfound_phrases.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,41 +14,66 @@ namespace {
 // Bytes searched in all, over every phrase tried: a few seconds at most on
 // the largest index files, while small ones let every phrase be tried.
 constexpr uint64_t kSearchBudget = uint64_t{16} << 30;
+constexpr size_t kChunk = 1 << 20;
 
-// The bytes of every area's INDEX, one after the other. A phrase holds no
-// line end, so a match never spans two lines or two files. An index that
-// cannot be read contributes nothing, as it does to the search.
-std::string index_text(platform::Env& env, const Setup& setup) {
-  std::string all;
-  std::vector<char> buffer(256 * 1024);
-  for (const DirectoryEntry& area : setup.directories) {
-    try {
-      auto file = env.open_read(area.path + "INDEX");
-      while (size_t got = file->read(buffer.data(), buffer.size())) all.append(buffer.data(), got);
-    } catch (const Error&) {
-    }
-    all += '\n';
+// The phrases tried and what is known of them so far.
+class PhraseTrial {
+ public:
+  explicit PhraseTrial(const std::vector<Counted>& phrases) : found_(phrases.size(), false) {
+    for (const Counted& phrase : phrases)
+      matchers_.push_back(phrase.first.empty()
+                              ? nullptr
+                              : std::make_unique<services::PhraseMatcher>(phrase.first));
   }
-  return all;
+
+  // Looks for every phrase not found yet in `text`, whole lines of an index.
+  // A phrase holds no line end, so a match never spans two lines.
+  void search(std::string_view text) {
+    for (size_t i = 0; i < matchers_.size(); ++i) {
+      if (found_[i]) continue;
+      // An empty phrase matches every line that is not empty.
+      found_[i] = matchers_[i] ? matchers_[i]->find(text) != services::PhraseMatcher::npos
+                               : text.find_first_not_of("\r\n") != std::string_view::npos;
+    }
+  }
+  bool found(size_t i) const { return found_[i]; }
+
+ private:
+  std::vector<std::unique_ptr<services::PhraseMatcher>> matchers_;
+  std::vector<bool> found_;
+};
+
+// Streams one INDEX through the trial in chunks that end at a line end. An
+// index that cannot be read contributes nothing, as it does to the search.
+void search_index(platform::Env& env, const std::string& path, PhraseTrial& trial) {
+  try {
+    auto file = env.open_read(path);
+    std::string chunk;
+    std::vector<char> buffer(kChunk);
+    while (size_t got = file->read(buffer.data(), buffer.size())) {
+      chunk.append(buffer.data(), got);
+      size_t last_end = chunk.find_last_of("\r\n");
+      if (last_end == std::string::npos) continue;  // a line longer than a chunk
+      trial.search(std::string_view(chunk).substr(0, last_end));
+      chunk.erase(0, last_end + 1);
+    }
+    trial.search(chunk);
+  } catch (const Error&) {
+  }
 }
 
-bool found(std::string_view text, std::string_view phrase) {
-  // An empty phrase matches every line that is not empty.
-  if (phrase.empty()) return text.find_first_not_of("\r\n") != std::string_view::npos;
-  return services::PhraseMatcher(phrase).find(text) != services::PhraseMatcher::npos;
+uint64_t index_bytes(platform::Env& env, const Setup& setup) {
+  uint64_t total = 0;
+  for (const DirectoryEntry& area : setup.directories) {
+    try {
+      total += env.file_length(area.path + "INDEX");
+    } catch (const Error&) {
+    }
+  }
+  return total;
 }
 
 }  // namespace
-
-std::optional<Setup> installation_setup(platform::Env& env) {
-  try {
-    env.open_read(kSetupFileName);
-  } catch (const Error& e) {
-    if (e.number() == kFileNotFound) return std::nullopt;
-    throw;
-  }
-  return load_setup(env);
-}
 
 UnfoundPhrases unfound_phrases(platform::Env& env, const Setup& setup, const CountTable& phrases,
                                size_t top) {
@@ -55,13 +81,16 @@ UnfoundPhrases unfound_phrases(platform::Env& env, const Setup& setup, const Cou
   result.checked = true;
   result.asked = phrases.distinct();
   if (phrases.distinct() == 0) return result;
-  std::string text = index_text(env, setup);
-  const uint64_t tries = std::max<uint64_t>(top, kSearchBudget / std::max<size_t>(text.size(), 1));
-  for (Counted& phrase : phrases.top(0)) {
-    if (result.list.size() >= top || result.tried >= tries) break;
-    ++result.tried;
-    if (!found(text, phrase.first)) result.list.push_back(std::move(phrase));
-  }
+  // As many of the most asked phrases as the budget allows, each searched
+  // for in every index during one reading of them.
+  const uint64_t bytes = std::max<uint64_t>(index_bytes(env, setup), 1);
+  const size_t tries = static_cast<size_t>(std::max<uint64_t>(top, kSearchBudget / bytes));
+  std::vector<Counted> candidates = phrases.top(tries);
+  result.tried = candidates.size();
+  PhraseTrial trial(candidates);
+  for (const DirectoryEntry& area : setup.directories) search_index(env, area.path + "INDEX", trial);
+  for (size_t i = 0; i < candidates.size() && result.list.size() < top; ++i)
+    if (!trial.found(i)) result.list.push_back(std::move(candidates[i]));
   return result;
 }
 

@@ -6,8 +6,6 @@
 // as they are today, which is what a sysop deciding which files to add
 // wants to know.
 
-#include <optional>
-
 #include "platform/env.h"
 #include "report/count_table.h"
 #include "report/report_data.h"
@@ -15,13 +13,9 @@
 
 namespace vandrel::report {
 
-/// The setup file of the installation in the current folder; nothing when
-/// there is none. Raises the error of a setup file that cannot be loaded.
-std::optional<Setup> installation_setup(platform::Env& env);
-
 /// The `top` most asked of `phrases` that no index file of `setup`'s areas
-/// holds. Phrases are tried from the most asked down, as many as a bounded
-/// amount of searching allows.
+/// holds. The most asked phrases are tried, as many as a bounded amount of
+/// searching allows, in one streaming pass over the index files.
 UnfoundPhrases unfound_phrases(platform::Env& env, const Setup& setup, const CountTable& phrases,
                                size_t top);
 

@@ -18,8 +18,9 @@ void try_step(Step step) {
 
 }  // namespace
 
-std::string error_message_for(int number) {
+std::string error_message_for(int number, std::string_view detail) {
   switch (number) {
+    case kStoppedBySignal: return "Stopped by " + std::string(detail.empty() ? "a signal" : detail);
     case kOutOfStringSpace: return "System out of STRING SPACE";
     case kBadFileName: return "(Fatal error) Check for trailing\\ in vandhome_dir = & rerun Vandset.EXE";
     case kPathNotFound: return "Path not found, run Vandset.EXE & check your installation";
@@ -29,9 +30,9 @@ std::string error_message_for(int number) {
   }
 }
 
-void abort_run(Run& run, int number) {
+void abort_run(Run& run, int number, std::string_view detail) {
   platform::Console& console = run.env.console();
-  const std::string message = error_message_for(number);
+  const std::string message = error_message_for(number, detail);
   try_step([&] { console.bell(); });
   try_step([&] {
     LineWriter out = append_lines(run.env, "ERROR.LOG");
@@ -46,6 +47,19 @@ void abort_run(Run& run, int number) {
   try_step([&] { console.write("*** Vandrel ***  Execution ERROR, program aborting ", true); });
   try_step([&] { console.write("Type of error > " + message, false); });
   try_step([&] { console.place_cursor(run.values.saved_cursor); });
+}
+
+void log_repair(Run& run, std::string_view file, std::string_view what) {
+  try_step([&] {
+    platform::ClockReading clock = run.env.now();
+    LineWriter out = append_lines(run.env, "ERROR.LOG");
+    out.write_line("*** Vandrel *** Repair of a reply file )");
+    out.write_line("File > " + std::string(file));
+    out.write_line("Repair > " + std::string(what));
+    out.write_line("Date > " + clock.date + " " + clock.time);
+    out.write_line(kRuleLine);
+    out.close();
+  });
 }
 
 void report_setup_error(platform::Env& env) {

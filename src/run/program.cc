@@ -12,21 +12,33 @@
 namespace vandrel {
 namespace {
 
+// The lock file of the installation, in the current folder: one run at a
+// time works there. It is a file of its own, not the folder, which the
+// wrappers lock while they run the program.
+constexpr std::string_view kRunLockFile = "VANDREL.LCK";
+
 // Runs `stretch` under a handler: numbered errors and exhausted memory
-// (error 7) go to `on_error` with their number; returns whether it ended well.
+// (error 7) go to `on_error` with their number and detail; returns whether
+// it ended well.
 template <typename Stretch, typename OnError>
 bool handled(Stretch stretch, OnError on_error) {
   int number = 0;
+  std::string detail;
   try {
     stretch();
     return true;
   } catch (const Error& e) {
     number = e.number();
+    detail = e.detail();
   } catch (const std::bad_alloc&) {
     number = kOutOfMemory;
   }
-  on_error(number);
+  on_error(number, detail);
   return false;
+}
+
+bool request_file_readable(platform::Env& env, const FileNames& names) {
+  return handled([&] { env.open_read(names.request_file); }, [](int, const std::string&) {});
 }
 
 FileNames request_and_reply_files(platform::Env& env) {
@@ -37,12 +49,14 @@ FileNames request_and_reply_files(platform::Env& env) {
   return names;
 }
 
-void closing_sequence(Run& run) {
+// The replies are on stable storage when it starts (the run loop saw to
+// that). Messages appended while the end status line was shown are still
+// answered: after the last look at the file's end nothing is left before
+// its deletion that could wait.
+void closing_sequence(Run& run, RequestFile& requests) {
   show_end_status(run);
   run.env.console().place_cursor(run.values.saved_cursor);
-  // The request file is the only copy of the requests until their replies
-  // are on stable storage: a power cut after the deletion must not lose both.
-  run.env.sync_written_files();
+  while (requests.read_on()) run_loop(run, requests);
   run.env.remove_file(run.values.request_file);
   prune_logs(run);
   run.env.console().place_cursor(run.values.saved_cursor);
@@ -55,17 +69,32 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   platform::CursorPosition saved = console.cursor();
   if (saved.row == 24) saved.row = 25;  // row 24 carries the status lines
   FileNames names = request_and_reply_files(env);
-
-  bool readable = handled([&] { env.open_read(names.request_file); }, [](int) {});
-  if (!readable) {
+  if (!request_file_readable(env, names)) {
     console.place_cursor(saved);  // the quiet end: nothing shown, nothing written
     return 0;
   }
 
+  // From here a stop signal ends the run as an abort, at a point where no
+  // reply is half written.
+  env.catch_stop_signals();
   Run run{env, {}, {}};
-  auto abort = [&](int number) { abort_run(run, number); };
+  run.values.saved_cursor = saved;
+  run.values.record_repair = [&run](std::string_view file, std::string_view what) {
+    log_repair(run, file, what);
+  };
+  auto abort = [&](int number, const std::string& detail) { abort_run(run, number, detail); };
+  // One run at a time: a second one waits here for the first to end. By
+  // then the first has normally answered the request file and deleted it,
+  // and the second ends quietly.
+  std::unique_ptr<platform::RunLock> lock;
+  if (!handled([&] { lock = env.lock_run(kRunLockFile); }, abort)) return 0;
+  names = request_and_reply_files(env);
+  if (!request_file_readable(env, names)) {
+    console.place_cursor(saved);
+    return 0;
+  }
+
   if (!handled([&] {
-        run.values.saved_cursor = saved;
         run.values.request_file = names.request_file;
         run.values.reply_file = names.reply_file;
         run.values.signature_line = make_signature_line();
@@ -77,14 +106,15 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   if (!handled([&] {
         run.setup = load_setup(env);
         show_start_status(run);
-      }, [&](int) { report_setup_error(env); })) {
+      }, [&](int, const std::string&) { report_setup_error(env); })) {
     return 0;
   }
 
   prepare_logs(run);
   handled([&] {
-    run_loop(run, lookup);
-    closing_sequence(run);
+    RequestFile requests(run, lookup);
+    run_loop(run, requests);
+    closing_sequence(run, requests);
   }, abort);
   return 0;
 }

@@ -12,8 +12,14 @@
 namespace vandrel::services {
 
 /// Which search loop a matcher runs. `Fastest` picks the widest vector unit
-/// of the machine; the others exist so that tests can check every loop.
-enum class MatcherEngine { Fastest, Sse2, Plain };
+/// of the machine (AVX2 or SSE2 on x86, NEON on ARM; eight bytes in a plain
+/// word where the build knows none); the others exist so that tests can check
+/// every loop.
+enum class MatcherEngine { Fastest, Sse2, Neon, Words, Plain };
+
+/// Whether this build on this machine has the loop `engine`; a matcher asked
+/// for one it lacks runs the plain loop.
+bool engine_available(MatcherEngine engine);
 
 class PhraseMatcher {
  public:

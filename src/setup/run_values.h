@@ -3,6 +3,8 @@
 // subsystem. Only `request_status`, the latest activity record and the
 // latest subject change while requests are answered.
 
+#include <functional>
+#include <set>
 #include <string>
 
 #include "platform/env.h"
@@ -27,6 +29,12 @@ struct RunValues {
   /// The subject of the request most recently read.
   std::string last_subject;
   platform::CursorPosition saved_cursor;
+  /// The reply and hold files whose end this run has looked at (and mended
+  /// if need be) before its first reply to them.
+  std::set<std::string> mended_files;
+  /// Records a mend of a reply or hold file: the file, and what was done,
+  /// with how many bytes. The run's start points it at ERROR.LOG.
+  std::function<void(std::string_view file, std::string_view what)> record_repair;
 };
 
 /// Everything a request is answered with: the system, the run values and

@@ -166,5 +166,35 @@ batch_run || fail "the run after the lock exits $?"
 [ "$(replies)" = 7 ] || fail "the waiting replies go with the next run, found $(replies)"
 unset VANDREL_IMPORT_LOCK VANDREL_IMPORT_WAIT
 
+# The program's own run lock is a file of its own (VANDREL.LCK), not the
+# folder the wrapper locks, so the two never wait on each other: a run
+# through the wrapper ends in time with both held, and vandrel started by
+# hand while the wrapper's lock stands runs all the same. While another
+# vandrel holds the program's lock, the wrapper's run waits for it and then
+# answers everything.
+fresh
+timeout 60 "$batch" "$base/bbs" "$base/spool/REQDIR.EXP" "$base/spool/REQDIR.IMP" >/dev/null 2>&1 ||
+  fail "a run through the wrapper, with both locks, exits $? (124: it hung)"
+[ "$(replies)" = 7 ] || fail "with both locks: 7 replies expected, found $(replies)"
+[ -e "$base/bbs/VANDREL.LCK" ] || fail "vandrel made no lock file of its own"
+fresh
+cp "$base/spool/REQDIR.EXP" "$base/bbs/REQDIR.IN"
+exec 8<"$base/bbs"
+flock 8
+(cd "$base/bbs" && timeout 60 "$VANDREL" >/dev/null 2>&1) || fail "vandrel under the wrapper's lock exits $? (124: it hung)"
+exec 8<&-
+[ -e "$base/bbs/REQDIR.IN" ] && fail "vandrel under the wrapper's lock left its requests"
+fresh
+flock "$base/bbs/VANDREL.LCK" sleep 2 &
+holder=$!
+sleep 0.5
+started=$(date +%s%N)
+timeout 60 "$batch" "$base/bbs" "$base/spool/REQDIR.EXP" "$base/spool/REQDIR.IMP" >/dev/null 2>&1 ||
+  fail "a run that waited for the program's lock exits $?"
+waited=$((($(date +%s%N) - started) / 1000000))
+wait "$holder"
+[ "$waited" -ge 1000 ] || fail "the run did not wait for the program's lock (${waited} ms)"
+[ "$(replies)" = 7 ] || fail "after the wait: 7 replies expected, found $(replies)"
+
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "batch wrapper: all cases passed"

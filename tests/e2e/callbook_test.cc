@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -36,7 +37,7 @@ const std::string kHome = "Q9BBS.#RGN.ST.CTY";
 // at the end of the test at the latest.
 class Server {
  public:
-  Server(const std::vector<std::string>& args, const fs::path& log) {
+  Server(const std::vector<std::string>& args, const fs::path& log, const fs::path& cwd = {}) {
     std::vector<std::string> argv_text = {CALLBOOKD_EXE};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -44,6 +45,7 @@ class Server {
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(out, 1);
       dup2(out, 2);
@@ -52,34 +54,42 @@ class Server {
     }
   }
   ~Server() {
-    if (pid_ > 0) stop(SIGKILL);
+    if (pid_ > 0 && !reaped_) stop(SIGKILL);
   }
 
   /// Sends `signal` and waits for the end; the exit status, or -1 when the
   /// signal ended the process.
   int stop(int signal) {
-    kill(pid_, signal);
+    if (pid_ > 0 && !reaped_) kill(pid_, signal);
     return wait();
   }
-  /// Waits for the end, at most ten seconds.
+  /// Waits for the end, at most twenty seconds.
   int wait() {
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (running()) {
       if (std::chrono::steady_clock::now() > deadline) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
+        waitpid(pid_, &status_, 0);
+        reaped_ = true;
         break;
       }
       std::this_thread::sleep_for(2ms);
     }
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
-  bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  bool running() const {
+    if (pid_ <= 0 || reaped_) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == 0) return true;
+    reaped_ = true;
+    return false;
+  }
+  int signal(int number) const { return pid_ > 0 && !reaped_ ? kill(pid_, number) : -1; }
 
  private:
   pid_t pid_ = -1;
+  mutable int status_ = 0;
+  mutable bool reaped_ = false;
 };
 
 int connect_to(const fs::path& socket_path) {
@@ -370,6 +380,235 @@ TEST_F(Callbook, ServingAMissingDatabaseFails) {
   EXPECT_NE(run.exit_status, 0);
   EXPECT_NE(run.err.find("missing.db"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(bbs.root() / "missing.db"));
+}
+
+// --- daily operation: a stalled companion, busy sockets, refreshes ---
+
+using Clock = std::chrono::steady_clock;
+
+std::string query_out(const Installation& bbs, const fs::path& sockets, const std::string& call) {
+  return bbs.run_program(CALLBOOKD_EXE, {"query", "--dir", sockets.string(), call}).out;
+}
+
+// Whether `query` gives `expected` within `limit`.
+bool query_comes_to(const Installation& bbs, const fs::path& sockets, const std::string& call,
+                    const std::string& expected, std::chrono::seconds limit) {
+  for (auto deadline = Clock::now() + limit; Clock::now() < deadline;
+       std::this_thread::sleep_for(50ms)) {
+    if (query_out(bbs, sockets, call) == expected) return true;
+  }
+  return false;
+}
+
+TEST_F(Callbook, AStoppedCompanionCostsOneTimeoutARun) {
+  if (!vandrel_uses_this_socket()) GTEST_SKIP() << "the program under test uses no socket";
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  write_catalogue_setup();
+  std::string requests;
+  for (int i = 0; i < 12; ++i) requests += request("Q1AAA", "w");
+  bbs.write("REQDIR.IN", requests);
+  ASSERT_EQ(server->signal(SIGSTOP), 0);
+  auto start = Clock::now();
+  RunResult run = run_vandrel();
+  auto took = Clock::now() - start;
+  server->signal(SIGCONT);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  std::string out = bbs.read("REQDIR.OUT");
+  EXPECT_EQ(occurrences(out, "Accepted > W"), 12u) << "every request is answered";
+  EXPECT_EQ(occurrences(out, "Hello,"), 0u);
+  // One timeout of two seconds for the run, not one a request (24 s).
+  EXPECT_LT(took, 6s);
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+// The run's one connection carries the lookups of every request.
+TEST_F(Callbook, EveryRequestOfARunIsLookedUp) {
+  if (!vandrel_uses_this_socket()) GTEST_SKIP() << "the program under test uses no socket";
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  write_catalogue_setup();
+  std::string requests;
+  for (int i = 0; i < 30; ++i) requests += request(i % 2 ? "q1aaa" : "Q9ZZZ", "w");
+  bbs.write("REQDIR.IN", requests);
+  RunResult run = run_vandrel({{"SAMAPI_DIR", sockets().string()}});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  std::string out = bbs.read("REQDIR.OUT");
+  EXPECT_EQ(occurrences(out, "SP Q1AAA@" + kHome + " < REQDIR\r\nAccepted > W\r\nHello, John Smith here"), 15u);
+  EXPECT_EQ(occurrences(out, "SP Q9ZZZ@" + kHome + " < REQDIR\r\nAccepted > W\r\nDatabases"), 15u);
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+TEST_F(Callbook, IdleAndStalledClientsDoNotHoldUpALiveOne) {
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  std::vector<int> idle;
+  for (int i = 0; i < 300; ++i) {
+    int fd = connect_to(sockets() / "153.sock");
+    ASSERT_GE(fd, 0) << "connection " << i;
+    idle.push_back(fd);
+  }
+  // One that sent half a request, and one that asks and never reads.
+  ASSERT_EQ(send(idle[0], "SAM1\x00\x99", 6, MSG_NOSIGNAL), 6);
+  std::string record = std::string("\x04\0\0\0\0?Q1AAA", 11) + std::string(500, ' ') + '\0';
+  std::string lookup = std::string("SAM1\x01\x99\xFC\x01\0\0", 10) + record +
+                       std::string("\x58\x02\0\0", 4) + std::string(600, ' ');
+  for (int i = 0; i < 64; ++i) send(idle[1], lookup.data(), lookup.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+
+  RunResult query = bbs.run_program(
+      CALLBOOKD_EXE, {"query", "--dir", sockets().string(), "--repeat", "100", "Q1AAA"});
+  EXPECT_EQ(query.exit_status, 0) << query.err;
+  EXPECT_EQ(query.out.substr(0, query.out.find('\n') + 1), "Q1AAA: John Smith\n") << query.out;
+
+  // The stalled ones are dropped after a short time.
+  for (int fd : {idle[0], idle[1]}) {
+    pollfd entry{fd, POLLRDHUP, 0};
+    char sink[65536];
+    auto deadline = Clock::now() + 8s;
+    bool closed = false;
+    while (!closed && Clock::now() < deadline) {
+      if (poll(&entry, 1, 100) > 0) {
+        closed = (entry.revents & (POLLRDHUP | POLLHUP)) != 0;
+        if (!closed) while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {}
+      }
+    }
+    EXPECT_TRUE(closed) << "a stalled client was kept";
+  }
+  for (int fd : idle) close(fd);
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+TEST_F(Callbook, SighupAndAReplacedDatabaseAreTakenWhileServing) {
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  ASSERT_EQ(query_out(bbs, sockets(), "Q1AAA"), "Q1AAA: John Smith\n");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(server->signal(SIGHUP), 0);
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(server->running()) << "SIGHUP ended the server";
+    EXPECT_EQ(query_out(bbs, sockets(), "Q1AAA"), "Q1AAA: John Smith\n");
+  }
+
+  // A new database, made beside it and moved into its place.
+  bbs.write("new.csv", crlf({"call,name", "Q1AAA,Jane Doe"}));
+  std::string fresh = (bbs.root() / "new.db").string();
+  ASSERT_EQ(bbs.run_program(CALLBOOKD_EXE, {"import", "--db", fresh, "new.csv"}).exit_status, 0);
+  fs::rename(fresh, db());
+  EXPECT_TRUE(query_comes_to(bbs, sockets(), "Q1AAA", "Q1AAA: Jane Doe\n", 5s))
+      << file_text(log());
+  EXPECT_EQ(query_out(bbs, sockets(), "Q3CCC"), "Q3CCC: (no name)\n");
+  EXPECT_TRUE(server->running());
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+// A callbook of `rows` call signs Q0X000000 and up, with Q1AAA among them.
+void write_large_csv(const Installation& bbs, const std::string& name, int rows, const std::string& q1aaa) {
+  std::string text = "call,name\r\n";
+  text.reserve(static_cast<size_t>(rows) * 24);
+  char line[64];
+  for (int i = 0; i < rows; ++i) {
+    std::snprintf(line, sizeof line, "Q%dX%06d,Name %d\r\n", i % 10, i, i);
+    text += line;
+    if (i == rows / 2) text += "Q1AAA," + q1aaa + "\r\n";
+  }
+  bbs.write(name, text);
+}
+
+TEST_F(Callbook, LookupsGoOnDuringALargeImport) {
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  write_large_csv(bbs, "large.csv", 600000, "John Smith");
+  Server import({"import", "--db", db(), "large.csv"}, bbs.root() / "import.log", bbs.root());
+  int asked = 0, during = 0;
+  while (import.running()) {
+    std::string answer = query_out(bbs, sockets(), "Q1AAA");
+    bool still = import.running();
+    ++asked;
+    if (still) ++during;
+    EXPECT_EQ(answer, "Q1AAA: John Smith\n") << "lookup " << asked;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_EQ(import.wait(), 0) << file_text(bbs.root() / "import.log");
+  EXPECT_GT(during, 0) << "the import ended before a lookup was made";
+  EXPECT_EQ(query_out(bbs, sockets(), "Q5X000005"), "Q5X000005: Name 5\n");
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+TEST_F(Callbook, AServerStartedDuringAnImportServes) {
+  write_large_csv(bbs, "large.csv", 600000, "John Smith");
+  std::string fresh = (bbs.root() / "fresh.db").string();
+  Server import({"import", "--db", fresh, "large.csv"}, bbs.root() / "import.log", bbs.root());
+  for (auto deadline = Clock::now() + 10s; !fs::exists(fresh) && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(1ms);
+  }
+  Server server({"serve", "--db", fresh, "--dir", sockets().string()}, log());
+  EXPECT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  EXPECT_EQ(import.wait(), 0) << file_text(bbs.root() / "import.log");
+  EXPECT_TRUE(server.running()) << file_text(log());
+  EXPECT_EQ(query_out(bbs, sockets(), "Q1AAA"), "Q1AAA: John Smith\n");
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+TEST_F(Callbook, ImportsGoInCommandLineOrderAndTellWhatWentWrong) {
+  bbs.write("override.csv", "call,name\r\nQ1AAA,Override\r\n");
+  bbs.write("EN.dat",
+            "EN|1|||Q1AAA|L|L1|SMITH, JOHN|FROMULS|Q|SMITH\r\n"
+            "EN|2|||Q4DDD|L|L1|\"DOE\", \"JO\"|\"JO\"|Q|DOE\r\n"
+            "EN|3|||Q5EEE|L|L1|CUT, OFF|CU");
+  std::string file = (bbs.root() / "order.db").string();
+  RunResult first = bbs.run_program(CALLBOOKD_EXE,
+                                    {"import", "--db", file, "--uls", "EN.dat", "override.csv"});
+  EXPECT_EQ(first.exit_status, 0) << first.err;
+  EXPECT_EQ(first.out, "EN.dat: 2 stored, 1 skipped\noverride.csv: 1 stored\n" + file + ": 2 call signs\n");
+  EXPECT_EQ(first.err, "callbookd: EN.dat line 3: the last line has no line end; the file looks "
+                       "cut short, and the line was left out\n");
+  RunResult second = bbs.run_program(CALLBOOKD_EXE,
+                                     {"import", "--db", file, "override.csv", "--uls", "EN.dat"});
+  EXPECT_EQ(second.exit_status, 0) << second.err;
+
+  std::vector<std::string> args = {"serve", "--db", file, "--dir", (bbs.root() / "s2").string()};
+  fs::create_directory(bbs.root() / "s2");
+  Server order_server(args, log());
+  ASSERT_TRUE(answers_soon(bbs.root() / "s2" / "153.sock")) << file_text(log());
+  EXPECT_EQ(query_out(bbs, bbs.root() / "s2", "Q1AAA"), "Q1AAA: Fromuls\n") << "the later file wins";
+  // Quotes in ULS names are kept as the file has them.
+  EXPECT_EQ(query_out(bbs, bbs.root() / "s2", "Q4DDD"), "Q4DDD: \"jo\"\n");
+  EXPECT_EQ(order_server.stop(SIGTERM), 0);
+
+  // A file that stores nothing (a CSV given as EN.dat) fails the import,
+  // and nothing of it is kept.
+  RunResult wrong = bbs.run_program(CALLBOOKD_EXE,
+                                    {"import", "--db", file, "override.csv", "--uls", "callbook.csv"});
+  EXPECT_EQ(wrong.exit_status, 1);
+  EXPECT_NE(wrong.err.find("callbook.csv: no row stored"), std::string::npos) << wrong.err;
+  EXPECT_EQ(wrong.err.find("error 5"), std::string::npos) << wrong.err;
+}
+
+TEST_F(Callbook, VersionHelpAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;
+    std::string err_start;
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "callbookd ", ""},
+      {{"--help"}, 0, "usage: callbookd", ""},
+      {{}, 1, "", "callbookd: no command given; see callbookd --help\nusage:"},
+      {{"--frob"}, 1, "", "callbookd: unknown command '--frob'; see callbookd --help\n"},
+      {{"serve"}, 1, "", "callbookd: --db FILE is needed; see callbookd --help\n"},
+      {{"import", "--db", db(), "missing.csv"}, 1, "", "callbookd: missing.csv: cannot be read"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = bbs.run_program(CALLBOOKD_EXE, c.args);
+    std::string shown = c.args.empty() ? "(nothing)" : c.args[0];
+    EXPECT_EQ(run.exit_status, c.status) << shown;
+    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start) << shown << ": " << run.out;
+    EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start) << shown << ": " << run.err;
+    if (c.err_start.empty()) {
+      EXPECT_EQ(run.err, "") << shown;
+    }
+  }
 }
 
 }  // namespace

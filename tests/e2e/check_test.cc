@@ -406,7 +406,9 @@ TEST(Check, ACompanionAnsweringIsNoNote) {
   make_area_folders(bbs);
   const std::string sockets = (bbs.root() / "sockets").string();
   const std::string db = (bbs.root().parent_path() / "callbook.db").string();
-  ASSERT_EQ(bbs.run_program(CALLBOOKD_EXE, {"import", "--db", db, "/dev/null"}).exit_status, 0);
+  bbs.write("callbook.csv", "call,name\r\nQ1AAA,Ann\r\n");
+  const std::string csv = (bbs.root() / "callbook.csv").string();
+  ASSERT_EQ(bbs.run_program(CALLBOOKD_EXE, {"import", "--db", db, csv}).exit_status, 0);
 
   pid_t server = fork();
   if (server == 0) {

@@ -15,15 +15,14 @@
 // (tests/unit/fault_run_test.cc).
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "support/installation.h"
+#include "support/small_disk.h"
 #include "support/requests.h"
 
 namespace vandrel::testing {
@@ -92,29 +91,9 @@ TEST_F(Faults, DiskFullUnderAHoldFileKeepsTheRequestsAndTheEarlierReply) {
   EXPECT_NE(bbs.read("ERROR.LOG").find("  Subject > HELD\r\n"), std::string::npos);
 }
 
-// A tmpfs mounted over the installation for the life of the test.
-class SmallDisk {
- public:
-  explicit SmallDisk(const fs::path& where) : where_(where) {
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=256k") == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  uint64_t free_bytes() const {
-    struct statvfs s;
-    return ::statvfs(where_.c_str(), &s) == 0 ? uint64_t{s.f_bavail} * s.f_frsize : 0;
-  }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-};
-
 TEST_F(Faults, DiskFullWhileAReplyIsWrittenAndTheRerunAfterSpaceIsFreed) {
   if (!linux_build_under_test()) GTEST_SKIP() << "needs the Linux build";
-  SmallDisk disk(bbs.root());
+  SmallDisk disk(bbs.root(), "256k");
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   SetUp();  // the installation again, on the small disk
   bbs.write("HOME/VANDREL.REP", std::string(80 * 1024, 'i'));
@@ -277,13 +256,28 @@ TEST_F(AsNobody, AReadOnlyReplyFileAborts) {
 
 TEST_F(AsNobody, ARequestFileThatCannotBeDeletedAbortsAfterTheReplies) {
   // The installation folder is read-only; the files the run writes exist.
-  for (const char* name : {"REQDIR.OUT", "ERROR.LOG"}) bbs.write(name, "");
+  for (const char* name : {"REQDIR.OUT", "ERROR.LOG", "VANDREL.LCK"}) bbs.write(name, "");
   root_perms_ = fs::perms(0555);
   std::string requests = request("Q1AAA", "hello");
   bbs.write("REQDIR.IN", requests);
   RunResult r = run_as_nobody();
   expect_abort(r, requests, 70);
   EXPECT_EQ(bbs.read("REQDIR.OUT"), not_recognized(kRemote, "HELLO"));
+  fs::permissions(bbs.root(), fs::perms(0755));
+}
+
+// Without its lock file a run cannot make sure that it runs alone: it
+// aborts before it reads a request. A lock file that exists is locked even
+// where it may only be read (above).
+TEST_F(AsNobody, ALockFileThatCannotBeMadeAbortsBeforeAnyReply) {
+  bbs.write("ERROR.LOG", "");
+  root_perms_ = fs::perms(0555);
+  std::string requests = request("Q1AAA", "hello");
+  bbs.write("REQDIR.IN", requests);
+  RunResult r = run_as_nobody();
+  expect_abort(r, requests, 70);
+  EXPECT_FALSE(bbs.exists("REQDIR.OUT"));
+  EXPECT_FALSE(bbs.exists("VANDREL.LCK"));
   fs::permissions(bbs.root(), fs::perms(0755));
 }
 

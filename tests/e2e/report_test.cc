@@ -196,6 +196,7 @@ TEST_F(Report, JsonReportOfTheSameLogs) {
   "phrases_finding_nothing": [
     {"phrase": "MOONBOUNCE", "count": 2}
   ],
+  "phrases_searched": {"asked": 2, "searched": 2},
   "listings_finding_nothing": [
     {"listing": "PACKET *.EXE", "count": 1}
   ],
@@ -285,6 +286,22 @@ Lines that are no record
   }
 }
 
+// One record of a stray year does not fill a century of empty days.
+TEST_F(Report, AStrayYearListsOnlyTheDaysWithRequests) {
+  bbs.write("stray.log", activity_log({"01-01-1901 08:00:00  Q1AAA W ** OK **",
+                                       "12-04-2026 08:00:00  Q1AAA W ** OK **"}));
+  RunResult result = report({"stray.log"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with(
+      "Vandrel activity from 1901-01-01 to 2026-12-04 (45994 days)\n"
+      "Read 1 log: 2 records, 0 lines that are no record\n\n"
+      "Requests: 2 in all, 0.0 a day\n\n"
+      "Requests per day\n"
+      "  1901-01-01 Tue       1 ##################################################\n"
+      "  2026-12-04 Fri       1 ##################################################\n\n"))
+      << result.out;
+}
+
 // Logs named on the command line are read as given, in any folder; without
 // a setup file beside them the phrases are not searched for.
 TEST_F(Report, NamedLogsNeedNoInstallation) {
@@ -296,7 +313,8 @@ TEST_F(Report, NamedLogsNeedNoInstallation) {
                             "\"odd_lines\": 0, \"problem\": null}\n  ],"),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("\"phrases_finding_nothing\": null,"), std::string::npos);
+  EXPECT_NE(result.out.find("\"phrases_finding_nothing\": null,\n  \"phrases_searched\": null,"),
+            std::string::npos);
 
   RunResult text = report({"elsewhere/old.log.gz"});
   EXPECT_NE(text.out.find("Search phrases that find nothing\n"
@@ -343,6 +361,136 @@ TEST_F(Report, FailuresAreReportedWithTheirStatus) {
   none = empty.run_program(report_exe());
   EXPECT_EQ(none.exit_status, 1);
   EXPECT_EQ(none.err, "vandrel-report: the installation has no activity log yet\n");
+}
+
+// A phrase finds nothing in the report exactly when vandrel's own search
+// for it finds nothing: both run over the same index files, one of them
+// larger than the report's reading chunk with a phrase across the chunk's
+// end, one without a line end after its last line.
+TEST(ReportOfUnfoundPhrases, AgreesWithVandrelsSearch) {
+  Installation bbs;
+  SetupFile setup;
+  setup.directory_lines = {"~ DOCS ~ areas/docs/ ~ Manuals", "~ GONE ~ areas/gone/ ~ No index",
+                           "~ PACKET ~ areas/packet/ ~ Packet"};
+  bbs.write_setup(setup);
+  std::string big;
+  while (big.size() < (1u << 20) - 8) big += "FILLER.TXT  nothing to see here\r\n";
+  big.resize((1u << 20) - 8);
+  big += "\r\nA boundary phrase\r\nGUIDE.TXT  Packet radio guide\r\n";
+  bbs.write("areas/docs/INDEX", big);
+  bbs.write("areas/packet/INDEX", "NETROM.ZIP  NET/ROM node\r\n\r\nLASTLINE.ZIP");
+  const std::vector<std::string> phrases = {
+      "packet radio", "boundary phrase", "lastline", "net/rom node", "guide netrom",
+      "moonbounce",   "radio  guide",    "zz",       ""};
+  std::string requests;
+  for (const std::string& phrase : phrases) requests += request("Q1AAA", "find " + phrase);
+  bbs.write("REQDIR.IN", requests);
+  RunResult run = bbs.run();
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  std::string replies = bbs.read("REQDIR.OUT");
+  RunResult result = bbs.run_program(report_exe(), {"--json", "--top", "20"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  size_t list = result.out.find("\"phrases_finding_nothing\": [");
+  size_t list_end = result.out.find("]", list);
+  ASSERT_NE(list, std::string::npos) << result.out;
+  std::string unfound = result.out.substr(list, list_end - list);
+  int nothing = 0;
+  for (const std::string& phrase : phrases) {
+    std::string upper = phrase;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string words = std::regex_replace(upper, std::regex(" +"), " ");
+    bool vandrel_found_nothing =
+        replies.find("found nothing matching your search criteria of " + words + "\r\n") !=
+        std::string::npos;
+    bool report_says_nothing =
+        unfound.find("{\"phrase\": \"" + words + "\", \"count\": 1}") != std::string::npos;
+    EXPECT_EQ(report_says_nothing, vandrel_found_nothing) << "'" << phrase << "'";
+    nothing += vandrel_found_nothing;
+  }
+  EXPECT_EQ(nothing, 3);  // GUIDE NETROM, MOONBOUNCE, ZZ
+}
+
+// Logged texts are the requesters' own: in the text report they fit 80
+// columns and steer no terminal, in JSON they are valid strings, in the page
+// they are text, never markup.
+TEST(ReportOfHostileTexts, TextsFromRequestsAreShownSafely) {
+  Installation bbs;
+  const std::string long_phrase = "FIND " + std::string(150, 'X') + "\x1b]0;owned\x07";
+  const std::string markup = "FIND <SCRIPT>ALERT(1)</SCRIPT> & \"Q\"";
+  const std::string high = "FIND CAF\xc9 \xff";
+  const std::string address = "Q1AAA@" + std::string(120, 'B') + ".#RGN";
+  bbs.write("HOME/VANDACT.LOG",
+            activity_log({"12-04-2026 08:00:00  " + address + " " + long_phrase + " ** OK **",
+                          "12-04-2026 08:00:01  Q2BBB " + markup + " ** OK **",
+                          "12-04-2026 08:00:02  Q3CCC " + high + " ** OK **",
+                          "\x1b[31m" + std::string(300, 'z')}));
+  RunResult text = bbs.run_program(report_exe(), {"HOME/VANDACT.LOG"});
+  EXPECT_EQ(text.exit_status, 0) << text.err;
+  size_t start = 0;
+  while (start < text.out.size()) {
+    size_t end = text.out.find('\n', start);
+    std::string line = text.out.substr(start, end - start);
+    EXPECT_LE(line.size(), 80u) << line;
+    for (char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << line;
+    start = end + 1;
+  }
+  EXPECT_NE(text.out.find("  " + std::string(41, 'X') + "...       1\n"), std::string::npos) << text.out;
+
+  RunResult json = bbs.run_program(report_exe(), {"--json", "HOME/VANDACT.LOG"});
+  for (const char* expected : {
+           "{\"phrase\": \"<SCRIPT>ALERT(1)</SCRIPT> & \\\"Q\\\"\", \"count\": 1}",
+           "{\"phrase\": \"CAF\\u00c9 \\u00ff\", \"count\": 1}",
+           "\\u001b]0;OWNED\\u0007\", \"count\": 1}",
+       }) {
+    EXPECT_NE(json.out.find(expected), std::string::npos) << expected << "\n" << json.out;
+  }
+
+  RunResult page = bbs.run_program(report_exe(), {"--html", "page.html", "HOME/VANDACT.LOG"});
+  EXPECT_EQ(page.exit_status, 0) << page.err;
+  EXPECT_EQ(page.out, "");
+  std::string html = bbs.read("page.html");
+  EXPECT_EQ(html.find("<SCRIPT"), std::string::npos);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_NE(html.find("&lt;SCRIPT&gt;ALERT(1)&lt;/SCRIPT&gt; &amp; &quot;Q&quot;"), std::string::npos);
+  EXPECT_NE(html.find("CAF\xc9 \xff"), std::string::npos);  // bytes as they are, ISO-8859-1
+  EXPECT_EQ(html.find('\x1b'), std::string::npos);
+  EXPECT_NE(html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                      "style-src 'unsafe-inline'\">"),
+            std::string::npos);
+  for (const char* outside : {"http:", "https:", "src=", "href=", "url(", "@import"})
+    EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+}
+
+// The page's charts: one bar per day and kind with requests, per outcome, per
+// hour, and per entry of each list.
+TEST_F(Report, PageChartsHoldABarPerFigure) {
+  RunResult result = report({"--html", "out/page.html"});
+  EXPECT_EQ(result.exit_status, 1);  // no folder out/: the page cannot be written
+  EXPECT_NE(result.err.find("out/page.html"), std::string::npos) << result.err;
+  result = report({"--html", "page.html"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  std::string html = bbs.read("page.html");
+  auto bars = [&html](const std::string& id) {
+    size_t start = html.find("<svg id=\"" + id + "\"");
+    if (start == std::string::npos) return -1;
+    size_t end = html.find("</svg>", start);
+    int count = 0;
+    for (size_t at = html.find("class=\"bar\"", start); at < end;
+         at = html.find("class=\"bar\"", at + 1))
+      ++count;
+    return count;
+  };
+  struct Case {
+    const char* chart;
+    int bars;
+  } cases[] = {
+      {"per-day", 9},  // 12-01: 3 kinds, 12-02: none, 12-03: 2, 12-04: 4
+      {"kinds", 5}, {"outcomes", 6}, {"hours", 24}, {"areas", 2}, {"unknown-areas", 1},
+      {"phrases", 2}, {"unfound-phrases", 1}, {"listings-none", 1}, {"requesters", 4},
+      {"home-bbses", 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bars(c.chart), c.bars) << c.chart;
+  EXPECT_NE(html.find("<title>2026-12-04 Not recognized: 1</title>"), std::string::npos);
 }
 
 // The log that vandrel itself writes for requests of every outcome it can

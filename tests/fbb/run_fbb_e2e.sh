@@ -8,7 +8,9 @@
 # the BBS's import file, lets the BBS run the server, and reads the BBS's
 # message store back: every reply Vandrel wrote must be stored as a private
 # message from REQDIR, addressed and titled as written, with its body.
-# Two more requests arrive while a run is under way and must be answered too.
+# Two more requests arrive while a run is under way and must be answered too,
+# and the installation starts with a reply file that a killed run left torn:
+# the first run mends it, and the BBS stores every message of it as its own.
 # Then the wrapper is run by hand: two runs at once, a run that finds the
 # BBS's import lock taken, runs that keep a request, and config files.  Prints SKIPPED (exit 0) when fbb cannot be had.
 set -uo pipefail
@@ -91,7 +93,8 @@ make_installation() {
 # program and keeps a copy of every reply it wrote.  When hooks/slow exists
 # it first signals hooks/running and waits for hooks/go.  Only what this run
 # added to REQDIR.OUT is kept, since a reply file left by an earlier run
-# goes out with this one.
+# goes out with this one: the whole messages there, that is, up to the last
+# /EX line, since vandrel cuts back a torn message after them.
 make_double() {
     mkdir -p "$work/hooks"
     cat > "$work/vandrel-double" <<EOF
@@ -100,7 +103,11 @@ if [ -e "$work/hooks/slow" ]; then
     rm -f "$work/hooks/slow"; : > "$work/hooks/running"
     n=0; while [ ! -e "$work/hooks/go" ] && [ \$n -lt 300 ]; do sleep 0.1; n=\$((n + 1)); done
 fi
-before=0; [ -f REQDIR.OUT ] && before=\$(wc -c < REQDIR.OUT)
+before=0
+if [ -f REQDIR.OUT ]; then
+    last=\$(LC_ALL=C grep -a -b '^/EX' REQDIR.OUT | tail -n 1)
+    if [ -n "\$last" ]; then text=\${last#*:}; before=\$((\${last%%:*} + \${#text} + 1)); fi
+fi
 "$vandrel" "\$@"; rc=\$?
 [ -f REQDIR.OUT ] && tail -c +\$((before + 1)) REQDIR.OUT >> "$work/written"
 exit \$rc
@@ -246,6 +253,20 @@ FBB_IMPORT=$bbs/import/mail.in
 VANDREL_FBB_WAIT=60
 EOF
 
+# What a run killed in the middle of a reply leaves: the requests kept in
+# REQDIR.IN and the reply file cut inside the reply being written (here the
+# second part of a listing of three parts), as the kill stopped the writes.
+(cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN &&
+    "$vandrel" < /dev/null > /dev/null) || die "the run before the kill failed"
+ends=$(LC_ALL=C grep -a -b '^/EX' "$work/vandrel/REQDIR.OUT" | sed -n 2p)
+[ -n "$ends" ] || die "no second message in the reply file to cut"
+text=${ends#*:}
+whole=$((${ends%%:*} + ${#text} + 1))
+truncate -s $((whole + 60)) "$work/vandrel/REQDIR.OUT"
+head -c "$whole" "$work/vandrel/REQDIR.OUT" > "$work/written"  # they reach the BBS too
+torn=$(tail -c +$((whole + 1)) "$work/vandrel/REQDIR.OUT")
+(cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN)
+
 {
     msg Q1AAA 'W' Q7HOME.#RGN.ST.CTY
     msg Q2BBB 'w docs' Q8HOME.#RGN.ST.CTY
@@ -274,7 +295,7 @@ fi
 first_parts() { written_messages | grep -vc '|Vandpart #'; }
 stored_count() { store_records "$bbs" | awk -F'|' '$6 == "REQDIR"' | wc -l; }
 all_stored() {
-    [ ! -e "$bbs/import/mail.in" ] && [ "$(first_parts)" -eq 7 ] &&
+    [ ! -e "$bbs/import/mail.in" ] && [ "$(first_parts)" -eq 11 ] &&
         [ "$(stored_count)" -eq "$(written_messages | wc -l)" ]
 }
 wait_for 120 all_stored || fail "not every request was answered and stored in time: $(first_parts) answered, $(stored_count) stored"
@@ -283,6 +304,8 @@ stop_daemon
 
 check_store "$bbs"
 check_titles "$bbs" \
+    'Q0OLD|Q7HOME.#RGN.ST.CTY/Accepted > Information|Q7HOME.#RGN.ST.CTY/Accepted > Information|' \
+    'Q0CUT|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
     'Q1AAA|Q7HOME.#RGN.ST.CTY/Accepted > W|' \
     'Q2BBB|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
     'Q3CCC|Q7HOME.#RGN.ST.CTY/Accepted >FIND PACKET RADIO|' \
@@ -290,6 +313,9 @@ check_titles "$bbs" \
     'Q5EEE|Q8HOME.#RGN.ST.CTY/Not recognized > HELLO THERE|' \
     'Q6FFF|Q7HOME.#RGN.ST.CTY/Accepted > W PACKET|' \
     'Q7GGG|/Accepted >INDEX RADIO|'
+# The torn reply was cut back before the first reply of the run, and said so.
+grep -q "Repair > cut back ${#torn} bytes at its end" <(tr -d '\r' < "$work/vandrel/ERROR.LOG") ||
+    fail "no record of the mend in ERROR.LOG: $(cat "$work/vandrel/ERROR.LOG" 2>/dev/null)"
 # The requests themselves are done with: stored killed, nothing left over.
 left=$(store_records "$bbs" | awk -F'|' '$4 == "REQDIR" && $3 != "K"')
 [ -z "$left" ] || fail "requests to REQDIR not killed by the BBS: $left"
@@ -322,6 +348,8 @@ kill -0 "$run2" 2>/dev/null || fail "second run ended while the first was under 
 : > "$work/hooks/go"
 wait "$run1" || fail "first run failed: $(cat "$direct/run1.log")"
 wait "$run2" || fail "second run failed: $(cat "$direct/run2.log")"
+grep -q "waiting up to 300 s for another run, which holds $direct/vandrel" "$direct/run2.log" ||
+    fail "the second run does not say what it waits for: $(cat "$direct/run2.log")"
 [ "$(replies_in "$direct/import/mail.in")" -eq 2 ] || fail "import file holds $(replies_in "$direct/import/mail.in") replies, want 2"
 grep -q '^SP Q1AAA@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to Q1AAA"
 grep -q '^SP Q2BBB@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") || fail "no reply to Q2BBB"

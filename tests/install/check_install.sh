@@ -2,12 +2,17 @@
 # Installs the build into a throwaway prefix and checks that every file a
 # sysop needs is there: the executables, the manual pages (rendered with
 # `man -l` where man is installed), ERROR.DOC, the sample installation, the
-# sample callbook, the batch wrapper and the companion's systemd unit.
+# sample callbook, the batch wrapper, the documents, and the systemd units,
+# the sysusers.d file, the log rotation and the units' environment file.
 #
-#   check_install.sh BUILD_DIR SOURCE_DIR
+#   check_install.sh BUILD_DIR SOURCE_DIR [EMULATOR...]
+#
+# EMULATOR (qemu-user in a cross build) runs the installed program.
 set -euo pipefail
 build=$1
 source=$2
+shift 2
+emulator=("$@")
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 
@@ -40,9 +45,17 @@ expected=(
   share/vandrel/sample/areas/packet/INDEX
   share/vandrel/sample/areas/packet/UPL/NEWNODE.ZIP
   share/vandrel/sample/drive_d/PROGS/INDEX
+  share/doc/vandrel/README.md
+  share/doc/vandrel/LICENSE
+  share/doc/vandrel/examples/sample/VANDCONF.CFG
+  lib/systemd/system/callbookd.service
+  lib/systemd/system/vandrel.service
+  lib/systemd/system/vandrel.timer
+  lib/systemd/system/vandrel.path
+  lib/sysusers.d/vandrel.conf
+  etc/logrotate.d/vandrel
+  etc/default/vandrel
 )
-# The companion's unit comes with its own source.
-[ -f "$source/examples/callbookd.service" ] && expected+=(share/vandrel/callbookd.service)
 
 failed=0
 for file in "${expected[@]}"; do
@@ -62,6 +75,19 @@ if ! cmp -s "$source/examples/sample/VANDCONF.CFG" "$prefix/share/vandrel/sample
   failed=1
 fi
 
+# The units start the programs where this install put them.
+for unit in callbookd.service vandrel.service; do
+  exec_start=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$prefix/lib/systemd/system/$unit" 2>/dev/null)
+  case $exec_start in
+    "$prefix"/bin/*) ;;
+    *) echo "$unit starts \"$exec_start\", not a program of $prefix/bin"; failed=1 ;;
+  esac
+done
+if grep -q '@[A-Z_]*@' "$prefix"/lib/systemd/system/* "$prefix/etc/logrotate.d/vandrel" "$prefix/etc/default/vandrel"; then
+  echo "a unit or system file keeps a placeholder of the build"
+  failed=1
+fi
+
 # ERROR.DOC explains every number the abort message may send the sysop to.
 for number in 5 6 7 9 14 52 53 54 55 57 58 61 62 64 67 68 70 71 72 75 76; do
   if ! grep -Eq "^ ?$number  " "$prefix/share/doc/vandrel/ERROR.DOC"; then
@@ -71,11 +97,11 @@ for number in 5 6 7 9 14 52 53 54 55 57 58 61 62 64 67 68 70 71 72 75 76; do
 done
 
 # The installed programs run.
-if [ "$("$prefix/bin/vandrel-report" --version)" != "vandrel-report (Vandrel V2.12F)" ]; then
+if [ "$("${emulator[@]}" "$prefix/bin/vandrel-report" --version)" != "vandrel-report (Vandrel V2.12F)" ]; then
   echo "bin/vandrel-report --version does not answer"
   failed=1
 fi
-if [ "$("$prefix/bin/vandrel" --version)" != "Vandrel V2.12F" ]; then
+if [ "$("${emulator[@]}" "$prefix/bin/vandrel" --version)" != "Vandrel V2.12F" ]; then
   echo "bin/vandrel --version does not answer"
   failed=1
 fi

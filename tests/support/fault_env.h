@@ -62,9 +62,13 @@ class FaultEnv : public platform::Env {
   std::function<void(std::string_view op, std::string_view path)> before;
   /// Replaces the command tail of the inner Env.
   std::optional<std::string> tail;
+  /// When not empty, the stop signal that `stop_signal` names (a test sets
+  /// it from `before` to stop the run at a moment of its choosing).
+  std::string stop;
 
   /// Calls that change files, in order: "append P", "create P", "raw P",
-  /// "write P", "remove P", "sync".
+  /// "write P", "remove P", "sync", "lock P", "mend P" (a file opened to
+  /// mend its end), "truncate P", "take back P".
   std::vector<std::string> events;
 
   /// The position of the first event equal to `event`, or -1.
@@ -106,6 +110,17 @@ class FaultEnv : public platform::Env {
     check_open(path, "raw");
     return std::make_unique<WatchedRaw>(*this, std::string(path), inner_.open_raw(path));
   }
+  std::unique_ptr<platform::RawFile> open_to_mend(std::string_view path) override {
+    auto file = inner_.open_to_mend(path);
+    if (!file) return nullptr;
+    note("mend", path);
+    return std::make_unique<WatchedRaw>(*this, std::string(path), std::move(file));
+  }
+  std::unique_ptr<platform::RunLock> lock_run(std::string_view path) override {
+    note("lock", path);
+    return inner_.lock_run(path);
+  }
+  std::string stop_signal() override { return stop.empty() ? inner_.stop_signal() : stop; }
   uint64_t file_length(std::string_view path) override {
     check_open(path, "read");
     return inner_.file_length(path);
@@ -181,6 +196,10 @@ class FaultEnv : public platform::Env {
     }
     void sync() override { file_->sync(); }
     void close() override { file_->close(); }
+    uint64_t take_back() override {
+      env_.note("take back", path_);
+      return file_->take_back();
+    }
 
    private:
     FaultEnv& env_;
@@ -198,6 +217,10 @@ class FaultEnv : public platform::Env {
       env_.note("write", path_);
       env_.check_write(path_);
       file_->write_at(offset, bytes);
+    }
+    void truncate(uint64_t length) override {
+      env_.note("truncate", path_);
+      file_->truncate(length);
     }
     void close() override { file_->close(); }
 
@@ -218,6 +241,7 @@ class FaultEnv : public platform::Env {
       return got;
     }
     uint64_t length() override { return file_->length(); }
+    void read_on() override { file_->read_on(); }
 
    private:
     std::unique_ptr<platform::InputFile> file_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +173,51 @@ RunResult Installation::run_program(const std::string& program,
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;
+}
+
+pid_t Installation::start(uint64_t file_size_limit) const {
+  std::vector<std::string> vars = child_environment({});
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string program = vandrel_exe();
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int none = open("/dev/null", O_RDWR);
+    if (none < 0 || chdir(root_.c_str()) != 0) _exit(126);
+    dup2(none, 0);
+    dup2(none, 1);
+    dup2(none, 2);
+    if (file_size_limit != 0) {
+      struct rlimit limit = {file_size_limit, file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    // The test process may have stop signals blocked or ignored; the
+    // program starts with their defaults, as from a shell.
+    sigset_t none_blocked;
+    sigemptyset(&none_blocked);
+    sigprocmask(SIG_SETMASK, &none_blocked, nullptr);
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGXFSZ}) signal(number, SIG_DFL);
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int wait_for_exit(pid_t pid, int seconds) {
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 RunResult Installation::run(const std::vector<std::string>& args,

@@ -3,6 +3,9 @@
 // a setup file, areas and a request file, in which the real executable is
 // run. Files are compared bytes exact; dates and times are masked.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -67,11 +70,22 @@ class Installation {
   /// Runs the vandrel executable under test.
   RunResult run(const std::vector<std::string>& args = {},
                 const std::map<std::string, std::string>& env = {}) const;
+  /// Starts the vandrel executable under test in the installation without
+  /// waiting for it (for a test that signals or kills it, or starts several
+  /// at once); its standard output and error are dropped. A
+  /// `file_size_limit` other than 0 is the largest file, in bytes, that it
+  /// may write (as `ulimit -f` sets it).
+  pid_t start(uint64_t file_size_limit = 0) const;
 
  private:
   std::filesystem::path base_;  // holds the installation and the captured output
   std::filesystem::path root_;
 };
+
+/// Waits for a program that `Installation::start` started: its exit status,
+/// or -1 when a signal ended it. One still running after `seconds` is
+/// killed.
+int wait_for_exit(pid_t pid, int seconds = 60);
 
 /// The path of the vandrel executable under test: VANDREL_TEST_EXE when set
 /// (with VANDREL_TEST_RUNNER, when set, as the program that starts it).

@@ -63,7 +63,7 @@ class MemoryEnv : public platform::Env {
   std::vector<std::string> measured;  ///< every path whose length was asked, in order
 
   std::unique_ptr<platform::InputFile> open_read(std::string_view path) override {
-    return std::make_unique<Input>(existing(path));
+    return std::make_unique<Input>(*this, std::string(path), existing(path));
   }
   std::unique_ptr<platform::OutputFile> open_append(std::string_view path) override {
     return std::make_unique<Output>(files[std::string(path)]);
@@ -75,6 +75,11 @@ class MemoryEnv : public platform::Env {
   }
   std::unique_ptr<platform::RawFile> open_raw(std::string_view path) override {
     return std::make_unique<Raw>(files[std::string(path)]);
+  }
+  std::unique_ptr<platform::RawFile> open_to_mend(std::string_view path) override {
+    auto it = files.find(path);
+    if (it == files.end()) return nullptr;
+    return std::make_unique<Raw>(it->second);
   }
   uint64_t file_length(std::string_view path) override {
     measured.emplace_back(path);
@@ -131,19 +136,27 @@ class MemoryEnv : public platform::Env {
     return it->second;
   }
 
-  // Reads a copy, so that writes to the same file while it is open (the
-  // program never does this) cannot move the data under the reader.
+  // Reads a copy, so that writes to the same file while it is open cannot
+  // move the data under the reader; `read_on` takes in what was appended.
   class Input : public platform::InputFile {
    public:
-    explicit Input(std::string content) : content_(std::move(content)) {}
+    Input(MemoryEnv& env, std::string path, std::string content)
+        : env_(env), path_(std::move(path)), content_(std::move(content)) {}
     size_t read(char* buffer, size_t size) override {
       size_t n = content_.copy(buffer, size, at_);
       at_ += n;
       return n;
     }
     uint64_t length() override { return content_.size(); }
+    void read_on() override {
+      auto it = env_.files.find(path_);
+      if (it != env_.files.end() && it->second.size() > content_.size())
+        content_.append(it->second, content_.size());
+    }
 
    private:
+    MemoryEnv& env_;
+    std::string path_;
     std::string content_;
     size_t at_ = 0;
   };
@@ -151,13 +164,20 @@ class MemoryEnv : public platform::Env {
   // Map nodes stay where they are, so the reference outlives other inserts.
   class Output : public platform::OutputFile {
    public:
-    explicit Output(std::string& content) : content_(content) {}
+    explicit Output(std::string& content) : content_(content), start_(content.size()) {}
     void write(std::string_view bytes) override { content_.append(bytes); }
     void sync() override {}
     void close() override {}
+    uint64_t take_back() override {
+      if (content_.size() <= start_) return 0;
+      uint64_t taken = content_.size() - start_;
+      content_.resize(start_);
+      return taken;
+    }
 
    private:
     std::string& content_;
+    size_t start_;
   };
 
   class Raw : public platform::RawFile {
@@ -173,6 +193,7 @@ class MemoryEnv : public platform::Env {
       if (content_.size() < end) content_.resize(end, '\0');
       content_.replace(static_cast<size_t>(offset), bytes.size(), bytes);
     }
+    void truncate(uint64_t length) override { content_.resize(static_cast<size_t>(length), '\0'); }
     void close() override {}
 
    private:

@@ -25,13 +25,14 @@ TEST(CallbookdCommandLine, ServeTakesDbMuxAndDir) {
   EXPECT_EQ(plain.dir, std::nullopt);
 }
 
-TEST(CallbookdCommandLine, ImportTakesCsvFilesAndUlsFiles) {
+TEST(CallbookdCommandLine, ImportTakesCsvAndUlsFilesInTheirOrder) {
+  using Format = ImportFile::Format;
   Command c = parse_command_line({"import", "--db", "cb.db", "a.csv", "--uls", "EN.dat", "b.csv"});
   EXPECT_EQ(c.kind, Command::Kind::kImport);
-  EXPECT_EQ(c.csv_files, (Args{"a.csv", "b.csv"}));
-  EXPECT_EQ(c.uls_files, (Args{"EN.dat"}));
-  EXPECT_EQ(parse_command_line({"import", "--db", "d", "--", "-odd.csv"}).csv_files,
-            (Args{"-odd.csv"}));
+  EXPECT_EQ(c.files, (std::vector<ImportFile>{
+                         {Format::kCsv, "a.csv"}, {Format::kUls, "EN.dat"}, {Format::kCsv, "b.csv"}}));
+  EXPECT_EQ(parse_command_line({"import", "--db", "d", "--", "-odd.csv"}).files,
+            (std::vector<ImportFile>{{Format::kCsv, "-odd.csv"}}));
 }
 
 TEST(CallbookdCommandLine, QueryTakesCallSignsAndRepeat) {
@@ -41,14 +42,16 @@ TEST(CallbookdCommandLine, QueryTakesCallSignsAndRepeat) {
   EXPECT_EQ(c.repeat, 1000);
 }
 
-TEST(CallbookdCommandLine, HelpWhenAskedOrGivenNothing) {
-  EXPECT_EQ(parse_command_line({}).kind, Command::Kind::kHelp);
+TEST(CallbookdCommandLine, HelpAndVersionWhenAsked) {
   EXPECT_EQ(parse_command_line({"--help"}).kind, Command::Kind::kHelp);
+  EXPECT_EQ(parse_command_line({"--version"}).kind, Command::Kind::kVersion);
 }
 
 TEST(CallbookdCommandLine, WrongCommandLinesAreRefused) {
   const Args cases[] = {
+      {},
       {"start"},
+      {"--frob"},
       {"serve"},
       {"serve", "--db"},
       {"serve", "--db", "x", "--mux", "0"},

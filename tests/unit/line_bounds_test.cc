@@ -32,6 +32,28 @@ TEST(LineBounds, FindTheLineAroundAPlace) {
   EXPECT_EQ(line_end(text.data(), text.size(), text.size()), text.size());
 }
 
+TEST(LineBounds, SeeALineEndOnEveryByteOfAVectorAndAWord) {
+  // One line end at each place of 48 bytes, and two ends in one vector:
+  // the last one counts going back, the first one going forward.
+  for (char end : {'\r', '\n'}) {
+    for (size_t at = 0; at < 48; ++at) {
+      std::string text(48, 'x');
+      text[at] = end;
+      ASSERT_EQ(line_start(text.data(), 0, 48), at + 1) << at;
+      ASSERT_EQ(line_start_words(text.data(), 0, 48), at + 1) << at;
+      ASSERT_EQ(line_end(text.data(), 0, 48), at) << at;
+      ASSERT_EQ(line_end_words(text.data(), 0, 48), at) << at;
+      if (at + 3 < 48) {
+        text[at + 3] = end == '\r' ? '\n' : '\r';
+        ASSERT_EQ(line_start(text.data(), 0, 48), at + 4) << at;
+        ASSERT_EQ(line_start_words(text.data(), 0, 48), at + 4) << at;
+        ASSERT_EQ(line_end(text.data(), 0, 48), at) << at;
+        ASSERT_EQ(line_end_words(text.data(), 0, 48), at) << at;
+      }
+    }
+  }
+}
+
 TEST(LineBounds, AgreeWithAByteLoopOnRandomText) {
   std::mt19937 random(11);
   const std::string alphabet = "ab \r\n\xFF";
@@ -46,6 +68,8 @@ TEST(LineBounds, AgreeWithAByteLoopOnRandomText) {
     size_t from = random() % (at + 1);
     ASSERT_EQ(line_start(text.data(), from, at), plain_line_start(text, from, at)) << text << " " << from << " " << at;
     ASSERT_EQ(line_end(text.data(), at, text.size()), plain_line_end(text, at)) << text << " " << at;
+    ASSERT_EQ(line_start_words(text.data(), from, at), plain_line_start(text, from, at)) << text << " " << from << " " << at;
+    ASSERT_EQ(line_end_words(text.data(), at, text.size()), plain_line_end(text, at)) << text << " " << at;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/multiplex_client.h"
+#include "platform/multiplex_client.h"
 #include "platform/multiplex_frame.h"
 
 namespace vandrel::platform {
@@ -211,6 +212,103 @@ TEST(MultiplexClient, OversizeBuffersAreNotSent) {
 TEST(MultiplexClient, TooLongASocketPathIsNoProgram) {
   std::string deep = "/tmp/" + std::string(200, 'd');
   EXPECT_EQ(multiplex_client_call(deep, 0x9900, "", kBuffer).ax, 0x9900);
+}
+
+// A companion for the client of a run: it accepts connections one after the
+// other and answers every call on each with AL = 01h, closing a connection
+// after `calls_per_connection` answers (0: never), or, when `answers` is
+// false, reads and never answers.
+class KeptServer {
+ public:
+  KeptServer(const std::string& path, int calls_per_connection, bool answers = true)
+      : listener_(listen_on(path)) {
+    thread_ = std::thread([this, calls_per_connection, answers] {
+      for (;;) {
+        int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        ++connections_;
+        current_ = fd;
+        for (int served = 0; calls_per_connection == 0 || served < calls_per_connection; ++served) {
+          std::string request = read_request(fd);
+          frame::Request decoded;
+          size_t used = 0;
+          if (frame::decode_request(request, decoded, used) != frame::Decoded::kComplete) break;
+          if (!answers) {
+            pollfd entry{fd, POLLRDHUP, 0};
+            ::poll(&entry, 1, 5000);  // until the client hangs up
+            break;
+          }
+          send_bytes(fd, frame::encode_answer({static_cast<uint16_t>(decoded.ax | 1), decoded.es_di}));
+        }
+        ::close(fd);
+      }
+    });
+  }
+  ~KeptServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    int current = current_;
+    if (current >= 0) ::shutdown(current, SHUT_RDWR);  // a client may still hold it
+    thread_.join();
+    ::close(listener_);
+  }
+  int connections() const { return connections_; }
+
+ private:
+  int listener_;
+  std::atomic<int> connections_{0};
+  std::atomic<int> current_{-1};
+  std::thread thread_;
+};
+
+TEST(MultiplexClientOfARun, OneConnectionCarriesEveryCall) {
+  TempDir dir;
+  KeptServer server(dir.path() + "/153.sock", 0);
+  MultiplexClient client;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(client.call(dir.path(), 0x9900, "", kBuffer).ax, 0x9901) << i;
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(MultiplexClientOfARun, AConnectionTheCompanionDroppedIsMadeAgain) {
+  for (int per_connection : {1, 2}) {
+    TempDir dir;
+    KeptServer server(dir.path() + "/153.sock", per_connection);
+    MultiplexClient client;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(client.call(dir.path(), 0x9900, "", kBuffer).ax, 0x9901)
+          << "call " << i << ", " << per_connection << " per connection";
+      // Let the companion's close arrive before the next call as well as with it.
+      if (i == 1) std::this_thread::sleep_for(milliseconds(20));
+    }
+    EXPECT_EQ(server.connections(), 4 / per_connection);
+  }
+}
+
+TEST(MultiplexClientOfARun, AfterATimeoutTheRunAsksNoMore) {
+  TempDir dir;
+  KeptServer server(dir.path() + "/153.sock", 0, /*answers=*/false);
+  MultiplexClient client(milliseconds(200));
+  EXPECT_EQ(client.call(dir.path(), 0x9900, "", kBuffer).ax, 0x9900);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) {
+    MultiplexAnswer later = client.call(dir.path(), 0x9901, "\x04", kBuffer);
+    EXPECT_EQ(later.ax, 0x9901);
+    EXPECT_EQ(later.es_di, kBuffer);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(150))
+      << "a later call waited for the silent companion";
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(MultiplexClientOfARun, ACompanionMissingAtTheFirstCallIsNotLookedForAgain) {
+  TempDir dir;
+  MultiplexClient client;
+  EXPECT_EQ(client.call(dir.path(), 0x9900, "", kBuffer).ax, 0x9900);
+  KeptServer server(dir.path() + "/153.sock", 0);
+  EXPECT_EQ(client.call(dir.path(), 0x9900, "", kBuffer).ax, 0x9900);
+  EXPECT_EQ(server.connections(), 0);
+  // Another multiplex number is another companion, asked on its own.
+  KeptServer other(dir.path() + "/12.sock", 0);
+  EXPECT_EQ(client.call(dir.path(), 0x0C00, "", kBuffer).ax, 0x0C01);
 }
 
 }  // namespace

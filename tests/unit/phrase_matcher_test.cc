@@ -12,12 +12,24 @@ namespace {
 
 using testing::reference_find;
 
-const MatcherEngine kEngines[] = {MatcherEngine::Fastest, MatcherEngine::Sse2, MatcherEngine::Plain};
+// Every loop this build has on this machine: SSE2 (and AVX2 behind Fastest)
+// on x86, NEON on ARM, the plain-word loop and the byte loop everywhere.
+std::vector<MatcherEngine> engines() {
+  std::vector<MatcherEngine> found;
+  for (MatcherEngine engine : {MatcherEngine::Fastest, MatcherEngine::Sse2, MatcherEngine::Neon,
+                               MatcherEngine::Words, MatcherEngine::Plain}) {
+    if (engine_available(engine)) found.push_back(engine);
+  }
+  return found;
+}
+const std::vector<MatcherEngine> kEngines = engines();
 
 std::string engine_name(MatcherEngine engine) {
   switch (engine) {
     case MatcherEngine::Fastest: return "fastest";
     case MatcherEngine::Sse2: return "sse2";
+    case MatcherEngine::Neon: return "neon";
+    case MatcherEngine::Words: return "words";
     case MatcherEngine::Plain: return "plain";
   }
   return "?";
@@ -79,6 +91,31 @@ TEST(PhraseMatcher, FindsWhatThePlainSearchFinds) {
       PhraseMatcher matcher(c.phrase, engine);
       EXPECT_EQ(all_places(matcher, c.text), reference_places(c.text, c.phrase))
           << c.name << " (" << engine_name(engine) << ")";
+    }
+  }
+}
+
+TEST(PhraseMatcher, EveryMachineHasAVectorOrWordLoop) {
+#if defined(__x86_64__)
+  EXPECT_TRUE(engine_available(MatcherEngine::Sse2));
+#endif
+#if defined(__aarch64__)
+  EXPECT_TRUE(engine_available(MatcherEngine::Neon)) << "every 64-bit ARM has NEON";
+#endif
+  EXPECT_TRUE(engine_available(MatcherEngine::Words));
+}
+
+TEST(PhraseMatcher, FindsPlacesOnEveryByteOfAVectorAndAWord) {
+  // One match at each place of a 96-byte text (three vectors of AVX2, six of
+  // SSE2 and NEON, twelve words), so that each lane's bit is seen, with the
+  // phrase's second anchor in the next vector or word.
+  for (MatcherEngine engine : kEngines) {
+    PhraseMatcher matcher("QUIZ", engine);
+    for (size_t at = 0; at + 4 <= 96; ++at) {
+      std::string text(96, '.');
+      text.replace(at, 4, at % 2 ? "quiz" : "QuIz");
+      ASSERT_EQ(matcher.find(text, 0), at) << engine_name(engine);
+      ASSERT_EQ(matcher.find(text, at + 1), PhraseMatcher::npos) << engine_name(engine) << " " << at;
     }
   }
 }

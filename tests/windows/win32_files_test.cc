@@ -8,7 +8,7 @@
 
 #include "platform/env.h"
 #include "platform/error.h"
-#include "platform/win32/win_error.h"
+#include "platform/win32/os_error.h"
 #include "platform/win32/windows_api.h"
 #include "win32_test_folder.h"
 

@@ -19,9 +19,11 @@
 #include "platform/linux/host_path.h"
 #include "platform/linux/kept_files.h"
 #include "platform/linux/kept_lengths.h"
-#include "platform/linux/multiplex_client.h"
+#include "platform/multiplex_client.h"
 #include "platform/linux/files.h"
 #include "platform/linux/console.h"
+#include "platform/linux/run_lock.h"
+#include "platform/linux/stop_signals.h"
 #include "platform/linux/written_files.h"
 
 namespace vandrel::platform {
@@ -92,6 +94,10 @@ class LinuxEnv final : public Env {
     });
   }
 
+  std::unique_ptr<RawFile> open_to_mend(std::string_view path) override {
+    return open_file_to_mend(host_path(path));
+  }
+
   uint64_t file_length(std::string_view path) override {
     return *on_file(path, [](const std::string& host, Existing existing) {
       return host_file_length(host, existing);
@@ -136,6 +142,14 @@ class LinuxEnv final : public Env {
            (kind == PathKind::kNothing ? "which does not exist" : "which is no folder");
   }
 
+  std::unique_ptr<RunLock> lock_run(std::string_view path) override {
+    return lock_host_file(host_path(path));
+  }
+
+  void catch_stop_signals() override { catch_host_stop_signals(); }
+
+  std::string stop_signal() override { return caught_stop_signal(); }
+
   ClockReading now() override { return read_local_clock(); }
 
   std::string command_tail() override { return command_tail_; }
@@ -152,7 +166,7 @@ class LinuxEnv final : public Env {
 
   MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
     // An empty SAMAPI_DIR stands for the default folder of the sockets.
-    return multiplex_client_call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
+    return multiplex_.call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
   }
 
  private:
@@ -206,6 +220,7 @@ class LinuxEnv final : public Env {
   WrittenFiles written_;
   KeptFiles kept_files_;
   KeptLengths kept_lengths_{kept_files_.watch()};
+  MultiplexClient multiplex_;  // one connection to the companion for the run
 };
 
 }  // namespace
@@ -214,6 +229,10 @@ std::unique_ptr<Env> make_host_env(int argc, char** argv) {
   // A BBS that closes its end of our standard output must not kill the run
   // half way through a reply: console writes then fail quietly instead.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) must end the run as a full disk does, as
+  // an abort with error 61, not kill it half way through a reply: writes
+  // past the limit then fail with EFBIG instead.
+  std::signal(SIGXFSZ, SIG_IGN);
   return std::make_unique<LinuxEnv>(argc, argv);
 }
 

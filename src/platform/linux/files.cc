@@ -5,11 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/linux/os_error.h"
 
 namespace vandrel::platform {
 namespace {
+
+// Long enough for a writer that is part way through one message (even one
+// written a line at a time) to finish it.
+constexpr auto kSettleTime = std::chrono::milliseconds(20);
 
 // A descriptor that is closed when it goes, with any error swallowed.
 class Descriptor {
@@ -103,6 +109,10 @@ class PosixInputFile final : public InputFile {
 
   uint64_t length() override { return length_; }
 
+  void read_on() override { ended_ = false; }
+
+  void settle() override { std::this_thread::sleep_for(kSettleTime); }
+
  private:
   Descriptor file_;
   uint64_t length_;
@@ -111,9 +121,12 @@ class PosixInputFile final : public InputFile {
   bool ended_ = false;
 };
 
+// `start` is the length of a regular file at its open, where a take-back
+// cuts it; none for other files.
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(int fd, std::string path) : file_(fd, std::move(path)) {}
+  PosixOutputFile(int fd, std::string path, std::optional<uint64_t> start)
+      : file_(fd, std::move(path)), start_(start) {}
 
   void write(std::string_view bytes) override { write_all(file_, bytes, -1); }
 
@@ -126,8 +139,18 @@ class PosixOutputFile final : public OutputFile {
 
   void close() override { file_.close(); }
 
+  uint64_t take_back() override {
+    if (!start_) return 0;
+    file_.require_open();
+    uint64_t length = file_.length();
+    if (length <= *start_) return 0;
+    if (::ftruncate(file_.fd(), static_cast<off_t>(*start_)) != 0) throw errno_error(errno, file_.path());
+    return length - *start_;
+  }
+
  private:
   Descriptor file_;
+  std::optional<uint64_t> start_;
 };
 
 class PosixRawFile final : public RawFile {
@@ -153,6 +176,11 @@ class PosixRawFile final : public RawFile {
 
   void write_at(uint64_t offset, std::string_view bytes) override {
     write_all(file_, bytes, static_cast<int64_t>(offset));
+  }
+
+  void truncate(uint64_t length) override {
+    file_.require_open();
+    if (::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0) throw errno_error(errno, file_.path());
   }
 
   void close() override { file_.close(); }
@@ -194,7 +222,12 @@ std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, Outpu
   int flags = O_WRONLY | O_CREAT | (mode == OutputMode::kAppend ? O_APPEND : O_TRUNC);
   int fd = open_or_raise(host_path, flags, existing);
   if (fd < 0) return nullptr;
-  return std::make_unique<PosixOutputFile>(fd, host_path);
+  // An appended file notes where this writer began, so that it can take
+  // back what it wrote; a created one starts empty.
+  std::optional<uint64_t> start;
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) start = static_cast<uint64_t>(status.st_size);
+  return std::make_unique<PosixOutputFile>(fd, host_path, start);
 }
 
 std::unique_ptr<RawFile> open_raw_file(const std::string& host_path, Existing existing) {
@@ -220,6 +253,26 @@ std::unique_ptr<RawFile> open_existing_raw_file(const std::string& host_path, Ex
   if (fd < 0) {
     if (existing == Existing::kOnly && errno == ENOENT) return nullptr;
     throw errno_error(errno, host_path);
+  }
+  return std::make_unique<PosixRawFile>(fd, host_path);
+}
+
+std::unique_ptr<RawFile> open_file_to_mend(const std::string& host_path) {
+  int fd;
+  do {
+    fd = ::open(host_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == EACCES || errno == EPERM || errno == EROFS || errno == ENXIO ||
+        errno == EISDIR || errno == ETXTBSY) {
+      return nullptr;
+    }
+    throw errno_error(errno, host_path);
+  }
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return nullptr;
   }
   return std::make_unique<PosixRawFile>(fd, host_path);
 }

@@ -38,6 +38,10 @@ std::unique_ptr<RawFile> open_raw_file(const std::string& host_path,
 /// Never creates a file.
 std::unique_ptr<RawFile> open_existing_raw_file(const std::string& host_path,
                                                 Existing existing = Existing::kAny);
+/// Opens an existing regular file for reading and writing at positions, to
+/// mend its end; null when it is missing, no regular file, or may not be
+/// read and written (see `Env::open_to_mend`).
+std::unique_ptr<RawFile> open_file_to_mend(const std::string& host_path);
 /// The length of a file, with the errors of `open_input_file`.
 std::optional<uint64_t> host_file_length(const std::string& host_path,
                                          Existing existing = Existing::kAny);

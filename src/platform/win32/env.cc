@@ -7,10 +7,12 @@
 #include "platform/env.h"
 #include "platform/clock_reading.h"
 #include "platform/win32/dir_search.h"
-#include "platform/win32/multiplex_client.h"
+#include "platform/multiplex_client.h"
 #include "platform/win32/host_path.h"
 #include "platform/win32/console.h"
 #include "platform/win32/files.h"
+#include "platform/win32/run_lock.h"
+#include "platform/win32/stop_signals.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win32/written_files.h"
 
@@ -87,6 +89,10 @@ class Win32Env final : public Env {
     return file;
   }
 
+  std::unique_ptr<RawFile> open_to_mend(std::string_view path) override {
+    return open_file_to_mend(native_path(path));
+  }
+
   uint64_t file_length(std::string_view path) override {
     return native_file_length(native_path(path));
   }
@@ -118,6 +124,14 @@ class Win32Env final : public Env {
     return ::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR ? "which does not exist" : "";
   }
 
+  std::unique_ptr<RunLock> lock_run(std::string_view path) override {
+    return lock_native_file(native_path(path));
+  }
+
+  void catch_stop_signals() override { catch_console_stop_events(); }
+
+  std::string stop_signal() override { return caught_stop_event(); }
+
   ClockReading now() override { return read_local_clock(); }
 
   std::string command_tail() override { return command_tail_; }
@@ -129,7 +143,7 @@ class Win32Env final : public Env {
   Console& console() override { return *console_; }
 
   MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
-    return multiplex_client_call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
+    return multiplex_.call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
   }
 
  private:
@@ -143,6 +157,7 @@ class Win32Env final : public Env {
   std::string command_tail_;
   std::unique_ptr<Console> console_;
   WrittenFiles written_;
+  MultiplexClient multiplex_;  // one connection to the companion for the run
 };
 
 }  // namespace

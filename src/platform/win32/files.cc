@@ -122,15 +122,33 @@ class WinInputFile final : public InputFile {
 
   uint64_t length() override { return file_.length(); }
 
+  // Long enough for a writer part way through one message to finish it.
+  void settle() override { ::Sleep(20); }
+
  private:
   FileHandle file_;
 };
+
+// Cuts the file to `length` bytes.
+void cut_file(const FileHandle& file, uint64_t length) {
+  file.require_open();
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(length);
+  if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get())) {
+    throw last_win_error(file.path());
+  }
+}
+
+bool is_disk_file(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
 
 class WinOutputFile final : public OutputFile {
  public:
   WinOutputFile(HANDLE handle, std::string path, OutputMode mode)
       : file_(handle, std::move(path)),
-        where_(mode == OutputMode::kAppend ? WriteAt::kEnd : WriteAt::kPosition) {}
+        where_(mode == OutputMode::kAppend ? WriteAt::kEnd : WriteAt::kPosition) {
+    // An appended file notes where this writer began, for a take-back.
+    if (mode == OutputMode::kAppend && is_disk_file(handle)) start_ = file_.length();
+  }
 
   void write(std::string_view bytes) override { write_all(file_, bytes, where_); }
 
@@ -147,9 +165,19 @@ class WinOutputFile final : public OutputFile {
 
   void close() override { file_.close(); }
 
+  uint64_t take_back() override {
+    if (start_ == kNoStart) return 0;
+    uint64_t length = file_.length();
+    if (length <= start_) return 0;
+    cut_file(file_, start_);
+    return length - start_;
+  }
+
  private:
+  static constexpr uint64_t kNoStart = ~uint64_t{0};
   FileHandle file_;
   WriteAt where_;
+  uint64_t start_ = kNoStart;
 };
 
 class WinRawFile final : public RawFile {
@@ -182,6 +210,8 @@ class WinRawFile final : public RawFile {
     write_all_at(file_, offset, bytes);
   }
 
+  void truncate(uint64_t length) override { cut_file(file_, length); }
+
   void close() override { file_.close(); }
 
  private:
@@ -211,6 +241,24 @@ std::unique_ptr<OutputFile> open_output_file(const std::string& native_path, Out
 std::unique_ptr<RawFile> open_raw_file(const std::string& native_path) {
   return std::make_unique<WinRawFile>(
       open_or_raise(native_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), native_path);
+}
+
+std::unique_ptr<RawFile> open_file_to_mend(const std::string& native_path) {
+  HANDLE handle = ::CreateFileA(native_path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_ACCESS_DENIED ||
+        code == ERROR_WRITE_PROTECT || code == ERROR_SHARING_VIOLATION) {
+      return nullptr;
+    }
+    throw win_error(code, native_path);
+  }
+  if (!is_disk_file(handle)) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return std::make_unique<WinRawFile>(handle, native_path);
 }
 
 uint64_t native_file_length(const std::string& native_path) {

@@ -1,6 +1,8 @@
-#include "platform/win32/multiplex_client.h"
+#include "platform/multiplex_client.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/multiplex_frame.h"
 #include "platform/win32/windows_api.h"
@@ -11,22 +13,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kPipePrefix = R"(\\.\pipe\samapi-)";
-
-// Closes a handle on every way out of the call.
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  ~OwnedHandle() {
-    if (valid()) ::CloseHandle(handle_);
-  }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 DWORD remaining_ms(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -71,18 +57,15 @@ std::optional<DWORD> transfer(HANDLE pipe, HANDLE event, Direction direction, ch
   return moved;
 }
 
-bool send_all(HANDLE pipe, HANDLE event, std::string bytes, Clock::time_point deadline) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    auto moved = transfer(pipe, event, Direction::kSend, bytes.data() + sent,
-                          static_cast<DWORD>(bytes.size() - sent), deadline);
-    if (!moved || *moved == 0) return false;
-    sent += *moved;
-  }
-  return true;
+// Errors that tell the companion has closed its end of the pipe.
+bool pipe_gone(DWORD error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 }  // namespace
+
+// Windows has no folder for the pipes: the empty value gives the plain names.
+const std::string_view kDefaultSocketDir = "";
 
 std::string multiplex_socket_path(std::string_view socket_dir, unsigned mux) {
   std::string name(kPipePrefix);
@@ -91,31 +74,128 @@ std::string multiplex_socket_path(std::string_view socket_dir, unsigned mux) {
   return name + std::to_string(mux);
 }
 
-MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
-                                      std::string_view ds_si, std::string es_di,
-                                      std::chrono::milliseconds timeout) {
-  MultiplexAnswer no_program{ax, es_di};
+// The kept pipe of a client and the pipes it gave up on.
+struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
+  explicit HostConnection(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+  ~HostConnection() override;
+  HostConnection(const HostConnection&) = delete;
+  HostConnection& operator=(const HostConnection&) = delete;
+
+  enum class Outcome { kAnswered, kDropped, kFailed };
+
+  MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
+                       std::string es_di) override;
+  Outcome exchange(std::string request, size_t sent_size, MultiplexAnswer& answer,
+                   Clock::time_point deadline);
+  bool open(const std::string& name, Clock::time_point deadline);
+  void close();
+
+  std::chrono::milliseconds timeout_;
+  void* pipe_ = nullptr;   // HANDLE of the kept pipe, or null
+  void* event_ = nullptr;  // HANDLE of the event its transfers wait on
+  std::string connected_name_;
+  std::vector<std::string> given_up_;
+};
+
+std::unique_ptr<MultiplexClient::Connection> MultiplexClient::host_connection(
+    std::chrono::milliseconds timeout) {
+  return std::make_unique<HostConnection>(timeout);
+}
+
+MultiplexClient::HostConnection::~HostConnection() {
+  close();
+  if (event_) ::CloseHandle(static_cast<HANDLE>(event_));
+}
+
+void MultiplexClient::HostConnection::close() {
+  if (pipe_) ::CloseHandle(static_cast<HANDLE>(pipe_));
+  pipe_ = nullptr;
+  connected_name_.clear();
+}
+
+bool MultiplexClient::HostConnection::open(const std::string& name, Clock::time_point deadline) {
+  close();
+  if (!event_) event_ = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!event_) return false;
+  HANDLE pipe = open_pipe(name, deadline);
+  if (pipe == INVALID_HANDLE_VALUE) return false;
+  pipe_ = pipe;
+  connected_name_ = name;
+  return true;
+}
+
+MultiplexClient::HostConnection::Outcome MultiplexClient::HostConnection::exchange(
+    std::string request, size_t sent_size, MultiplexAnswer& answer,
+    Clock::time_point deadline) {
+  auto pipe = static_cast<HANDLE>(pipe_);
+  auto event = static_cast<HANDLE>(event_);
+  size_t sent = 0;
+  while (sent < request.size()) {
+    auto moved = transfer(pipe, event, Direction::kSend, request.data() + sent,
+                          static_cast<DWORD>(request.size() - sent), deadline);
+    if (!moved || *moved == 0) {
+      return !moved && pipe_gone(::GetLastError()) ? Outcome::kDropped : Outcome::kFailed;
+    }
+    sent += *moved;
+  }
+  std::string received;
+  char chunk[2048];
+  for (;;) {
+    frame::Answer decoded;
+    size_t used = 0;
+    switch (frame::decode_answer(received, decoded, used)) {
+      case frame::Decoded::kComplete:
+        // The program writes into the buffer in place: an answer of another
+        // size cannot be one, nor bytes beyond the one answer asked for.
+        if (decoded.es_di.size() != sent_size || used != received.size()) return Outcome::kFailed;
+        answer = MultiplexAnswer{decoded.ax, std::move(decoded.es_di)};
+        return Outcome::kAnswered;
+      case frame::Decoded::kGarbled:
+        return Outcome::kFailed;
+      case frame::Decoded::kIncomplete:
+        break;
+    }
+    auto moved = transfer(pipe, event, Direction::kReceive, chunk, sizeof chunk, deadline);
+    if (!moved || *moved == 0) {
+      bool closed = !moved && pipe_gone(::GetLastError());
+      return closed && received.empty() ? Outcome::kDropped : Outcome::kFailed;
+    }
+    received.append(chunk, *moved);
+  }
+}
+
+MultiplexAnswer MultiplexClient::HostConnection::call(std::string_view socket_dir, uint16_t ax,
+                                                      std::string_view ds_si, std::string es_di) {
+  MultiplexAnswer answer{ax, es_di};
   if (ds_si.size() > frame::kMaxFrameBuffer || es_di.size() > frame::kMaxFrameBuffer ||
       socket_dir.find('\0') != std::string_view::npos) {
-    return no_program;
+    return answer;
   }
-  auto deadline = Clock::now() + timeout;
-  OwnedHandle pipe(open_pipe(multiplex_socket_path(socket_dir, ax >> 8), deadline));
-  OwnedHandle event(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  if (!pipe.valid() || !event.valid()) return no_program;
-
+  std::string name = multiplex_socket_path(socket_dir, ax >> 8);
+  for (const std::string& silent : given_up_) {
+    if (silent == name) return answer;
+  }
+  auto deadline = Clock::now() + timeout_;
   size_t sent_size = es_di.size();
   std::string request = frame::encode_request({ax, std::string(ds_si), std::move(es_di)});
-  if (!send_all(pipe.get(), event.get(), std::move(request), deadline)) return no_program;
-  auto answer = frame::receive_answer([&](char* buffer, size_t size) -> size_t {
-    auto moved = transfer(pipe.get(), event.get(), Direction::kReceive, buffer,
-                          static_cast<DWORD>(size), deadline);
-    return moved ? *moved : 0;
-  });
-  // The program writes into the buffer in place: an answer of another size
-  // cannot be one.
-  if (!answer || answer->es_di.size() != sent_size) return no_program;
-  return MultiplexAnswer{answer->ax, std::move(answer->es_di)};
+  Outcome outcome = Outcome::kFailed;
+  if (pipe_ && connected_name_ == name) {
+    outcome = exchange(request, sent_size, answer, deadline);
+    if (outcome == Outcome::kAnswered) return answer;
+  }
+  // A fresh pipe: the first of the run, or one in place of a kept one that
+  // the companion closed (it drops clients that stay idle).
+  if (!pipe_ || connected_name_ != name || outcome == Outcome::kDropped) {
+    if (open(name, deadline)) {
+      outcome = exchange(request, sent_size, answer, deadline);
+      if (outcome == Outcome::kAnswered) return answer;
+    }
+  }
+  // Missing, busy, too slow or speaking something else: not asked again in
+  // this run, so that the rest of it goes on without waiting.
+  close();
+  given_up_.push_back(name);
+  return answer;
 }
 
 }  // namespace vandrel::platform

@@ -1,4 +1,4 @@
-#include "callbookd/stop_signals.h"
+#include "callbookd/serve_signals.h"
 
 #include <cerrno>
 
@@ -8,27 +8,34 @@ namespace vandrel::callbook {
 namespace {
 
 volatile sig_atomic_t stop_flag = 0;
+volatile sig_atomic_t reopen_flag = 0;
 
 void note_stop(int) { stop_flag = 1; }
+void note_reopen(int) { reopen_flag = 1; }
 
 }  // namespace
 
-StopSignals::StopSignals() {
+ServeSignals::ServeSignals() {
   stop_flag = 0;
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGINT);
-  if (sigprocmask(SIG_BLOCK, &stops, &old_mask_) != 0) raise_os_error(errno, "sigprocmask");
+  reopen_flag = 0;
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGHUP);
+  if (sigprocmask(SIG_BLOCK, &held, &old_mask_) != 0) raise_os_error(errno, "sigprocmask");
   wait_mask_ = old_mask_;
   sigdelset(&wait_mask_, SIGTERM);
   sigdelset(&wait_mask_, SIGINT);
+  sigdelset(&wait_mask_, SIGHUP);
 
   struct sigaction action {};
   action.sa_handler = note_stop;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, &old_term_);
   sigaction(SIGINT, &action, &old_int_);
+  action.sa_handler = note_reopen;
+  sigaction(SIGHUP, &action, &old_hup_);
   // A client that hangs up before its answer must not end the server; the
   // sends use MSG_NOSIGNAL as well.
   struct sigaction ignore {};
@@ -36,13 +43,20 @@ StopSignals::StopSignals() {
   sigaction(SIGPIPE, &ignore, &old_pipe_);
 }
 
-StopSignals::~StopSignals() {
+ServeSignals::~ServeSignals() {
   sigaction(SIGTERM, &old_term_, nullptr);
   sigaction(SIGINT, &old_int_, nullptr);
+  sigaction(SIGHUP, &old_hup_, nullptr);
   sigaction(SIGPIPE, &old_pipe_, nullptr);
   sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 
-bool StopSignals::stop_requested() const { return stop_flag != 0; }
+bool ServeSignals::stop_requested() const { return stop_flag != 0; }
+
+bool ServeSignals::take_reopen_request() {
+  if (reopen_flag == 0) return false;
+  reopen_flag = 0;
+  return true;
+}
 
 }  // namespace vandrel::callbook

@@ -1,0 +1,65 @@
+#include "callbookd/served_callbook.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/error.h"
+
+namespace vandrel::callbook {
+
+ServedCallbook::ServedCallbook(std::string path) : path_(std::move(path)) {
+  bool told = false;
+  for (;;) {
+    try {
+      open_store();
+      return;
+    } catch (const Error& error) {
+      // The first import of a new database holds it until its table is
+      // made; an import that turns an old database to write-ahead logging,
+      // a moment longer.
+      if (error.number() == kFileNotFound || !CallbookStore::writer_active(path_)) throw;
+      if (!told) std::fprintf(stderr, "callbookd: %s: waiting for the running import\n", path_.c_str());
+      told = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+}
+
+std::optional<ServedCallbook::Identity> ServedCallbook::identity() const {
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) != 0) return std::nullopt;
+  return Identity{static_cast<unsigned long long>(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino)};
+}
+
+void ServedCallbook::open_store() {
+  // The old database is closed first: the files of its log are known by the
+  // path alone, and closing it may remove them, which must not happen under
+  // the new one.
+  store_.reset();
+  opened_ = identity();
+  store_ = std::make_unique<CallbookStore>(path_, CallbookStore::Access::kLookup);
+}
+
+std::optional<std::string> ServedCallbook::find(std::string_view call) {
+  if (!store_) return std::nullopt;
+  return store_->find(call);
+}
+
+void ServedCallbook::refresh(Refresh how) {
+  if (how == Refresh::kIfReplaced) {
+    auto now = identity();
+    // Windows tells no file numbers (all 0): a replacement shows there by
+    // SIGHUP only; a path that is gone for a moment (between two steps of
+    // the sysop) keeps the database open.
+    if (store_ && (!now || now == opened_ || now->inode == 0)) return;
+    if (!store_ && now == opened_) return;  // the same file that failed
+  }
+  open_store();
+  std::fprintf(stderr, "callbookd: %s: opened again\n", path_.c_str());
+}
+
+}  // namespace vandrel::callbook

@@ -1,0 +1,46 @@
+#pragma once
+// The database that `callbookd serve` answers from, kept fresh while it
+// serves: opened again on SIGHUP, and when the file at its path is no longer
+// the one opened (the sysop moved a new database into its place). While a
+// new database cannot be opened, every call sign is answered as unknown and
+// the opening is tried again with the next replacement or SIGHUP.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "callbookd/callbook_store.h"
+#include "callbookd/server.h"
+
+namespace vandrel::callbook {
+
+class ServedCallbook {
+ public:
+  /// Opens the database at `path`. While an import is writing the database
+  /// and it cannot be read yet, waits for it, saying so once on standard
+  /// error. Raises as `CallbookStore` does otherwise.
+  explicit ServedCallbook(std::string path);
+
+  /// The name stored for `call`; nothing while no database could be opened.
+  std::optional<std::string> find(std::string_view call);
+  /// Opens the database again when `how` asks so, or when its file was
+  /// replaced. Raises when the new one cannot be opened.
+  void refresh(Refresh how);
+
+ private:
+  struct Identity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  /// The file at the path now; nothing when there is none.
+  std::optional<Identity> identity() const;
+  void open_store();
+
+  std::string path_;
+  std::unique_ptr<CallbookStore> store_;
+  std::optional<Identity> opened_;
+};
+
+}  // namespace vandrel::callbook

@@ -1,0 +1,510 @@
+// Every reply whole and no request lost, with the real executable, under
+// the faults of real machines: kill -9 at random moments (most of them in
+// the middle of a large search reply), SIGTERM, SIGINT and SIGHUP, a
+// file-size limit, a disk that fills up (a small tmpfs, when the test may
+// mount one), two and three runs started at once, and a BBS appending
+// requests while the run ends. After each fault the reply file is split
+// into messages: each must begin with its header line and end with "/EX"
+// with no second header inside, the whole messages of before the fault must
+// stand unchanged at its start, and after a rerun every request must have a
+// complete reply of its own (every part, the last one signed).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "support/installation.h"
+#include "support/small_disk.h"
+#include "support/requests.h"
+
+namespace vandrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool linux_build_under_test() { return std::getenv("VANDREL_TEST_EXE") == nullptr; }
+
+// ----- Splitting a reply file into messages.
+
+struct Message {
+  std::string call;     // of the header line "SP CALL@HOME < REQDIR"
+  std::string subject;  // the line after it
+  bool signed_off = false;  // holds the signature line: the last part of a reply
+};
+
+struct Split {
+  std::vector<Message> messages;
+  size_t whole_length = 0;  // bytes up to the end of the last whole message
+  std::string problem;      // empty when the file holds whole messages only
+};
+
+Split split_messages(std::string_view file) {
+  Split split;
+  bool open = false;
+  size_t pos = 0;
+  int line_in_message = 0;
+  while (pos < file.size()) {
+    size_t end = file.find("\r\n", pos);
+    if (end == std::string_view::npos) {
+      split.problem = "the file ends in a line without its line end at byte " + std::to_string(pos);
+      return split;
+    }
+    std::string_view line = file.substr(pos, end - pos);
+    pos = end + 2;
+    if (line.starts_with("SP ")) {
+      if (open) {
+        split.problem = "a second header line inside a message, at byte " + std::to_string(end);
+        return split;
+      }
+      open = true;
+      line_in_message = 0;
+      std::string_view call = line.substr(3);
+      call = call.substr(0, call.find_first_of("@ "));
+      split.messages.push_back({std::string(call), "", false});
+    } else if (!open) {
+      if (!line.empty()) {
+        split.problem = "a line outside any message, at byte " + std::to_string(end);
+        return split;
+      }
+    } else if (line == "/EX") {
+      open = false;
+      split.whole_length = pos;
+    } else {
+      if (++line_in_message == 1) split.messages.back().subject = line;
+      if (line == kSignature) split.messages.back().signed_off = true;
+    }
+  }
+  if (open) split.problem = "the last message has no /EX";
+  if (open) split.messages.pop_back();
+  return split;
+}
+
+// The part number of a follow-on part ("Vandpart # 3 > ..." gives 3), 1 for
+// a first part.
+int part_number(const Message& m) {
+  if (!m.subject.starts_with("Vandpart # ")) return 1;
+  return std::atoi(m.subject.c_str() + 11);
+}
+
+// The calls of `calls` that have no complete reply in `messages`: a first
+// part followed by each further part in turn, the last one signed.
+std::vector<std::string> without_complete_reply(const std::vector<Message>& messages,
+                                                const std::vector<std::string>& calls) {
+  std::map<std::string, int> next_part;  // per call: the part expected next, 0 for none
+  std::set<std::string> complete;
+  for (const Message& m : messages) {
+    int part = part_number(m);
+    int& expected = next_part[m.call];
+    if (part == 1 || part == expected) {
+      expected = m.signed_off ? 0 : part + 1;
+      if (m.signed_off) complete.insert(m.call);
+    } else {
+      expected = 0;
+    }
+  }
+  std::vector<std::string> missing;
+  for (const std::string& call : calls)
+    if (!complete.count(call)) missing.push_back(call);
+  return missing;
+}
+
+// ----- The installation: an area to list, an area whose INDEX gives large
+// search replies, and a long request file of mixed requests.
+
+std::string call_of(int n) {
+  char call[8];
+  std::snprintf(call, sizeof call, "A%04d", n);
+  return call;
+}
+
+struct Requests {
+  std::string text;
+  std::vector<std::string> calls;
+};
+
+// `count` requests from A`first` on. Among every 100 there are two searches
+// that match every INDEX line: one split into parts of 2000 characters,
+// one (home Q9BIG) sent as a single message of some 650 KB.
+Requests mixed_requests(int first, int count) {
+  static const char* kSmall[] = {"hello", "w", "w docs", "i"};
+  Requests r;
+  for (int n = first; n < first + count; ++n) {
+    std::string call = call_of(n);
+    if (n % 100 == 0) {
+      r.text += request(call, "find radio");
+    } else if (n % 100 == 50) {
+      r.text += request(call, "find radio", "Q9BIG");
+    } else {
+      r.text += request(call, kSmall[n % 4]);
+    }
+    r.calls.push_back(call);
+  }
+  return r;
+}
+
+class WholeRepliesE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!linux_build_under_test()) GTEST_SKIP() << "needs the Linux build (signals, fork)";
+    make_installation();
+  }
+
+  void make_installation() {
+    SetupFile setup;
+    setup.max_file_size = "5000000";
+    setup.directory_lines = {"~ DOCS ~ areas/docs/ ~ Manuals", "~ RADIO ~ areas/radio/ ~ Radio programs"};
+    bbs.write_setup(setup);
+    for (int i = 0; i < 40; ++i) bbs.write("areas/docs/GUIDE" + std::to_string(i) + ".TXT", "guide");
+    std::string index;
+    for (int i = 0; i < 10000; ++i)
+      index += "PROG" + std::to_string(i) + ".ZIP  packet radio program, one of many in this area\r\n";
+    bbs.write("areas/radio/INDEX", index);
+    bbs.write("VANDPART.CFG", crlf({"Q9BIG 1000000"}));
+    bbs.write("HOME/VANDREL.REP", crlf({"This BBS answers directory requests."}));
+  }
+
+  std::string replies() const { return bbs.read("REQDIR.OUT"); }
+  uint64_t reply_bytes() const {
+    std::error_code ec;
+    uint64_t size = fs::file_size(bbs.root() / "REQDIR.OUT", ec);
+    return ec ? 0 : size;
+  }
+
+  // Starts a run and, once the reply file has grown by `bytes`, sends it
+  // `signal`; returns the exit status (-1: the signal ended it).
+  int run_until(uint64_t bytes, int signal, uint64_t file_size_limit = 0) {
+    uint64_t target = reply_bytes() + bytes;
+    pid_t pid = bbs.start(file_size_limit);
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    int status = 0;
+    while (reply_bytes() < target && std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(100us);
+    }
+    kill(pid, signal);
+    return wait_for_exit(pid);
+  }
+
+  // Starts a run and kills it while a reply is half written: the run is
+  // stopped again and again until the reply file ends inside a message,
+  // and killed then. Returns whether that moment came before the run's end.
+  bool kill_inside_a_reply(std::chrono::microseconds first_wait) {
+    pid_t pid = bbs.start();
+    std::this_thread::sleep_for(first_wait);
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (kill(pid, SIGSTOP) != 0) break;
+      int status = 0;
+      if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) break;  // it ended
+      if (ends_inside_a_message()) {
+        kill(pid, SIGKILL);
+        kill(pid, SIGCONT);
+        wait_for_exit(pid);
+        return true;
+      }
+      kill(pid, SIGCONT);
+      std::this_thread::sleep_for(50us);
+    }
+    wait_for_exit(pid);
+    return false;
+  }
+
+  bool ends_inside_a_message() const {
+    std::ifstream in(bbs.root() / "REQDIR.OUT", std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    std::streamoff size = in.tellg();
+    if (size < 5) return size > 0;
+    char tail[5];
+    in.seekg(size - 5);
+    in.read(tail, 5);
+    return std::string_view(tail, 5) != "/EX\r\n";
+  }
+
+  // A run to its end; the request file must be gone after it.
+  void complete_run() {
+    RunResult r = bbs.run();
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    ASSERT_FALSE(bbs.exists("REQDIR.IN")) << r.out;
+  }
+
+  // The reply file holds only whole messages, the whole messages of
+  // `before` unchanged at its start, and a complete reply to every call.
+  void expect_whole(const std::string& before, const std::vector<std::string>& calls, const std::string& when) {
+    std::string now = replies();
+    Split split = split_messages(now);
+    EXPECT_EQ(split.problem, "") << when;
+    size_t kept = split_messages(before).whole_length;
+    EXPECT_TRUE(now.compare(0, kept, before, 0, kept) == 0) << when << ": a whole message was changed";
+    std::vector<std::string> missing = without_complete_reply(split.messages, calls);
+    EXPECT_TRUE(missing.empty()) << when << ": " << missing.size() << " requests without a complete reply, "
+                                 << (missing.empty() ? "" : "the first " + missing.front());
+  }
+
+  Installation bbs;
+  std::mt19937 random{20261224};
+};
+
+TEST_F(WholeRepliesE2e, KillsAtRandomMomentsAndARerunLeaveEveryReplyWhole) {
+  Requests requests = mixed_requests(1, 1000);
+  bbs.write("REQDIR.IN", requests.text);
+  complete_run();  // the measure of a whole run's replies, and whole messages to keep
+  const uint64_t run_bytes = reply_bytes();
+  ASSERT_GT(run_bytes, 4u * 1024 * 1024);
+
+  std::uniform_int_distribution<uint64_t> moment(1, run_bytes - 1);
+  for (int kill_round = 0; kill_round < 8; ++kill_round) {
+    bbs.write("REQDIR.IN", requests.text);
+    std::string before = replies();
+    int kills = kill_round % 3 == 2 ? 2 : 1;  // now and then two kills before a rerun
+    for (int k = 0; k < kills; ++k) {
+      EXPECT_EQ(run_until(moment(random), SIGKILL), -1);
+      ASSERT_EQ(bbs.read("REQDIR.IN"), requests.text);
+    }
+    complete_run();
+    expect_whole(before, requests.calls, "after kill round " + std::to_string(kill_round));
+  }
+}
+
+TEST_F(WholeRepliesE2e, KillsInTheMiddleOfAReplyAreMendedByTheRerun) {
+  Requests requests = mixed_requests(1, 1000);
+  std::uniform_int_distribution<int> first_wait_us(0, 30000);
+  int torn = 0;
+  for (int round = 0; round < 6; ++round) {
+    std::string when = "kill round " + std::to_string(round);
+    bbs.write("REQDIR.IN", requests.text);
+    std::string before = replies();
+    std::string log_before = bbs.read("ERROR.LOG");
+    if (!kill_inside_a_reply(std::chrono::microseconds(first_wait_us(random)))) continue;
+    ++torn;
+    ASSERT_EQ(bbs.read("REQDIR.IN"), requests.text) << when;
+    ASSERT_NE(split_messages(replies()).problem, "") << when << ": the kill left a torn reply";
+    uint64_t torn_bytes = replies().size() - split_messages(replies()).whole_length;
+    complete_run();
+    expect_whole(before, requests.calls, when);
+    std::string log = bbs.read("ERROR.LOG").substr(log_before.size());
+    EXPECT_NE(log.find("File > REQDIR.OUT\r\nRepair > cut back " + std::to_string(torn_bytes) + " bytes at its end"),
+              std::string::npos)
+        << when << ": " << log;
+  }
+  EXPECT_GE(torn, 3) << "too few kills came inside a reply";
+}
+
+TEST_F(WholeRepliesE2e, StopSignalsEndTheRunWithWholeRepliesAndARecord) {
+  Requests requests = mixed_requests(1, 600);
+  std::uniform_int_distribution<uint64_t> moment(1, 2 * 1024 * 1024);
+  for (auto [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+    for (int round = 0; round < 2; ++round) {
+      std::string when = std::string(name) + " round " + std::to_string(round);
+      bbs.write("REQDIR.IN", requests.text);
+      std::string before = replies();
+      std::string log_before = bbs.read("ERROR.LOG");
+      EXPECT_EQ(run_until(moment(random), signal), 0) << when << ": the stop is an abort";
+      EXPECT_EQ(bbs.read("REQDIR.IN"), requests.text) << when;
+      // Whole messages already, before any rerun could mend the file.
+      Split split = split_messages(replies());
+      EXPECT_EQ(split.problem, "") << when;
+      EXPECT_EQ(split.whole_length, replies().size()) << when;
+      std::string log = bbs.read("ERROR.LOG").substr(log_before.size());
+      EXPECT_TRUE(log.starts_with("*** Vandrel *** Execution error )\r\nType of error > Stopped by " +
+                                  std::string(name) + "\r\n"))
+          << when << ": " << log;
+      complete_run();
+      expect_whole(before, requests.calls, when);
+    }
+  }
+}
+
+TEST_F(WholeRepliesE2e, AFileSizeLimitIsAnAbortWith61AndTheBrokenReplyIsTakenBack) {
+  Requests requests = mixed_requests(1, 600);
+  bbs.write("REQDIR.IN", requests.text);
+  const uint64_t limit = 700 * 1024;
+  pid_t pid = bbs.start(limit);
+  EXPECT_EQ(wait_for_exit(pid), 0) << "not killed by SIGXFSZ";
+  EXPECT_EQ(bbs.read("REQDIR.IN"), requests.text);
+  std::string log = bbs.read("ERROR.LOG");
+  EXPECT_NE(log.find("Type of error > Check ERROR.DOC or, Contact Tamsk with this number > 61\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("File > REQDIR.OUT\r\nRepair > took back "), std::string::npos) << log;
+  Split split = split_messages(replies());
+  EXPECT_EQ(split.problem, "");
+  EXPECT_LE(reply_bytes(), limit);
+  EXPECT_GT(split.messages.size(), 10u);
+
+  std::string before = replies();
+  complete_run();
+  expect_whole(before, requests.calls, "after the limit");
+}
+
+TEST_F(WholeRepliesE2e, ADiskThatFillsMidReplyAndIsFreedLeavesOnlyWholeReplies) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  SmallDisk disk(bbs.root(), "16m");
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  make_installation();  // again, on the small disk
+  Requests requests = mixed_requests(1, 300);
+  bbs.write("REQDIR.IN", requests.text);
+  for (uint64_t room : {300u * 1024, 1200u * 1024}) {  // so the disk fills in two different replies
+    bbs.write("FILLER", std::string(disk.free_bytes() - room, 'f'));
+    RunResult r = bbs.run();
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("Type of error > Check ERROR.DOC or, Contact Tamsk with this number > 61"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(bbs.read("REQDIR.IN"), requests.text);
+    Split split = split_messages(replies());
+    EXPECT_EQ(split.problem, "") << "the broken reply is taken back on the full disk";
+    fs::remove(bbs.root() / "FILLER");
+  }
+  // The take-back gave the disk room again for the records.
+  EXPECT_NE(bbs.read("ERROR.LOG").find("File > REQDIR.OUT\r\nRepair > took back "), std::string::npos)
+      << bbs.read("ERROR.LOG");
+  std::string before = replies();
+  complete_run();
+  expect_whole(before, requests.calls, "after the disk was freed");
+}
+
+TEST_F(WholeRepliesE2e, TwoAndThreeRunsAtOnceAnswerEveryRequestWithWholeReplies) {
+  for (int runs : {2, 3, 3}) {
+    fs::remove(bbs.root() / "REQDIR.OUT");
+    Requests requests = mixed_requests(1, 400);
+    bbs.write("REQDIR.IN", requests.text);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < runs; ++i) pids.push_back(bbs.start());
+    for (pid_t pid : pids) EXPECT_EQ(wait_for_exit(pid), 0) << runs << " runs";
+    EXPECT_FALSE(bbs.exists("REQDIR.IN")) << runs << " runs";
+    EXPECT_FALSE(bbs.exists("ERROR.LOG")) << runs << " runs: " << bbs.read("ERROR.LOG");
+    expect_whole("", requests.calls, std::to_string(runs) + " runs at once");
+    EXPECT_TRUE(bbs.exists("VANDREL.LCK")) << "the lock file stays for the next run";
+  }
+}
+
+TEST_F(WholeRepliesE2e, ARunWaitsForTheLockWhileTheCommandWordsTakeNone) {
+  Requests requests = mixed_requests(1, 30);
+  bbs.write("REQDIR.IN", requests.text);
+  int held = ::open((bbs.root() / "VANDREL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  pid_t pid = bbs.start();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run went on while another held the lock";
+  EXPECT_FALSE(bbs.exists("REQDIR.OUT"));
+  for (const char* word : {"--check", "--version", "--help"}) {
+    RunResult r = bbs.run({word});
+    EXPECT_GE(r.exit_status, 0) << word << " waited for the lock, or crashed";
+  }
+  ::close(held);  // the other run ends
+  EXPECT_EQ(wait_for_exit(pid), 0);
+  EXPECT_FALSE(bbs.exists("REQDIR.IN"));
+  expect_whole("", requests.calls, "after the wait");
+
+  // A lock whose holder was killed is gone with it.
+  bbs.write("REQDIR.IN", requests.text);
+  pid_t holder = fork();
+  if (holder == 0) {
+    int fd = ::open((bbs.root() / "VANDREL.LCK").c_str(), O_RDWR);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+    ::pause();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(100ms);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  complete_run();
+}
+
+// Appends `count` whole messages to the request file, one write each and a
+// few hundred microseconds apart, as a BBS exporting into it does, after
+// waiting `delay`.
+class Appender {
+ public:
+  Appender(fs::path file, int first, int count, std::chrono::microseconds delay)
+      : file_(std::move(file)), next_(first), left_(count) {
+    thread_ = std::thread([this, delay] {
+      std::this_thread::sleep_for(delay);
+      append();
+    });
+  }
+  ~Appender() { join(); }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  const std::vector<std::string>& calls() const { return calls_; }
+
+ private:
+  void append() {
+    for (; left_ > 0; --left_) {
+      std::string call = call_of(next_++);
+      std::string message = request(call, "hello");
+      int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        if (::write(fd, message.data(), message.size()) == static_cast<ssize_t>(message.size()))
+          calls_.push_back(call);
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(300us);
+    }
+  }
+
+  fs::path file_;
+  int next_;
+  int left_;
+  std::vector<std::string> calls_;
+  std::thread thread_;
+};
+
+TEST_F(WholeRepliesE2e, MessagesAppendedWhileTheRunEndsAreAnsweredNowOrByTheNextRun) {
+  // The run of 20 requests takes some tens of milliseconds; the appends
+  // begin at a random moment of it and go on for about as long, so that
+  // their end falls before, into and after the run's end. Where a run takes
+  // longer (under an emulator, several times as long) the moments spread
+  // over the last run's length and half as much again.
+  std::vector<std::string> all;
+  int later_runs = 0;
+  int spread_us = 40000;
+  for (int round = 0; round < 20; ++round) {
+    Requests requests = mixed_requests(1, 20);
+    bbs.write("REQDIR.IN", requests.text);
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid = bbs.start();
+    std::uniform_int_distribution<int> delay_us(0, spread_us);
+    Appender appender(bbs.root() / "REQDIR.IN", 1000 + round * 1000, 60,
+                      std::chrono::microseconds(delay_us(random)));
+    EXPECT_EQ(wait_for_exit(pid), 0);
+    auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    spread_us = std::max(40000, static_cast<int>(took.count() * 3 / 2));
+    appender.join();
+    if (bbs.exists("REQDIR.IN")) {  // what came after the deletion
+      ++later_runs;
+      complete_run();
+    }
+    all.insert(all.end(), appender.calls().begin(), appender.calls().end());
+  }
+  // Nearly every round appends while the run is still reading; the late
+  // ones wait in a new request file for the next run.
+  EXPECT_GT(all.size(), 15u);
+  Split split = split_messages(replies());
+  EXPECT_EQ(split.problem, "");
+  std::vector<std::string> missing = without_complete_reply(split.messages, all);
+  EXPECT_TRUE(missing.empty()) << missing.size() << " appended requests were never answered, the first "
+                               << (missing.empty() ? "" : missing.front());
+  EXPECT_FALSE(bbs.exists("ERROR.LOG")) << bbs.read("ERROR.LOG");
+  EXPECT_GT(later_runs, 0) << "some appends come after a run's end, into a new request file";
+}
+
+}  // namespace
+}  // namespace vandrel::testing
