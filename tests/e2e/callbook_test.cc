@@ -31,6 +31,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How many times longer than natively the programs may take: a cross build
+// runs them under an emulator (qemu-user), several times slower, and says so
+// in VANDREL_TEST_PATIENCE.
+int patience() {
+  const char* value = std::getenv("VANDREL_TEST_PATIENCE");
+  int times = value ? std::atoi(value) : 1;
+  return times > 1 ? times : 1;
+}
+
 const std::string kHome = "Q9BBS.#RGN.ST.CTY";
 
 // A callbookd serving in the background for one test; stopped (and reaped)
@@ -68,9 +77,9 @@ class Server {
     if (pid_ > 0 && !reaped_) kill(pid_, signal);
     return wait();
   }
-  /// Waits for the end, at most twenty seconds.
+  /// Waits for the end, at most twenty seconds (times the patience).
   int wait() {
-    auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto deadline = std::chrono::steady_clock::now() + 20s * patience();
     while (running()) {
       if (std::chrono::steady_clock::now() > deadline) {
         kill(pid_, SIGKILL);
@@ -109,7 +118,7 @@ int connect_to(const fs::path& socket_path) {
 
 // Whether a server accepts connections on the socket within five seconds.
 bool answers_soon(const fs::path& socket_path) {
-  auto deadline = std::chrono::steady_clock::now() + 5s;
+  auto deadline = std::chrono::steady_clock::now() + 5s * patience();
   while (std::chrono::steady_clock::now() < deadline) {
     int fd = connect_to(socket_path);
     if (fd >= 0) {
