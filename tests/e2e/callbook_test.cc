@@ -419,8 +419,11 @@ TEST_F(Callbook, AStoppedCompanionCostsOneTimeoutARun) {
   auto server = serve();
   ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
   write_catalogue_setup();
+  // More requests for a slower (emulated) program, so that a timeout a
+  // request would still stand out.
+  const size_t count = 12 * static_cast<size_t>(patience());
   std::string requests;
-  for (int i = 0; i < 12; ++i) requests += request("Q1AAA", "w");
+  for (size_t i = 0; i < count; ++i) requests += request("Q1AAA", "w");
   bbs.write("REQDIR.IN", requests);
   ASSERT_EQ(server->signal(SIGSTOP), 0);
   auto start = Clock::now();
@@ -429,10 +432,10 @@ TEST_F(Callbook, AStoppedCompanionCostsOneTimeoutARun) {
   server->signal(SIGCONT);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   std::string out = bbs.read("REQDIR.OUT");
-  EXPECT_EQ(occurrences(out, "Accepted > W"), 12u) << "every request is answered";
+  EXPECT_EQ(occurrences(out, "Accepted > W"), count) << "every request is answered";
   EXPECT_EQ(occurrences(out, "Hello,"), 0u);
-  // One timeout of two seconds for the run, not one a request (24 s).
-  EXPECT_LT(took, 6s);
+  // One timeout of two seconds for the run, not one a request (24 s and more).
+  EXPECT_LT(took, 2s + 4s * patience());
   EXPECT_EQ(server->stop(SIGTERM), 0);
 }
 
@@ -478,7 +481,7 @@ TEST_F(Callbook, IdleAndStalledClientsDoNotHoldUpALiveOne) {
   for (int fd : {idle[0], idle[1]}) {
     pollfd entry{fd, POLLRDHUP, 0};
     char sink[65536];
-    auto deadline = Clock::now() + 8s;
+    auto deadline = Clock::now() + 8s * patience();
     bool closed = false;
     while (!closed && Clock::now() < deadline) {
       if (poll(&entry, 1, 100) > 0) {
@@ -508,7 +511,7 @@ TEST_F(Callbook, SighupAndAReplacedDatabaseAreTakenWhileServing) {
   std::string fresh = (bbs.root() / "new.db").string();
   ASSERT_EQ(bbs.run_program(CALLBOOKD_EXE, {"import", "--db", fresh, "new.csv"}).exit_status, 0);
   fs::rename(fresh, db());
-  EXPECT_TRUE(query_comes_to(bbs, sockets(), "Q1AAA", "Q1AAA: Jane Doe\n", 5s))
+  EXPECT_TRUE(query_comes_to(bbs, sockets(), "Q1AAA", "Q1AAA: Jane Doe\n", 5s * patience()))
       << file_text(log());
   EXPECT_EQ(query_out(bbs, sockets(), "Q3CCC"), "Q3CCC: (no name)\n");
   EXPECT_TRUE(server->running());
@@ -552,7 +555,7 @@ TEST_F(Callbook, AServerStartedDuringAnImportServes) {
   write_large_csv(bbs, "large.csv", 600000, "John Smith");
   std::string fresh = (bbs.root() / "fresh.db").string();
   Server import({"import", "--db", fresh, "large.csv"}, bbs.root() / "import.log", bbs.root());
-  for (auto deadline = Clock::now() + 10s; !fs::exists(fresh) && Clock::now() < deadline;) {
+  for (auto deadline = Clock::now() + 10s * patience(); !fs::exists(fresh) && Clock::now() < deadline;) {
     std::this_thread::sleep_for(1ms);
   }
   Server server({"serve", "--db", fresh, "--dir", sockets().string()}, log());
