@@ -16,6 +16,8 @@ version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Tests run programs of the build as the user nobody, who must reach them.
+chmod 755 "$work"
 tree="$work/vandrel-$version"
 mkdir "$tree"
 # The files under version control (with changes not yet committed), never

@@ -117,6 +117,8 @@ class Server {
     if (events & EPOLLOUT) send_some(client);
     if ((events & (EPOLLERR | EPOLLHUP)) && !(events & EPOLLIN)) client.done = true;
     settle(client);
+    // Every way of finishing a client above goes through here.
+    if (client.done) ++finished_;
   }
 
   // After a receive or a send: a client with answers to take is waited on
@@ -223,7 +225,9 @@ class Server {
   }
 
   void drop_finished() {
+    if (finished_ == 0) return;
     clients_.remove_if([](const Client& c) { return c.done; });
+    finished_ = 0;
   }
 
   void drop_idle() {
@@ -247,6 +251,7 @@ class Server {
   const NameFinder& find_name_;
   SocketListener listener_;
   size_t max_clients_;
+  size_t finished_ = 0;  // clients marked done in this round
   int epoll_ = -1;
   std::list<Client> clients_;  // the one heard from longest ago first
 };

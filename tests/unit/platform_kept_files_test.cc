@@ -63,8 +63,8 @@ std::string read_once_changed(KeptFiles& kept, const std::string& path, const st
 class SettledKeptFiles : public ::testing::Test {
  protected:
   TempFolder folder_;
-  KeptFiles kept_{std::chrono::nanoseconds(0)};
-  KeptFiles unwatched_{std::chrono::nanoseconds(0), false};
+  KeptFiles kept_{std::chrono::nanoseconds(0), 0};
+  KeptFiles unwatched_{std::chrono::nanoseconds(0), std::nullopt};
 };
 
 TEST_F(SettledKeptFiles, AnUnchangedFileIsReadFromTheDiskOnce) {
@@ -143,6 +143,19 @@ TEST_F(SettledKeptFiles, AWatchedUnchangedFileIsServedWithoutLookingAtIt) {
   // Unwatched, every reading looks.
   for (int i = 0; i < 3; ++i) read_kept(unwatched_, path);
   EXPECT_EQ(unwatched_.state_checks(), 3u);
+}
+
+TEST_F(SettledKeptFiles, TheWatchStartsOnlyAfterEnoughLooks) {
+  // Ending a watch costs more than a short run's looks at its files.
+  KeptFiles kept{std::chrono::nanoseconds(0), 50};
+  if (!kept.watching()) GTEST_SKIP() << "no change notification here";
+  KeptFiles later{std::chrono::nanoseconds(0), 50};
+  folder_.write_file("WHAT.TRL", "text");
+  std::string path = folder_ / "WHAT.TRL";
+  for (int i = 0; i < 50; ++i) read_kept(later, path);
+  EXPECT_EQ(later.state_checks(), 50u);
+  for (int i = 0; i < 50; ++i) read_kept(later, path);
+  EXPECT_LT(later.state_checks(), 55u);
 }
 
 TEST_F(SettledKeptFiles, AFileBehindASymbolicLinkIsLookedAtEveryTime) {

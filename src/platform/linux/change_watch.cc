@@ -62,7 +62,8 @@ bool is_local_file_system(const std::string& path) {
 
 }  // namespace
 
-ChangeWatch::ChangeWatch() = default;
+ChangeWatch::ChangeWatch(size_t looks_before_watching)
+    : looks_before_watching_(looks_before_watching) {}
 
 ChangeWatch::~ChangeWatch() {
   if (thread_.joinable()) {
@@ -123,6 +124,7 @@ void ChangeWatch::wait_for_events() {
 }
 
 bool ChangeWatch::watching() {
+  if (!tried_ && looks_ < looks_before_watching_) return false;
   if (!start()) return false;
   uint64_t drops = drops_.load(std::memory_order_acquire);
   if (drops != drops_seen_) {
@@ -135,6 +137,7 @@ bool ChangeWatch::watching() {
 }
 
 bool ChangeWatch::covers(const std::string& host_path, dev_t device, ino_t inode) {
+  ++looks_;
   if (!watching()) return false;
   auto [it, added] = files_.try_emplace(host_path);
   Watched& file = it->second;

@@ -76,6 +76,7 @@ class KeptFolderLengths final : public FolderLengths {
 
   uint64_t looked_up(std::string_view name) {
     ++kept_.lookups_;
+    if (kept_.watch_ != nullptr) kept_.watch_->note_look();
     if (!lengths_) lengths_ = open_folder_lengths(env_, folder_);
     return lengths_->file_length(name);
   }
