@@ -21,6 +21,8 @@ class LineReader {
   std::string_view read_line();
   /// The length of the file in bytes.
   uint64_t length() { return file_->length(); }
+  /// The file read from.
+  platform::InputFile& file() { return *file_; }
   /// After the end was reached: looks again for bytes appended to the file
   /// since, and returns whether there are any, to be read next.
   bool read_on();

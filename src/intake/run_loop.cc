@@ -38,6 +38,8 @@ RequestFile::RequestFile(Run& run, const NameLookup& lookup)
   in_.wait_for_appends();
 }
 
+void RequestFile::remove() { run_.env.remove_request_file(run_.values.request_file, in_.file()); }
+
 // A stop is taken between two requests only, so that it never breaks off a
 // reply: the one under way is finished (a matter of milliseconds) first.
 void RequestFile::answer_to_end() {

@@ -24,6 +24,10 @@ class RequestFile {
   /// Whether bytes were appended since the end was reached; they are read
   /// by the next `answer_to_end`.
   bool read_on() { return in_.read_on(); }
+  /// Deletes the request file once it has been answered to its end: what a
+  /// BBS appends to it meanwhile is answered by the next run (see
+  /// `Env::remove_request_file`).
+  void remove();
 
  private:
   Run& run_;

@@ -240,6 +240,19 @@ class Env : public MultiplexHost {
   virtual std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder);
   /// Deletes a file.
   virtual void remove_file(std::string_view path) = 0;
+  /// Deletes the request file `path` at the run's end, which `file` (opened
+  /// by `open_read`) holds open, read to its end as far as the run has read
+  /// it. A BBS may append to it at any moment without a lock: a host where
+  /// a writer can still reach the file around its deletion hands what the
+  /// run has not read (written since its last look, or into the deleted
+  /// file by a writer that opened it before) to a request file of the same
+  /// name made anew, for the next run, forced to stable storage; the
+  /// deletion waits a short while for such writes. Raises as `remove_file`
+  /// and the writes do, with the requests kept on disk. The default deletes
+  /// the file by name: for doubles, and for Windows, where a writer cannot
+  /// open a file whose deletion is pending (its open fails, and the BBS
+  /// tries again once the file is gone).
+  virtual void remove_request_file(std::string_view path, InputFile& /*file*/) { remove_file(path); }
   /// Forces every file written by this process to stable storage. Called
   /// before a step that would lose data if earlier writes were lost.
   virtual void sync_written_files() = 0;

@@ -51,13 +51,13 @@ FileNames request_and_reply_files(platform::Env& env) {
 
 // The replies are on stable storage when it starts (the run loop saw to
 // that). Messages appended while the end status line was shown are still
-// answered: after the last look at the file's end nothing is left before
-// its deletion that could wait.
+// answered; those that come later, up to and around the deletion, are
+// handed to a new request file for the next run.
 void closing_sequence(Run& run, RequestFile& requests) {
   show_end_status(run);
   run.env.console().place_cursor(run.values.saved_cursor);
   while (requests.read_on()) run_loop(run, requests);
-  run.env.remove_file(run.values.request_file);
+  requests.remove();
   prune_logs(run);
   run.env.console().place_cursor(run.values.saved_cursor);
 }

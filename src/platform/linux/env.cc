@@ -22,6 +22,7 @@
 #include "platform/multiplex_client.h"
 #include "platform/linux/files.h"
 #include "platform/linux/console.h"
+#include "platform/linux/request_handover.h"
 #include "platform/linux/run_lock.h"
 #include "platform/linux/stop_signals.h"
 #include "platform/linux/written_files.h"
@@ -110,6 +111,22 @@ class LinuxEnv final : public Env {
 
   void remove_file(std::string_view path) override {
     on_file(path, [](const std::string& host, Existing existing) { return remove_host_file(host, existing); });
+  }
+
+  void remove_request_file(std::string_view path, InputFile& file) override {
+    std::optional<ReadState> state = read_state(file);
+    if (!state) return remove_file(path);
+    // The file the name finds as an open does, and later the one it finds
+    // then: a writer may have made a new one meanwhile.
+    std::string host = *on_file(path, [](const std::string& found, Existing existing) {
+      return host_file_length(found, existing) ? std::optional<std::string>(found) : std::nullopt;
+    });
+    remove_and_hand_over(host, state->fd, state->read, [&] {
+      std::string found = host_path(path);
+      return regular_file_in_other_case(found).value_or(found);
+    });
+    kept_files_.forget(host);
+    kept_lengths_.forget_folder_of(host);
   }
 
   void sync_written_files() override { written_.sync_all(); }

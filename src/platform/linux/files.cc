@@ -113,6 +113,8 @@ class PosixInputFile final : public InputFile {
 
   void settle() override { std::this_thread::sleep_for(kSettleTime); }
 
+  ReadState state() const { return {file_.fd(), position_}; }
+
  private:
   Descriptor file_;
   uint64_t length_;
@@ -287,6 +289,12 @@ std::optional<uint64_t> host_file_length(const std::string& host_path, Existing 
   if (S_ISDIR(status.st_mode)) throw errno_error(EISDIR, host_path);
   if (S_ISFIFO(status.st_mode)) throw errno_error(ESPIPE, host_path);
   return static_cast<uint64_t>(status.st_size);
+}
+
+std::optional<ReadState> read_state(InputFile& file) {
+  auto* posix = dynamic_cast<PosixInputFile*>(&file);
+  if (posix == nullptr) return std::nullopt;
+  return posix->state();
 }
 
 bool remove_host_file(const std::string& host_path, Existing existing) {

@@ -45,6 +45,15 @@ std::unique_ptr<RawFile> open_file_to_mend(const std::string& host_path);
 /// The length of a file, with the errors of `open_input_file`.
 std::optional<uint64_t> host_file_length(const std::string& host_path,
                                          Existing existing = Existing::kAny);
+/// Where a reader of an input file opened by `open_input_file` stands: its
+/// descriptor and the bytes read from it so far.
+struct ReadState {
+  int fd = -1;
+  uint64_t read = 0;
+};
+/// The read state of `file`; none for a file not opened here (one served
+/// from memory).
+std::optional<ReadState> read_state(InputFile& file);
 /// Deletes a file; false when it was missing and `existing` is kOnly.
 bool remove_host_file(const std::string& host_path, Existing existing = Existing::kAny);
 

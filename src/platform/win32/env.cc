@@ -97,6 +97,10 @@ class Win32Env final : public Env {
     return native_file_length(native_path(path));
   }
 
+  // The request file too is deleted by name (the default of
+  // remove_request_file): the deletion of a file that is open stays pending
+  // until its handles close, so a writer's open meanwhile fails rather than
+  // reaching a nameless file.
   void remove_file(std::string_view path) override { remove_native_file(native_path(path)); }
 
   void sync_written_files() override { written_.sync_all(); }
