@@ -1,8 +1,8 @@
 #!/bin/sh
 # 1,000 name lookups in a row through callbookd's socket, as vandrel makes
 # them (each lookup is three calls: presence check, preliminary request,
-# lookup; each call one connection), against a callbook of 100,000 call
-# signs. Prints the time per lookup.
+# lookup; all over the one connection that a run keeps), against a callbook
+# of 100,000 call signs. Prints the time per lookup.
 #
 #   bench/callbook_bench.sh [BUILD_DIR]      (default: build)
 set -eu

@@ -296,13 +296,19 @@ REQUEST_KINDS = [
 ]
 
 
-def mixed_subject(rng, area_names):
+def subject_of_mix(rng, area_names, kinds):
+    """The subject of a request of a kind picked by the kinds' shares; the
+    last kind's when rounding leaves the pick past all shares."""
     pick = rng.random()
-    for _, share, subject in REQUEST_KINDS:
+    for _, share, subject in kinds:
         if pick < share:
             return subject(rng, area_names)
         pick -= share
-    return other_subject(rng, area_names)
+    return kinds[-1][2](rng, area_names)
+
+
+def mixed_subject(rng, area_names):
+    return subject_of_mix(rng, area_names, REQUEST_KINDS)
 
 
 def setup_file(reply_from, bbs_call, max_size, part_size, home, areas):
@@ -481,12 +487,7 @@ MANY_AREA_KINDS = [
 
 
 def many_areas_subject(rng, area_names):
-    pick = rng.random()
-    for _, share, subject in MANY_AREA_KINDS:
-        if pick < share:
-            return subject(rng, area_names)
-        pick -= share
-    return invalid_area_subject(rng, area_names)
+    return subject_of_mix(rng, area_names, MANY_AREA_KINDS)
 
 
 def build_loop50(root, rng, scale, counts):

@@ -2,17 +2,9 @@
 
 #include <cstdlib>
 
-#include "platform/error.h"
 #include "platform/multiplex_client.h"
 
 namespace vandrel::callbook {
-namespace {
-
-[[noreturn]] void not_for_a_query() {
-  throw Error(kIllegalFunctionCall, "not available to callbookd query");
-}
-
-}  // namespace
 
 std::string socket_dir_from(const std::optional<std::string>& given) {
   if (given) return *given;
@@ -33,19 +25,5 @@ platform::MultiplexAnswer QueryEnv::multiplex(uint16_t ax, std::string_view ds_s
                                               std::string es_di) {
   return client_.call(socket_dir_, ax, ds_si, std::move(es_di));
 }
-
-std::unique_ptr<platform::InputFile> QueryEnv::open_read(std::string_view) { not_for_a_query(); }
-std::unique_ptr<platform::OutputFile> QueryEnv::open_append(std::string_view) { not_for_a_query(); }
-std::unique_ptr<platform::OutputFile> QueryEnv::open_create(std::string_view) { not_for_a_query(); }
-std::unique_ptr<platform::RawFile> QueryEnv::open_raw(std::string_view) { not_for_a_query(); }
-uint64_t QueryEnv::file_length(std::string_view) { not_for_a_query(); }
-void QueryEnv::remove_file(std::string_view) { not_for_a_query(); }
-void QueryEnv::sync_written_files() { not_for_a_query(); }
-std::vector<std::string> QueryEnv::find_files(std::string_view) { not_for_a_query(); }
-bool QueryEnv::file_exists(std::string_view) { not_for_a_query(); }
-platform::ClockReading QueryEnv::now() { not_for_a_query(); }
-std::string QueryEnv::command_tail() { not_for_a_query(); }
-uint64_t QueryEnv::free_memory() { not_for_a_query(); }
-platform::Console& QueryEnv::console() { not_for_a_query(); }
 
 }  // namespace vandrel::callbook

@@ -3,7 +3,6 @@
 // the name lookup exactly as vandrel makes it: the environment (SAMAPI,
 // SAMAPI_DIR) and the multiplex call through the real socket client. The
 // query's --mux and --dir stand in for SAMAPI and SAMAPI_DIR when given.
-// Everything else of the interface is no part of a query and raises.
 
 #include <optional>
 #include <string>
@@ -13,7 +12,7 @@
 
 namespace vandrel::callbook {
 
-class QueryEnv : public platform::Env {
+class QueryEnv : public platform::MultiplexHost {
  public:
   QueryEnv(std::optional<unsigned> mux, std::optional<std::string> socket_dir);
 
@@ -22,20 +21,6 @@ class QueryEnv : public platform::Env {
                                       std::string es_di) override;
   /// The folder the socket is looked for in.
   const std::string& socket_dir() const { return socket_dir_; }
-
-  std::unique_ptr<platform::InputFile> open_read(std::string_view) override;
-  std::unique_ptr<platform::OutputFile> open_append(std::string_view) override;
-  std::unique_ptr<platform::OutputFile> open_create(std::string_view) override;
-  std::unique_ptr<platform::RawFile> open_raw(std::string_view) override;
-  uint64_t file_length(std::string_view) override;
-  void remove_file(std::string_view) override;
-  void sync_written_files() override;
-  std::vector<std::string> find_files(std::string_view) override;
-  bool file_exists(std::string_view) override;
-  platform::ClockReading now() override;
-  std::string command_tail() override;
-  uint64_t free_memory() override;
-  platform::Console& console() override;
 
  private:
   std::optional<unsigned> mux_;

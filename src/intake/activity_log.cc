@@ -29,9 +29,13 @@ void create_log(Run& run, const LogFile& log, std::string_view sender) {
   out.close();
 }
 
+// The logs are only ever appended to: a log the run's user may write but
+// not read is there all the same, and is neither emptied by a new header at
+// the start nor taken for an error at the end. Its length is all either
+// step needs, and that asks for no right to read it.
 void prepare_log(Run& run, const LogFile& log, std::string_view sender) {
   try {
-    run.env.open_read(log_path(run, log));
+    run.env.file_length(log_path(run, log));
   } catch (const Error&) {
     create_log(run, log, sender);
   }
@@ -39,7 +43,7 @@ void prepare_log(Run& run, const LogFile& log, std::string_view sender) {
 
 void prune_log(Run& run, const LogFile& log) {
   std::string path = log_path(run, log);
-  if (run.env.open_read(path)->length() < 60) run.env.remove_file(path);
+  if (run.env.file_length(path) < 60) run.env.remove_file(path);
 }
 
 std::string memory_figure(Run& run) {

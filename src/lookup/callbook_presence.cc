@@ -4,14 +4,14 @@
 
 namespace vandrel::lookup {
 
-unsigned announced_multiplex_number(platform::Env& env) {
-  return multiplex_number(env.get_env("SAMAPI"));
+unsigned announced_multiplex_number(platform::MultiplexHost& host) {
+  return multiplex_number(host.get_env("SAMAPI"));
 }
 
-bool callbook_present(platform::Env& env) {
+bool callbook_present(platform::MultiplexHost& host) {
   // DS:SI and ES:DI carry nothing for the presence check.
-  auto function = static_cast<uint16_t>(announced_multiplex_number(env) << 8);
-  return is_present(env.multiplex(function, {}, {}).ax);
+  auto function = static_cast<uint16_t>(announced_multiplex_number(host) << 8);
+  return is_present(host.multiplex(function, {}, {}).ax);
 }
 
 }  // namespace vandrel::lookup

@@ -14,10 +14,10 @@ namespace vandrel::lookup {
 inline bool is_present(uint16_t ax) { return (ax & 0xFF) == 0x01 && (ax >> 8) != 0; }
 
 /// The multiplex number SAMAPI announces now.
-unsigned announced_multiplex_number(platform::Env& env);
+unsigned announced_multiplex_number(platform::MultiplexHost& host);
 
 /// Whether a callsign database program answers the presence check under
 /// the number SAMAPI announces.
-bool callbook_present(platform::Env& env);
+bool callbook_present(platform::MultiplexHost& host);
 
 }  // namespace vandrel::lookup

@@ -13,6 +13,7 @@ namespace vandrel::lookup {
 /// Looks the sender up in the callsign database program. `sender_call` may be rewritten in upper case
 /// (only after a successful presence check); `sender_name` is set to the cleaned name or empty, and
 /// left unchanged when the program is absent.
-void LookupSenderName(platform::Env& env, std::string& sender_call, std::string& sender_name);
+void LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
+                      std::string& sender_name);
 
 }  // namespace vandrel::lookup

@@ -159,10 +159,25 @@ enum class PathKind {
 /// What a folder is used for, for `Env::folder_allows`.
 enum class FolderAccess { kRead, kWrite };
 
-/// The operating system as the program sees it.
-class Env {
+/// The little of the system that reaches the callsign database program:
+/// the environment (which names the program's multiplex number) and the
+/// multiplex call. The name lookup needs nothing more, so `callbookd query`
+/// makes it over this alone.
+class MultiplexHost {
  public:
-  virtual ~Env() = default;
+  virtual ~MultiplexHost() = default;
+  /// The value of an environment variable; empty text when it is not set.
+  virtual std::string get_env(std::string_view name) = 0;
+  /// Calls the resident program with multiplex number AH of `ax`, handing
+  /// it the DS:SI bytes and the ES:DI buffer. When no program answers, AX and
+  /// the buffer come back unchanged (so the presence check fails).
+  virtual MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) = 0;
+};
+
+/// The operating system as the program sees it (with `get_env` and
+/// `multiplex` of `MultiplexHost`).
+class Env : public MultiplexHost {
+ public:
 
   // Files. Opening raises 53 for a missing file, 76 for a missing folder or
   // an unknown drive, 70 when access is denied, and so on (error.h).
@@ -265,15 +280,9 @@ class Env {
   virtual ClockReading now() = 0;
   /// The program's arguments joined with one blank each.
   virtual std::string command_tail() = 0;
-  /// The value of an environment variable; empty text when it is not set.
-  virtual std::string get_env(std::string_view name) = 0;
   /// The available memory of the machine in bytes.
   virtual uint64_t free_memory() = 0;
   virtual Console& console() = 0;
-  /// Calls the resident program with multiplex number AH of `ax`, handing
-  /// it the DS:SI bytes and the ES:DI buffer. When no program answers, AX and
-  /// the buffer come back unchanged (so the presence check fails).
-  virtual MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) = 0;
 };
 
 /// The environment of the host system, for the program's arguments.

@@ -1,12 +1,79 @@
 #pragma once
-// The multiplex client of the host, for code outside the platform folder
-// that makes the call itself (callbookd's query and the name of the place
-// it serves on): the Unix-domain socket client on Linux, the named-pipe
-// client on Windows. Both offer the same names: kDefaultSocketDir,
-// kMultiplexTimeout, multiplex_socket_path and multiplex_client_call.
+// The multiplex call of the host: the resident callsign database program is
+// the companion `callbookd`, reached over the place of multiplex number N.
+// A call sends one request frame and reads one answer frame
+// (platform/multiplex_frame.h). The host's half (linux/multiplex_client.cc,
+// win32/multiplex_client.cc) decides the place:
+//
+// - On Linux, the Unix-domain stream socket `DIR/N.sock`, DIR from
+//   SAMAPI_DIR, else /run/samapi.
+// - On Windows, the named pipe `\\.\pipe\samapi-N`. Windows has no folder
+//   for the pipes; SAMAPI_DIR, where it is set, keeps several databases apart
+//   instead: the pipe is then `\\.\pipe\samapi-<SAMAPI_DIR>-N`, with every
+//   `\`, `/` and `:` of the value written as `_` (SAMAPI_DIR=C:\bbs\one gives
+//   `\\.\pipe\samapi-C__bbs_one-153`).
+//
+// A `MultiplexClient` lives for a run: it keeps its connection open from
+// call to call (a lookup is three calls, a run makes one lookup a request),
+// makes it again once when the companion has dropped it (for instance after
+// its idle timeout), and stops asking a companion that is missing or did not
+// answer in time: every later call of the run comes back at once as "no
+// program", so a hung companion costs one timeout per run.
 
-#if defined(_WIN32)
-#include "platform/win32/multiplex_client.h"
-#else
-#include "platform/linux/multiplex_client.h"
-#endif
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace vandrel::platform {
+
+/// The value of SAMAPI_DIR when it is not set: /run/samapi on Linux, the
+/// empty value (the plain pipe names) on Windows.
+extern const std::string_view kDefaultSocketDir;
+/// How long one call may take from connecting to the last byte of the answer.
+inline constexpr std::chrono::milliseconds kMultiplexTimeout{2000};
+
+/// The socket path or pipe name of multiplex number `mux` for the
+/// SAMAPI_DIR value `socket_dir` (empty text stands for `kDefaultSocketDir`).
+std::string multiplex_socket_path(std::string_view socket_dir, unsigned mux);
+
+/// The calls of one run to the companion, over one kept connection.
+class MultiplexClient {
+ public:
+  explicit MultiplexClient(std::chrono::milliseconds timeout = kMultiplexTimeout);
+  ~MultiplexClient();
+  MultiplexClient(const MultiplexClient&) = delete;
+  MultiplexClient& operator=(const MultiplexClient&) = delete;
+
+  /// Makes one multiplex call through the companion's socket or pipe for
+  /// `socket_dir`. No socket or pipe, a refused connection, a pipe busy until
+  /// the timeout, a timeout or a short or garbled answer count as no program:
+  /// AX and the buffer come back unchanged, and the place is not tried again
+  /// by this client. It never raises for those.
+  MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
+                       std::string es_di);
+
+ private:
+  // The host's kept socket or pipe (linux/ and win32/multiplex_client.cc).
+  class Connection {
+   public:
+    virtual ~Connection() = default;
+    virtual MultiplexAnswer call(std::string_view socket_dir, uint16_t ax,
+                                 std::string_view ds_si, std::string es_di) = 0;
+  };
+  struct HostConnection;
+  static std::unique_ptr<Connection> host_connection(std::chrono::milliseconds timeout);
+
+  std::unique_ptr<Connection> connection_;
+};
+
+/// One call through a client of its own, as a program that makes a single
+/// call uses it.
+MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
+                                      std::string_view ds_si, std::string es_di,
+                                      std::chrono::milliseconds timeout = kMultiplexTimeout);
+
+}  // namespace vandrel::platform

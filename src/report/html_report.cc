@@ -237,7 +237,7 @@ std::string html_report(const ReportData& data) {
       "style-src 'unsafe-inline'\">\n<title>Vandrel activity, " +
       period_text(data) + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
   page += "<h1>Vandrel activity</h1>\n<p>" + period_text(data);
-  if (!data.days.empty()) page += " (" + std::to_string(data.days.size()) + " days)";
+  if (!data.days.empty()) page += " (" + std::to_string(period_days(data)) + " days)";
   if (data.since || data.until)
     page += "; dates asked for: " + (data.since ? iso_date(*data.since) : std::string("any")) +
             " to " + (data.until ? iso_date(*data.until) : std::string("any"));
@@ -245,7 +245,7 @@ std::string html_report(const ReportData& data) {
   page += figure("requests", std::to_string(data.records));
   page += figure("a day", number(data.days.empty() ? 0.0
                                                    : static_cast<double>(data.records) /
-                                                         static_cast<double>(data.days.size())));
+                                                         static_cast<double>(period_days(data))));
   page += figure("listings",
                  std::to_string(data.kinds.kinds[static_cast<size_t>(RequestKind::kListing)]));
   page += figure("searches",

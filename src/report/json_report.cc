@@ -63,7 +63,7 @@ std::string json_report(const ReportData& data) {
                        (data.days.empty() ? "null" : quoted(iso_date(data.days.front().day))) +
                        ", \"last\": " +
                        (data.days.empty() ? "null" : quoted(iso_date(data.days.back().day))) +
-                       ", \"days\": " + std::to_string(data.days.size()) + "}";
+                       ", \"days\": " + std::to_string(period_days(data)) + "}";
   member("period", period);
   member("dates_asked", "{\"since\": " + date_or_null(data.since) +
                             ", \"until\": " + date_or_null(data.until) + "}");

@@ -73,6 +73,11 @@ int run_report(platform::Env& env, const ReportOptions& options) {
     page->close();
   } else {
     print(stdout, options.json ? json_report(data) : text_report(data, options.top));
+    // A report that did not reach its file (a full disk) is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      print(stderr, "vandrel-report: the report could not be written\n");
+      return 1;
+    }
   }
   return status;
 }

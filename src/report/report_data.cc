@@ -27,6 +27,9 @@ std::vector<Counted> outcome_list(const CountTable& outcomes) {
   return merged;
 }
 
+// Twenty years of days.
+constexpr int64_t kMaxFilledDays = 20 * 366;
+
 }  // namespace
 
 ReportData settle_report(const UsageFigures& figures, size_t top, std::optional<int64_t> since,
@@ -38,13 +41,20 @@ ReportData settle_report(const UsageFigures& figures, size_t top, std::optional<
   data.records = figures.records;
   data.odd_lines = figures.odd_lines;
   data.odd_samples = figures.odd_samples;
-  if (!figures.days.empty()) {
+  // Days without requests are shown too, but not across a span no log of
+  // an installation covers: one record with a stray year must not make the
+  // report millions of lines long.
+  const bool fill = !figures.days.empty() &&
+                    figures.days.rbegin()->first - figures.days.begin()->first < kMaxFilledDays;
+  if (fill) {
     auto counts = figures.days.begin();
     for (int64_t day = figures.days.begin()->first; day <= figures.days.rbegin()->first; ++day) {
       ReportDay entry{day, {}};
       if (counts != figures.days.end() && counts->first == day) entry.counts = (counts++)->second;
       data.days.push_back(entry);
     }
+  } else {
+    for (const auto& [day, counts] : figures.days) data.days.push_back(ReportDay{day, counts});
   }
   data.kinds = figures.kinds;
   data.outcomes = outcome_list(figures.outcomes);

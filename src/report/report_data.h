@@ -34,7 +34,9 @@ struct ReportData {
   uint64_t odd_lines = 0;
   std::vector<OddLine> odd_samples;
 
-  std::vector<ReportDay> days;  ///< from the first day with a record to the last
+  /// From the first day with a record to the last; over more than twenty
+  /// years, only the days with records.
+  std::vector<ReportDay> days;
   DayCounts kinds;
   std::vector<Counted> outcomes;  ///< outcome words without their trailing blank
   std::array<uint64_t, 24> hours{};
@@ -46,6 +48,11 @@ struct ReportData {
   std::vector<Counted> requesters;
   std::vector<Counted> home_bbses;
 };
+
+/// Days from the first day with a record to the last, both counted.
+inline int64_t period_days(const ReportData& data) {
+  return data.days.empty() ? 0 : data.days.back().day - data.days.front().day + 1;
+}
 
 /// Settles `figures` into a report with top lists of `top` entries.
 ReportData settle_report(const UsageFigures& figures, size_t top, std::optional<int64_t> since,

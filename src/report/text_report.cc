@@ -85,7 +85,7 @@ void write_period(Writer& out, const ReportData& data) {
   } else {
     out.line("Vandrel activity from " + iso_date(data.days.front().day) + " to " +
              iso_date(data.days.back().day) + " (" +
-             plural(data.days.size(), "day", "days") + ")");
+             plural(static_cast<uint64_t>(period_days(data)), "day", "days") + ")");
   }
   if (data.since || data.until)
     out.line("Dates asked for: " + (data.since ? iso_date(*data.since) : std::string("any")) +
@@ -102,7 +102,9 @@ void write_days(Writer& out, const ReportData& data) {
   for (const ReportDay& day : data.days) most = std::max(most, day.counts.total());
   char average[32];
   std::snprintf(average, sizeof average, "%.1f",
-                data.days.empty() ? 0.0 : static_cast<double>(data.records) / data.days.size());
+                data.days.empty() ? 0.0
+                                  : static_cast<double>(data.records) /
+                                        static_cast<double>(period_days(data)));
   out.line();
   out.line("Requests: " + std::to_string(data.records) + " in all, " + average + " a day");
   out.heading("Requests per day");

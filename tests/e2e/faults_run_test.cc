@@ -15,15 +15,14 @@
 // (tests/unit/fault_run_test.cc).
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "support/installation.h"
+#include "support/small_disk.h"
 #include "support/requests.h"
 
 namespace vandrel::testing {
@@ -92,29 +91,9 @@ TEST_F(Faults, DiskFullUnderAHoldFileKeepsTheRequestsAndTheEarlierReply) {
   EXPECT_NE(bbs.read("ERROR.LOG").find("  Subject > HELD\r\n"), std::string::npos);
 }
 
-// A tmpfs mounted over the installation for the life of the test.
-class SmallDisk {
- public:
-  explicit SmallDisk(const fs::path& where) : where_(where) {
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=256k") == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  uint64_t free_bytes() const {
-    struct statvfs s;
-    return ::statvfs(where_.c_str(), &s) == 0 ? uint64_t{s.f_bavail} * s.f_frsize : 0;
-  }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-};
-
 TEST_F(Faults, DiskFullWhileAReplyIsWrittenAndTheRerunAfterSpaceIsFreed) {
   if (!linux_build_under_test()) GTEST_SKIP() << "needs the Linux build";
-  SmallDisk disk(bbs.root());
+  SmallDisk disk(bbs.root(), "256k");
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   SetUp();  // the installation again, on the small disk
   bbs.write("HOME/VANDREL.REP", std::string(80 * 1024, 'i'));

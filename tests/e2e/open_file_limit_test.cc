@@ -35,6 +35,12 @@ class OpenFileLimit : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("VANDREL_TEST_EXE") != nullptr) GTEST_SKIP() << "needs the Linux build";
+#if defined(__SANITIZE_ADDRESS__)
+    // The program under test is built with the tests: under the sanitizers
+    // their runtime takes descriptors of its own (a pipe for each check of a
+    // pointer's type), and a small limit stops it rather than the program.
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
     if (!std::filesystem::exists(kPrlimit)) GTEST_SKIP() << "no prlimit";
     SetupFile setup;
     setup.max_file_size = "100000000";

@@ -286,6 +286,22 @@ Lines that are no record
   }
 }
 
+// One record of a stray year does not fill a century of empty days.
+TEST_F(Report, AStrayYearListsOnlyTheDaysWithRequests) {
+  bbs.write("stray.log", activity_log({"01-01-1901 08:00:00  Q1AAA W ** OK **",
+                                       "12-04-2026 08:00:00  Q1AAA W ** OK **"}));
+  RunResult result = report({"stray.log"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with(
+      "Vandrel activity from 1901-01-01 to 2026-12-04 (45994 days)\n"
+      "Read 1 log: 2 records, 0 lines that are no record\n\n"
+      "Requests: 2 in all, 0.0 a day\n\n"
+      "Requests per day\n"
+      "  1901-01-01 Tue       1 ##################################################\n"
+      "  2026-12-04 Fri       1 ##################################################\n\n"))
+      << result.out;
+}
+
 // Logs named on the command line are read as given, in any folder; without
 // a setup file beside them the phrases are not searched for.
 TEST_F(Report, NamedLogsNeedNoInstallation) {

@@ -12,8 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include <thread>
 
 #include "support/installation.h"
+#include "support/small_disk.h"
 #include "support/requests.h"
 
 namespace vandrel::testing {
@@ -259,14 +259,14 @@ class WholeRepliesE2e : public ::testing::Test {
 };
 
 TEST_F(WholeRepliesE2e, KillsAtRandomMomentsAndARerunLeaveEveryReplyWhole) {
-  Requests requests = mixed_requests(1, 1000);
+  Requests requests = mixed_requests(1, 2000);
   bbs.write("REQDIR.IN", requests.text);
   complete_run();  // the measure of a whole run's replies, and whole messages to keep
   const uint64_t run_bytes = reply_bytes();
-  ASSERT_GT(run_bytes, 4u * 1024 * 1024);
+  ASSERT_GT(run_bytes, 8u * 1024 * 1024);
 
   std::uniform_int_distribution<uint64_t> moment(1, run_bytes - 1);
-  for (int kill_round = 0; kill_round < 8; ++kill_round) {
+  for (int kill_round = 0; kill_round < 6; ++kill_round) {
     bbs.write("REQDIR.IN", requests.text);
     std::string before = replies();
     int kills = kill_round % 3 == 2 ? 2 : 1;  // now and then two kills before a rerun
@@ -350,27 +350,6 @@ TEST_F(WholeRepliesE2e, AFileSizeLimitIsAnAbortWith61AndTheBrokenReplyIsTakenBac
   expect_whole(before, requests.calls, "after the limit");
 }
 
-// A tmpfs mounted over the installation for the life of the test.
-class SmallDisk {
- public:
-  SmallDisk(const fs::path& where, const char* size) : where_(where) {
-    std::string options = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  uint64_t free_bytes() const {
-    struct statvfs s;
-    return ::statvfs(where_.c_str(), &s) == 0 ? uint64_t{s.f_bavail} * s.f_frsize : 0;
-  }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-};
-
 TEST_F(WholeRepliesE2e, ADiskThatFillsMidReplyAndIsFreedLeavesOnlyWholeReplies) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   SmallDisk disk(bbs.root(), "16m");
@@ -411,6 +390,41 @@ TEST_F(WholeRepliesE2e, TwoAndThreeRunsAtOnceAnswerEveryRequestWithWholeReplies)
     expect_whole("", requests.calls, std::to_string(runs) + " runs at once");
     EXPECT_TRUE(bbs.exists("VANDREL.LCK")) << "the lock file stays for the next run";
   }
+}
+
+TEST_F(WholeRepliesE2e, ARunWaitsForTheLockWhileTheCommandWordsTakeNone) {
+  Requests requests = mixed_requests(1, 30);
+  bbs.write("REQDIR.IN", requests.text);
+  int held = ::open((bbs.root() / "VANDREL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  pid_t pid = bbs.start();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run went on while another held the lock";
+  EXPECT_FALSE(bbs.exists("REQDIR.OUT"));
+  for (const char* word : {"--check", "--version", "--help"}) {
+    RunResult r = bbs.run({word});
+    EXPECT_GE(r.exit_status, 0) << word << " waited for the lock, or crashed";
+  }
+  ::close(held);  // the other run ends
+  EXPECT_EQ(wait_for_exit(pid), 0);
+  EXPECT_FALSE(bbs.exists("REQDIR.IN"));
+  expect_whole("", requests.calls, "after the wait");
+
+  // A lock whose holder was killed is gone with it.
+  bbs.write("REQDIR.IN", requests.text);
+  pid_t holder = fork();
+  if (holder == 0) {
+    int fd = ::open((bbs.root() / "VANDREL.LCK").c_str(), O_RDWR);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+    ::pause();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(100ms);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  complete_run();
 }
 
 // Appends `count` whole messages to the request file, one write each and a

@@ -1,9 +1,9 @@
 // Files and folders the run may write but not read, run as the unprivileged
-// user nobody: a reply file or a hold file of mode 0222, a home folder or an
-// installation folder that may be written and searched but not listed
-// (0333). The run writes what it must and ends normally: its closing sync
-// forces what it wrote with the access that writing needs, and the request
-// file goes.
+// user nobody: a reply file, a hold file or the activity logs of mode 0222,
+// a home folder or an installation folder that may be written and searched
+// but not listed (0333). The run writes what it must and ends normally: its
+// closing sync forces what it wrote with the access that writing needs, the
+// logs keep their records, and the request file goes.
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,12 @@ struct WriteOnlyCase {
   std::map<std::string, fs::perms> modes;            // below the installation
   // Each output file and the lines it holds after the run.
   std::map<std::string, std::vector<std::string>> replies;
+  // Files the run appends to, and what they held before it, which stays.
+  std::map<std::string, std::string> kept = {};
 };
+
+const std::string kOldRecords =
+    crlf({"SP Q5ZZZ < Q1AAA", "an older record, long enough to be kept at the end of the run", ""});
 
 TEST(WriteOnlyFiles, TheRunEndsNormallyAndKeepsEveryReply) {
   std::string why = why_not_as_nobody();
@@ -87,6 +92,14 @@ TEST(WriteOnlyFiles, TheRunEndsNormallyAndKeepsEveryReply) {
        [](const Installation&) {},
        {{"", searchable}},
        {{"REQDIR.OUT", joined(not_recognized(remote, "HELLO"), listing(remote))}}},
+      {"activity logs that may be written but not read",
+       [](const Installation& bbs) {
+         bbs.write("HOME/VANDACT.LOG", kOldRecords);
+         bbs.write("HOME/INPUT.TXT", kOldRecords);
+       },
+       {{"HOME/VANDACT.LOG", write_only}, {"HOME/INPUT.TXT", write_only}},
+       {{"REQDIR.OUT", joined(not_recognized(remote, "HELLO"), listing(remote))}},
+       {{"HOME/VANDACT.LOG", kOldRecords}, {"HOME/INPUT.TXT", kOldRecords}}},
   };
   for (const WriteOnlyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +122,9 @@ TEST(WriteOnlyFiles, TheRunEndsNormallyAndKeepsEveryReply) {
     EXPECT_FALSE(bbs.exists("REQDIR.IN")) << "the requests were answered";
     for (const auto& [file, lines] : c.replies) {
       EXPECT_EQ(mask_clock(bbs.read(file)), crlf(lines)) << file;
+    }
+    for (const auto& [file, before] : c.kept) {
+      EXPECT_EQ(bbs.read(file).substr(0, before.size()), before) << file << " lost what it held";
     }
     EXPECT_NE(bbs.read("HOME/VANDACT.LOG").find("Not recognized"), std::string::npos);
   }

@@ -17,7 +17,7 @@ seconds="${1:-20}"
 shift || true
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${VANDREL_FUZZ_BUILD:-$root/build-fuzz}"
-all_targets=(request_reader setup_file part_settings rotate_trailer listing_pattern number program multiplex_frame)
+all_targets=(request_reader setup_file part_settings rotate_trailer listing_pattern number program multiplex_frame activity_log)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 

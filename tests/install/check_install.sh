@@ -93,9 +93,12 @@ if grep -q '@[A-Z_]*@' "$units"/* "$prefix/etc/logrotate.d/vandrel" "$prefix/etc
   failed=1
 fi
 
-# ERROR.DOC explains every number the abort message may send the sysop to.
-for number in 5 6 7 9 14 52 53 54 55 57 58 61 62 64 67 68 70 71 72 75 76; do
-  if ! grep -Eq "^ ?$number  " "$prefix/share/doc/vandrel/ERROR.DOC"; then
+# ERROR.DOC explains every number the abort message may send the sysop to:
+# each number of the program's error table.
+numbers=$(sed -n 's/^ *k[A-Za-z]* = \([0-9]*\),.*/\1/p' "$source/src/platform/error.h")
+[ "$(echo "$numbers" | wc -w)" -ge 20 ] || { echo "the error numbers were not found in error.h"; failed=1; }
+for number in $numbers; do
+  if ! grep -Eq "^ ?$number +[a-z]" "$prefix/share/doc/vandrel/ERROR.DOC"; then
     echo "ERROR.DOC does not explain error $number"
     failed=1
   fi

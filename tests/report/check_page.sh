@@ -3,7 +3,8 @@
 # opens a page made from a generated installation's log from file://, dumps
 # its DOM and takes screenshots at a wide and at a narrow window. The DOM
 # must hold every chart with one bar per figure of the JSON report, the
-# screenshots must show the bars' colours, and the browser's network log
+# screenshots must show the bars' colours, printing must give a PDF of
+# several pages, and the browser's network log
 # must show no request made by the page (a control page that asks for an
 # outside image must show one). Prints SKIPPED when no
 # chromium is installed.
@@ -40,6 +41,13 @@ printf '<!DOCTYPE html><html><body><img src="http://127.0.0.1:9/x.png"><link rel
 run_browser --log-net-log="$work/control.json" --dump-dom "file://$work/control.html" >/dev/null
 run_browser --window-size=1000,1700 --screenshot="$work/wide.png" "$url" >/dev/null
 run_browser --window-size=380,4000 --screenshot="$work/narrow.png" "$url" >/dev/null
+run_browser --no-pdf-header-footer --print-to-pdf="$work/page.pdf" "$url" >/dev/null
 
+# It prints: a PDF of more than one page (the charts are not cut away).
+if ! head -c 5 "$work/page.pdf" | grep -q '%PDF-' ||
+   [ "$(grep -a -o '/Type */Pages\?' "$work/page.pdf" | grep -c -v 'Pages$')" -lt 2 ]; then
+  echo "printing the page gave no PDF of two pages or more"
+  exit 1
+fi
 python3 "$source/tests/report/check_page.py" "$work/figures.json" "$work/dom.html" \
   "$work/net.json" "$work/control.json" "$work/wide.png" "$work/narrow.png"

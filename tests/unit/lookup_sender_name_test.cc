@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,9 +21,8 @@ struct Call {
   std::string es_di;
 };
 
-// Only the environment and the multiplex call behave; anything else the
-// lookup has no business touching, so it fails the test loudly.
-class RecordingEnv : public platform::Env {
+// The environment and the multiplex call, all the lookup is given.
+class RecordingEnv : public platform::MultiplexHost {
  public:
   using Program = std::function<platform::MultiplexAnswer(const Call&)>;
 
@@ -42,23 +40,6 @@ class RecordingEnv : public platform::Env {
     if (!program) return {ax, std::move(es_di)};
     return program(calls.back());
   }
-
-  std::unique_ptr<platform::InputFile> open_read(std::string_view) override { fail(); }
-  std::unique_ptr<platform::OutputFile> open_append(std::string_view) override { fail(); }
-  std::unique_ptr<platform::OutputFile> open_create(std::string_view) override { fail(); }
-  std::unique_ptr<platform::RawFile> open_raw(std::string_view) override { fail(); }
-  uint64_t file_length(std::string_view) override { fail(); }
-  void remove_file(std::string_view) override { fail(); }
-  void sync_written_files() override { fail(); }
-  std::vector<std::string> find_files(std::string_view) override { fail(); }
-  bool file_exists(std::string_view) override { fail(); }
-  platform::ClockReading now() override { fail(); }
-  std::string command_tail() override { fail(); }
-  uint64_t free_memory() override { fail(); }
-  platform::Console& console() override { fail(); }
-
- private:
-  [[noreturn]] static void fail() { throw std::logic_error("the lookup used the wrong service"); }
 };
 
 // A database program under multiplex number `mux` that knows one call sign

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/multiplex_client.h"
+#include "platform/multiplex_client.h"
 #include "platform/multiplex_frame.h"
 
 namespace vandrel::platform {

@@ -63,8 +63,8 @@ std::string read_once_changed(KeptFiles& kept, const std::string& path, const st
 class SettledKeptFiles : public ::testing::Test {
  protected:
   TempFolder folder_;
-  KeptFiles kept_{std::chrono::nanoseconds(0)};
-  KeptFiles unwatched_{std::chrono::nanoseconds(0), false};
+  KeptFiles kept_{std::chrono::nanoseconds(0), 0};
+  KeptFiles unwatched_{std::chrono::nanoseconds(0), std::nullopt};
 };
 
 TEST_F(SettledKeptFiles, AnUnchangedFileIsReadFromTheDiskOnce) {
@@ -116,15 +116,14 @@ TEST_F(SettledKeptFiles, EveryChangeIsSeenByTheNextReading) {
   // before the change, so that the watched one is served from memory.
   for (const Case& c : cases) {
     for (KeptFiles* kept : {&unwatched_, &kept_}) {
+      auto read = [&](const std::string& path, const std::string& expected) {
+        return kept == &unwatched_ ? read_kept(*kept, path) : read_once_changed(*kept, path, expected);
+      };
       folder_.write_file("F", "old");
       std::string path = folder_ / "F";
-      for (int i = 0; i < 3; ++i) ASSERT_EQ(read_kept(*kept, path), "old") << c.what;
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(read(path, "old"), "old") << c.what;
       c.change(folder_, path);
-      if (kept == &unwatched_) {
-        EXPECT_EQ(read_kept(*kept, path), c.expected) << c.what;
-      } else {
-        EXPECT_EQ(read_once_changed(*kept, path, c.expected), c.expected) << c.what << ", watched";
-      }
+      EXPECT_EQ(read(path, c.expected), c.expected) << c.what;
     }
   }
 }
@@ -144,6 +143,19 @@ TEST_F(SettledKeptFiles, AWatchedUnchangedFileIsServedWithoutLookingAtIt) {
   // Unwatched, every reading looks.
   for (int i = 0; i < 3; ++i) read_kept(unwatched_, path);
   EXPECT_EQ(unwatched_.state_checks(), 3u);
+}
+
+TEST_F(SettledKeptFiles, TheWatchStartsOnlyAfterEnoughLooks) {
+  // Ending a watch costs more than a short run's looks at its files.
+  KeptFiles kept{std::chrono::nanoseconds(0), 50};
+  if (!kept.watching()) GTEST_SKIP() << "no change notification here";
+  KeptFiles later{std::chrono::nanoseconds(0), 50};
+  folder_.write_file("WHAT.TRL", "text");
+  std::string path = folder_ / "WHAT.TRL";
+  for (int i = 0; i < 50; ++i) read_kept(later, path);
+  EXPECT_EQ(later.state_checks(), 50u);
+  for (int i = 0; i < 50; ++i) read_kept(later, path);
+  EXPECT_LT(later.state_checks(), 55u);
 }
 
 TEST_F(SettledKeptFiles, AFileBehindASymbolicLinkIsLookedAtEveryTime) {

@@ -31,7 +31,7 @@ class KeptLengthsTest : public ::testing::Test {
 
   TempFolder folder_;
   std::unique_ptr<Env> env_;
-  ChangeWatch watch_;
+  ChangeWatch watch_{0};
 };
 
 TEST_F(KeptLengthsTest, AWatchedSmallFolderIsLookedAtUntilItsLengthsAreKept) {

@@ -128,7 +128,7 @@ if wine "$win_build/callbookd.exe" serve --db callbook.db 2> second.log; then
   echo "a second callbookd.exe took over the pipe" >&2
   exit 1
 fi
-grep -q "error 58" second.log || { cat second.log >&2; exit 1; }
+grep -q "another server answers there" second.log || { cat second.log >&2; exit 1; }
 # vandrel.exe itself greets the requester by the name it looked up.
 mkdir -p bbs/HOME
 printf 'REQDIR\r\nQ5ZZZ\r\n\r\n\r\n\r\n\r\n\r\n\r\n50000\r\n2000\r\nHOME\\\r\n\r\n0\r\n' \

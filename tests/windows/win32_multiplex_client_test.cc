@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/multiplex_frame.h"
-#include "platform/win32/multiplex_client.h"
+#include "platform/multiplex_client.h"
 #include "platform/win32/windows_api.h"
 
 namespace vandrel::platform {

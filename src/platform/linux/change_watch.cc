@@ -1,7 +1,7 @@
 #include "platform/linux/change_watch.h"
 
-#include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -62,16 +62,15 @@ bool is_local_file_system(const std::string& path) {
 
 }  // namespace
 
-ChangeWatch::ChangeWatch() = default;
+ChangeWatch::ChangeWatch(size_t looks_before_watching)
+    : looks_before_watching_(looks_before_watching) {}
 
 ChangeWatch::~ChangeWatch() {
   if (thread_.joinable()) {
-    char stop = 0;
-    while (::write(stop_pipe_[1], &stop, 1) < 0 && errno == EINTR) {
-    }
+    eventfd_write(stop_fd_, 1);
     thread_.join();
   }
-  for (int fd : {inotify_fd_, stop_pipe_[0], stop_pipe_[1]}) {
+  for (int fd : {inotify_fd_, stop_fd_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -82,7 +81,9 @@ bool ChangeWatch::start() {
   if (tried_) return thread_.joinable();
   tried_ = true;
   inotify_fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (inotify_fd_ < 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) return false;
+  if (inotify_fd_ < 0) return false;
+  stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
+  if (stop_fd_ < 0) return false;
   try {
     thread_ = std::thread([this] { wait_for_events(); });
   } catch (const std::system_error&) {
@@ -94,7 +95,7 @@ bool ChangeWatch::start() {
 void ChangeWatch::wait_for_events() {
   alignas(inotify_event) char buffer[4096];
   for (;;) {
-    pollfd ready[2] = {{inotify_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    pollfd ready[2] = {{inotify_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
     if (::poll(ready, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -122,7 +123,8 @@ void ChangeWatch::wait_for_events() {
   drops_.fetch_add(1, std::memory_order_release);
 }
 
-bool ChangeWatch::covers(const std::string& host_path, dev_t device, ino_t inode) {
+bool ChangeWatch::watching() {
+  if (!tried_ && looks_ < looks_before_watching_) return false;
   if (!start()) return false;
   uint64_t drops = drops_.load(std::memory_order_acquire);
   if (drops != drops_seen_) {
@@ -131,7 +133,12 @@ bool ChangeWatch::covers(const std::string& host_path, dev_t device, ino_t inode
     folders_.clear();
     whole_folders_.clear();
   }
-  if (events_.load(std::memory_order_acquire) >= kNever - 1) return false;
+  return events_.load(std::memory_order_acquire) < kNever - 1;
+}
+
+bool ChangeWatch::covers(const std::string& host_path, dev_t device, ino_t inode) {
+  ++looks_;
+  if (!watching()) return false;
   auto [it, added] = files_.try_emplace(host_path);
   Watched& file = it->second;
   if (!added && file.device == device && file.inode == inode) return file.watchable;
@@ -142,15 +149,7 @@ bool ChangeWatch::covers(const std::string& host_path, dev_t device, ino_t inode
 }
 
 bool ChangeWatch::covers_folder(const std::string& host_folder) {
-  if (!start()) return false;
-  uint64_t drops = drops_.load(std::memory_order_acquire);
-  if (drops != drops_seen_) {
-    drops_seen_ = drops;
-    files_.clear();
-    folders_.clear();
-    whole_folders_.clear();
-  }
-  if (events_.load(std::memory_order_acquire) >= kNever - 1) return false;
+  if (!watching()) return false;
   auto [it, added] = whole_folders_.try_emplace(host_folder, false);
   if (!added) return it->second;
   it->second = add_watches(host_folder, true);

@@ -18,10 +18,16 @@
 // to be local), and all files when the system has no inotify or has run out
 // of watches. A mount over a folder of the path raises no event either; a
 // sysop who mounts over an area while a run goes on is not served by this.
+//
+// The watch starts only once a run has looked at enough files' states to
+// gain from it: ending it (closing the inotify instance) waits for the
+// system to retire the watches, which takes up to some milliseconds, more
+// than a run of a few messages spends on all its looks together.
 
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -35,7 +41,11 @@ class ChangeWatch {
   /// A count that never equals `generation()`.
   static constexpr uint64_t kNever = ~uint64_t{0};
 
-  ChangeWatch();
+  /// The looks at files' states (see `note_look`) a run makes before it is
+  /// worth watching: about what ending the watch costs.
+  static constexpr size_t kLooksBeforeWatching = 4096;
+
+  explicit ChangeWatch(size_t looks_before_watching = kLooksBeforeWatching);
   ~ChangeWatch();
   ChangeWatch(const ChangeWatch&) = delete;
   ChangeWatch& operator=(const ChangeWatch&) = delete;
@@ -49,6 +59,7 @@ class ChangeWatch {
   /// the count taken before the state tells of every change since. A file
   /// not watched yet is watched from now on when it can be (the answer is
   /// then false this once: its state was taken before the watch began).
+  /// Each call counts as a look.
   bool covers(const std::string& host_path, dev_t device, ino_t inode);
 
   /// Whether the host folder `host_folder` (its path may end with a `/`)
@@ -58,8 +69,11 @@ class ChangeWatch {
   /// watched. A folder not watched yet is watched from now on when it can be.
   bool covers_folder(const std::string& host_folder);
 
+  /// Counts a look at a file's state that a watch would have spared.
+  void note_look() { ++looks_; }
+
   /// Whether change notification works at all here (inotify and its
-  /// thread could be started).
+  /// thread could be started); starts it regardless of the looks counted.
   bool available();
 
  private:
@@ -69,6 +83,9 @@ class ChangeWatch {
     bool watchable = false;
   };
   bool start();
+  // Whether the watch works; forgets which paths are watched when the
+  // system dropped a watch since the last look.
+  bool watching();
   void wait_for_events();
   bool add_watches(const std::string& host_path, bool whole_folder);
   bool watch_folder(const std::string& path);
@@ -78,11 +95,13 @@ class ChangeWatch {
   // deleted, its file system unmounted): every path is then watched anew.
   std::atomic<uint64_t> drops_{0};
   uint64_t drops_seen_ = 0;
+  size_t looks_ = 0;
+  size_t looks_before_watching_;
   std::unordered_map<std::string, Watched> files_;
   std::unordered_set<std::string> folders_;
   std::unordered_map<std::string, bool> whole_folders_;
   int inotify_fd_ = -1;
-  int stop_pipe_[2] = {-1, -1};  // written to end the thread
+  int stop_fd_ = -1;  // an event counter, raised to end the thread
   bool tried_ = false;
   std::thread thread_;
 };

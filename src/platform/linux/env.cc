@@ -19,7 +19,7 @@
 #include "platform/linux/host_path.h"
 #include "platform/linux/kept_files.h"
 #include "platform/linux/kept_lengths.h"
-#include "platform/linux/multiplex_client.h"
+#include "platform/multiplex_client.h"
 #include "platform/linux/files.h"
 #include "platform/linux/console.h"
 #include "platform/linux/run_lock.h"

@@ -14,11 +14,6 @@
 namespace vandrel::platform {
 namespace {
 
-// A name that stands for one entry of the folder itself.
-bool is_entry_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
 
 int open_folder(std::string_view folder) {
   try {
@@ -74,6 +69,11 @@ class DescriptorLengths final : public FolderLengths {
 };
 
 }  // namespace
+
+bool is_entry_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
 
 std::unique_ptr<FolderLengths> open_folder_lengths(Env& env, std::string_view folder) {
   return std::make_unique<DescriptorLengths>(env, folder);

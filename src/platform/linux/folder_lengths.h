@@ -11,6 +11,10 @@
 
 namespace vandrel::platform {
 
+/// Whether `name` stands for one entry of a folder itself (not a path, not
+/// `.` or `..`).
+bool is_entry_name(std::string_view name);
+
 /// Lengths as `env.file_length(folder + name)` gives them. A name that is
 /// not a regular file of the folder as spelled (another case, a path, a
 /// missing file, a folder of that spelling beside a file of another) is

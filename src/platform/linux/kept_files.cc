@@ -69,9 +69,9 @@ struct KeptFiles::Table {
   size_t total = 0;
 };
 
-KeptFiles::KeptFiles(std::chrono::nanoseconds settle_time, bool watch)
+KeptFiles::KeptFiles(std::chrono::nanoseconds settle_time, std::optional<size_t> watch_after)
     : table_(std::make_unique<Table>()),
-      watch_(watch ? std::make_unique<ChangeWatch>() : nullptr),
+      watch_(watch_after ? std::make_unique<ChangeWatch>(*watch_after) : nullptr),
       settle_ns_(settle_time.count()) {}
 
 KeptFiles::~KeptFiles() = default;

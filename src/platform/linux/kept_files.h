@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/env.h"
@@ -52,9 +53,11 @@ class KeptFiles {
   /// The watch, for other things kept while unchanged; null without one.
   ChangeWatch* watch() { return watch_.get(); }
 
-  /// With `watch` false, every reading looks at the file's state.
+  /// Files are watched for changes once `watch_after` looks at their
+  /// states were made (see change_watch.h); with none, never, and every
+  /// reading looks at the file's state.
   explicit KeptFiles(std::chrono::nanoseconds settle_time = kKeptFileSettleTime,
-                     bool watch = true);
+                     std::optional<size_t> watch_after = ChangeWatch::kLooksBeforeWatching);
   ~KeptFiles();
   KeptFiles(const KeptFiles&) = delete;
   KeptFiles& operator=(const KeptFiles&) = delete;

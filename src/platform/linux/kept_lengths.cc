@@ -59,12 +59,6 @@ class KeptFolderLengths final : public FolderLengths {
   }
 
  private:
-  // A name that stands for one entry of the folder itself.
-  static bool is_entry_name(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-  }
-
   void start() {
     started_ = true;
     if (kept_.watch_ == nullptr) return;
@@ -82,6 +76,7 @@ class KeptFolderLengths final : public FolderLengths {
 
   uint64_t looked_up(std::string_view name) {
     ++kept_.lookups_;
+    if (kept_.watch_ != nullptr) kept_.watch_->note_look();
     if (!lengths_) lengths_ = open_folder_lengths(env_, folder_);
     return lengths_->file_length(name);
   }

@@ -1,4 +1,4 @@
-#include "platform/linux/multiplex_client.h"
+#include "platform/multiplex_client.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/multiplex_frame.h"
 
@@ -87,27 +89,60 @@ bool peer_gone(int error) { return error == EPIPE || error == ECONNRESET || erro
 
 }  // namespace
 
+const std::string_view kDefaultSocketDir = "/run/samapi";
+
 std::string multiplex_socket_path(std::string_view socket_dir, unsigned mux) {
   std::string path(socket_dir.empty() ? kDefaultSocketDir : socket_dir);
   if (path.back() != '/') path += '/';
   return path + std::to_string(mux) + ".sock";
 }
 
-MultiplexClient::MultiplexClient(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+// The kept connection of a client and the sockets it gave up on.
+struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
+  explicit HostConnection(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+  ~HostConnection() override;
+  HostConnection(const HostConnection&) = delete;
+  HostConnection& operator=(const HostConnection&) = delete;
 
-MultiplexClient::~MultiplexClient() { disconnect(); }
+  enum class Outcome {
+    kAnswered,  ///< a whole answer of the right size came back
+    kDropped,   ///< the companion had closed the kept connection before answering
+    kFailed,    ///< no answer: a timeout, a garbled or wrong answer
+  };
 
-void MultiplexClient::disconnect() {
+  MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
+                       std::string es_di) override;
+  Outcome exchange(std::string_view request, size_t sent_size, MultiplexAnswer& answer,
+                   Clock::time_point deadline);
+  bool connect_to(const std::string& path, Clock::time_point deadline);
+  void disconnect();
+  bool given_up(const std::string& path) const;
+
+  std::chrono::milliseconds timeout_;
+  int fd_ = -1;
+  std::string connected_path_;
+  std::vector<std::string> given_up_;  // sockets not asked again in this run
+};
+
+std::unique_ptr<MultiplexClient::Connection> MultiplexClient::host_connection(
+    std::chrono::milliseconds timeout) {
+  return std::make_unique<HostConnection>(timeout);
+}
+
+MultiplexClient::HostConnection::~HostConnection() { disconnect(); }
+
+void MultiplexClient::HostConnection::disconnect() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   connected_path_.clear();
 }
 
-bool MultiplexClient::given_up(const std::string& path) const {
+bool MultiplexClient::HostConnection::given_up(const std::string& path) const {
   return std::find(given_up_.begin(), given_up_.end(), path) != given_up_.end();
 }
 
-bool MultiplexClient::connect_to(const std::string& path, Clock::time_point deadline) {
+bool MultiplexClient::HostConnection::connect_to(const std::string& path,
+                                                 Clock::time_point deadline) {
   disconnect();
   auto address = socket_address(path);
   if (!address) return false;
@@ -124,9 +159,9 @@ bool MultiplexClient::connect_to(const std::string& path, Clock::time_point dead
   return true;
 }
 
-MultiplexClient::Outcome MultiplexClient::exchange(std::string_view request, size_t sent_size,
-                                                   MultiplexAnswer& answer,
-                                                   Clock::time_point deadline) {
+MultiplexClient::HostConnection::Outcome MultiplexClient::HostConnection::exchange(
+    std::string_view request, size_t sent_size, MultiplexAnswer& answer,
+    Clock::time_point deadline) {
   while (!request.empty()) {
     ssize_t sent = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
     if (sent > 0) {
@@ -171,8 +206,8 @@ MultiplexClient::Outcome MultiplexClient::exchange(std::string_view request, siz
   }
 }
 
-MultiplexAnswer MultiplexClient::call(std::string_view socket_dir, uint16_t ax,
-                                      std::string_view ds_si, std::string es_di) {
+MultiplexAnswer MultiplexClient::HostConnection::call(std::string_view socket_dir, uint16_t ax,
+                                                      std::string_view ds_si, std::string es_di) {
   MultiplexAnswer answer{ax, es_di};
   if (ds_si.size() > frame::kMaxFrameBuffer || es_di.size() > frame::kMaxFrameBuffer) {
     return answer;
@@ -201,13 +236,6 @@ MultiplexAnswer MultiplexClient::call(std::string_view socket_dir, uint16_t ax,
   disconnect();
   given_up_.push_back(path);
   return answer;
-}
-
-MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
-                                      std::string_view ds_si, std::string es_di,
-                                      std::chrono::milliseconds timeout) {
-  MultiplexClient client(timeout);
-  return client.call(socket_dir, ax, ds_si, std::move(es_di));
 }
 
 }  // namespace vandrel::platform

@@ -7,7 +7,7 @@
 #include "platform/env.h"
 #include "platform/clock_reading.h"
 #include "platform/win32/dir_search.h"
-#include "platform/win32/multiplex_client.h"
+#include "platform/multiplex_client.h"
 #include "platform/win32/host_path.h"
 #include "platform/win32/console.h"
 #include "platform/win32/files.h"

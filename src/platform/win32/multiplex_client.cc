@@ -1,6 +1,8 @@
-#include "platform/win32/multiplex_client.h"
+#include "platform/multiplex_client.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/multiplex_frame.h"
 #include "platform/win32/windows_api.h"
@@ -62,6 +64,9 @@ bool pipe_gone(DWORD error) {
 
 }  // namespace
 
+// Windows has no folder for the pipes: the empty value gives the plain names.
+const std::string_view kDefaultSocketDir = "";
+
 std::string multiplex_socket_path(std::string_view socket_dir, unsigned mux) {
   std::string name(kPipePrefix);
   for (char c : socket_dir) name += (c == '\\' || c == '/' || c == ':') ? '_' : c;
@@ -69,20 +74,46 @@ std::string multiplex_socket_path(std::string_view socket_dir, unsigned mux) {
   return name + std::to_string(mux);
 }
 
-MultiplexClient::MultiplexClient(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+// The kept pipe of a client and the pipes it gave up on.
+struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
+  explicit HostConnection(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+  ~HostConnection() override;
+  HostConnection(const HostConnection&) = delete;
+  HostConnection& operator=(const HostConnection&) = delete;
 
-MultiplexClient::~MultiplexClient() {
+  enum class Outcome { kAnswered, kDropped, kFailed };
+
+  MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
+                       std::string es_di) override;
+  Outcome exchange(std::string request, size_t sent_size, MultiplexAnswer& answer,
+                   Clock::time_point deadline);
+  bool open(const std::string& name, Clock::time_point deadline);
+  void close();
+
+  std::chrono::milliseconds timeout_;
+  void* pipe_ = nullptr;   // HANDLE of the kept pipe, or null
+  void* event_ = nullptr;  // HANDLE of the event its transfers wait on
+  std::string connected_name_;
+  std::vector<std::string> given_up_;
+};
+
+std::unique_ptr<MultiplexClient::Connection> MultiplexClient::host_connection(
+    std::chrono::milliseconds timeout) {
+  return std::make_unique<HostConnection>(timeout);
+}
+
+MultiplexClient::HostConnection::~HostConnection() {
   close();
   if (event_) ::CloseHandle(static_cast<HANDLE>(event_));
 }
 
-void MultiplexClient::close() {
+void MultiplexClient::HostConnection::close() {
   if (pipe_) ::CloseHandle(static_cast<HANDLE>(pipe_));
   pipe_ = nullptr;
   connected_name_.clear();
 }
 
-bool MultiplexClient::open(const std::string& name, Clock::time_point deadline) {
+bool MultiplexClient::HostConnection::open(const std::string& name, Clock::time_point deadline) {
   close();
   if (!event_) event_ = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!event_) return false;
@@ -93,9 +124,9 @@ bool MultiplexClient::open(const std::string& name, Clock::time_point deadline) 
   return true;
 }
 
-MultiplexClient::Outcome MultiplexClient::exchange(std::string request, size_t sent_size,
-                                                   MultiplexAnswer& answer,
-                                                   Clock::time_point deadline) {
+MultiplexClient::HostConnection::Outcome MultiplexClient::HostConnection::exchange(
+    std::string request, size_t sent_size, MultiplexAnswer& answer,
+    Clock::time_point deadline) {
   auto pipe = static_cast<HANDLE>(pipe_);
   auto event = static_cast<HANDLE>(event_);
   size_t sent = 0;
@@ -133,8 +164,8 @@ MultiplexClient::Outcome MultiplexClient::exchange(std::string request, size_t s
   }
 }
 
-MultiplexAnswer MultiplexClient::call(std::string_view socket_dir, uint16_t ax,
-                                      std::string_view ds_si, std::string es_di) {
+MultiplexAnswer MultiplexClient::HostConnection::call(std::string_view socket_dir, uint16_t ax,
+                                                      std::string_view ds_si, std::string es_di) {
   MultiplexAnswer answer{ax, es_di};
   if (ds_si.size() > frame::kMaxFrameBuffer || es_di.size() > frame::kMaxFrameBuffer ||
       socket_dir.find('\0') != std::string_view::npos) {
@@ -165,13 +196,6 @@ MultiplexAnswer MultiplexClient::call(std::string_view socket_dir, uint16_t ax,
   close();
   given_up_.push_back(name);
   return answer;
-}
-
-MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
-                                      std::string_view ds_si, std::string es_di,
-                                      std::chrono::milliseconds timeout) {
-  MultiplexClient client(timeout);
-  return client.call(socket_dir, ax, ds_si, std::move(es_di));
 }
 
 }  // namespace vandrel::platform

@@ -1,0 +1,22 @@
+#include "platform/multiplex_client.h"
+
+namespace vandrel::platform {
+
+MultiplexClient::MultiplexClient(std::chrono::milliseconds timeout)
+    : connection_(host_connection(timeout)) {}
+
+MultiplexClient::~MultiplexClient() = default;
+
+MultiplexAnswer MultiplexClient::call(std::string_view socket_dir, uint16_t ax,
+                                      std::string_view ds_si, std::string es_di) {
+  return connection_->call(socket_dir, ax, ds_si, std::move(es_di));
+}
+
+MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
+                                      std::string_view ds_si, std::string es_di,
+                                      std::chrono::milliseconds timeout) {
+  MultiplexClient client(timeout);
+  return client.call(socket_dir, ax, ds_si, std::move(es_di));
+}
+
+}  // namespace vandrel::platform
