@@ -139,9 +139,13 @@ class Server {
     for (;;) {
       int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
-        // EMFILE and the like: the connections are let wait in the listen
-        // queue until the next round rather than spun on.
-        return;
+        // Out of descriptors (the process or the system): the connection
+        // silent the longest makes room, so that a waiting client is not
+        // left in the queue while the listener keeps the wait awake.
+        bool out_of_files = errno == EMFILE || errno == ENFILE;
+        if (!out_of_files || clients_.empty()) return;
+        make_room();
+        continue;
       }
       if (clients_.size() >= max_clients_) make_room();
       Client& client = clients_.emplace_back(fd);

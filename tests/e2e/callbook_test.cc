@@ -601,6 +601,20 @@ TEST_F(Callbook, ImportsGoInCommandLineOrderAndTellWhatWentWrong) {
   EXPECT_EQ(wrong.err.find("error 5"), std::string::npos) << wrong.err;
 }
 
+// On a terminal (here the pseudo-terminal of script(1)) a long import shows
+// its progress; off one (every other test) it shows nothing.
+TEST_F(Callbook, ALongImportShowsItsProgressOnATerminal) {
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "needs script(1) for a terminal";
+  write_large_csv(bbs, "large.csv", 800000, "John Smith");
+  std::string command = std::string(CALLBOOKD_EXE) + " import --db " + db() + " large.csv";
+  RunResult run = bbs.run_program("/usr/bin/script", {"-qec", command, "/dev/null"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(run.out.find("\rlarge.csv: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" MB read, "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" rows/s"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("large.csv: 800001 stored"), std::string::npos) << run.out;
+}
+
 TEST_F(Callbook, VersionHelpAndUsageErrors) {
   struct Case {
     std::vector<std::string> args;
