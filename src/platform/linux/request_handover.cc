@@ -13,7 +13,8 @@
 //     deletion; one that opened it before still writes into the renamed
 //     file, which the run holds open.
 //  2. The run watches the renamed file's length until it has stayed the
-//     same for a short while (bounded in total).
+//     same for a short while (bounded in total); a file that no one holds
+//     open for writing any more needs no watch.
 //  3. The bytes past what the run read are appended, in one write, to the
 //     request file under its name (made anew when no writer has made it
 //     yet: written under a hidden name, forced, and only then given the
@@ -62,6 +63,17 @@ uint64_t length_of(int fd, const std::string& path) {
   struct stat status;
   if (::fstat(fd, &status) != 0) throw errno_error(errno, path);
   return static_cast<uint64_t>(status.st_size);
+}
+
+// Whether no one holds the file open for writing: the system grants a read
+// lease only then (to the file's owner, or to a process that may take
+// leases). Once the file has left its name no writer can open it any more,
+// so the watch is then not needed: its length is final. The lease is let go
+// at once; nothing can break it meanwhile, as nothing can open the file.
+bool no_writer_holds(int fd) {
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return false;  // EAGAIN: a writer has it open
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  return true;
 }
 
 // The length of the file once it has stayed the same for `quiet`, or at
@@ -219,16 +231,17 @@ void remove_and_hand_over(const std::string& host_path, int fd, uint64_t read_to
   Clock::time_point deadline = Clock::now() + grace.longest;
   uint64_t delivered = read_to;
   for (;;) {
-    uint64_t length = quiet_length(fd, parked, grace.quiet, deadline);
+    bool closed = no_writer_holds(fd);
+    uint64_t length = closed ? length_of(fd, parked) : quiet_length(fd, parked, grace.quiet, deadline);
     if (length <= delivered) break;
     try {
       std::string late = read_range(fd, delivered, length, parked);
       deliver(host_path, name_now, late);
       delivered += late.size();
-      if (Clock::now() >= deadline) break;
     } catch (const Error& error) {
       keep_requests(host_path, parked, error);
     }
+    if (closed || Clock::now() >= deadline) break;
   }
   if (::unlink(parked.c_str()) != 0) throw errno_error(errno, parked);
 }
