@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/env.h"
@@ -106,6 +107,19 @@ TEST_F(RequestHandover, WithNothingLateTheFileIsGone) {
   auto file = read_request_file("REQDIR.IN", "REQDIR.IN");
   env_->remove_request_file(folder_ / "REQDIR.IN", *file);
   EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
+TEST_F(RequestHandover, AHiddenFileLeftByAnEarlierRunIsKept) {
+  const std::string left = handover_path(folder_ / "REQDIR.IN");
+  {
+    std::ofstream out(left, std::ios::binary);
+    out << "late bytes of a run a power cut ended\r\n";
+  }
+  auto file = read_request_file("REQDIR.IN", "REQDIR.IN", "SP A < B\r\n/EX\r\n", "unread\r\n");
+  env_->remove_request_file(folder_ / "REQDIR.IN", *file);
+  EXPECT_EQ(read_host_file(left), "late bytes of a run a power cut ended\r\n");
+  EXPECT_EQ(read_host_file(folder_ / "REQDIR.IN"), "unread\r\n");
+  EXPECT_EQ(names().size(), 2u) << "this run's own hidden file is gone";
 }
 
 TEST_F(RequestHandover, LateBytesGoToANewRequestFileOnceEachAndInOrder) {

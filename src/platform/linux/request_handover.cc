@@ -179,7 +179,8 @@ void deliver(const std::string& host_path, const std::function<std::string()>& n
     std::string target = name_now();
     int fd;
     do {
-      fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      // A named pipe without a reader fails rather than waits.
+      fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       append_forced(fd, target, bytes);
@@ -226,8 +227,17 @@ std::string handover_path(const std::string& host_path) {
 
 void remove_and_hand_over(const std::string& host_path, int fd, uint64_t read_to,
                           const std::function<std::string()>& name_now, HandoverGrace grace) {
+  // One left by a run that a power cut ended here is kept for the sysop:
+  // this one takes a name of its own beside it.
   std::string parked = handover_path(host_path);
-  if (::rename(host_path.c_str(), parked.c_str()) != 0) throw errno_error(errno, host_path);
+  try {
+    for (int taken = 1; !rename_if_free(host_path, parked); ++taken) {
+      if (taken == 100) throw errno_error(EEXIST, parked);
+      parked = handover_path(host_path) + std::to_string(taken);
+    }
+  } catch (const Error& error) {
+    throw Error(error.number(), host_path);  // the request file could not be deleted
+  }
   Clock::time_point deadline = Clock::now() + grace.longest;
   uint64_t delivered = read_to;
   for (;;) {
