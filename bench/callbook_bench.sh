@@ -1,38 +1,129 @@
-#!/bin/sh
-# 1,000 name lookups in a row through callbookd's socket, as vandrel makes
-# them (each lookup is three calls: presence check, preliminary request,
-# lookup; each call one connection), against a callbook of 100,000 call
-# signs. Prints the time per lookup.
+#!/bin/bash
+# callbookd measured for daily operation:
+#  - imports: `callbookd import --uls EN.dat` of 1,500,000 ULS records and `callbookd import` of
+#    a 1,000,000-row CSV, each side by side with the sqlite3 shell's `.import --csv` of the same
+#    call,name rows into a two-column table (wall time ratio, peak memory);
+#  - lookups per second through the socket with 1, 16 and 256 clients at once against the
+#    imported ULS callbook (each client a `callbookd query --repeat K`, which makes the lookup
+#    as vandrel does: three calls over its one kept connection).
 #
-#   bench/callbook_bench.sh [BUILD_DIR]      (default: build)
-set -eu
+#   bench/callbook_bench.sh [--build DIR] [--data DIR] [--rounds N] [--lookups N]
+#
+# The data (about 230 MB) is made by bench/gen_callbook.py when DIR holds none. Rounds
+# alternate which side goes first; every import goes into a new database file.
+set -euo pipefail
 
-build=${1:-build}
-callbookd=$build/callbookd
+build=build
+data=
+rounds=3
+lookups=200000
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$2; shift 2 ;;
+    --data) data=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --lookups) lookups=$2; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--data DIR] [--rounds N] [--lookups N]" >&2; exit 1 ;;
+  esac
+done
+here=$(cd "$(dirname "$0")" && pwd)
+callbookd=$(cd "$build" && pwd)/callbookd
 [ -x "$callbookd" ] || { echo "no $callbookd: build first" >&2; exit 1; }
+command -v sqlite3 > /dev/null || { echo "needs the sqlite3 shell (apt-get install sqlite3)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 
 work=$(mktemp -d)
+[ -n "$data" ] || data=$work/data
 server=
 cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  if [ -n "$server" ]; then kill "$server" 2> /dev/null || true; wait "$server" 2> /dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
+if [ ! -f "$data/EN.dat" ]; then
+  echo "making the data in $data" >&2
+  python3 "$here/gen_callbook.py" "$data"
+fi
+export LC_ALL=C
 
-awk 'BEGIN { print "call,name"; for (i = 0; i < 100000; i++) printf "Q%dX%05d,Name %d\n", i % 10, i, i }' \
-  > "$work/calls.csv"
-"$callbookd" import --db "$work/callbook.db" "$work/calls.csv" > /dev/null
+# Runs "$@" once into a new database $work/t.db; prints "seconds peak-KiB".
+measure() {
+  rm -f "$work"/t.db*
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" > /dev/null 2> "$work/err.txt" ||
+    { cat "$work/err.txt" >&2; exit 1; }
+  cat "$work/time.txt"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+range() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
 
+import_pair() {  # name, callbookd arguments..., -- , shell CSV
+  local name=$1; shift
+  local args=()
+  while [ "$1" != -- ]; do args+=("$1"); shift; done
+  local csv=$2
+  : > "$work/$name.prog"; : > "$work/$name.anchor"; : > "$work/$name.ratio"; : > "$work/$name.keyed"
+  for round in $(seq "$rounds"); do
+    # For reference: the shell into a table keyed by the call sign, as the callbook is.
+    measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT PRIMARY KEY, name TEXT) WITHOUT ROWID" \
+      ".import --csv $csv t" >> "$work/$name.keyed"
+    if [ $((round % 2)) -eq 1 ]; then
+      p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}"); a=$(measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT, name TEXT)" ".import --csv $csv t")
+    else
+      a=$(measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT, name TEXT)" ".import --csv $csv t"); p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}")
+    fi
+    echo "$p" >> "$work/$name.prog"; echo "$a" >> "$work/$name.anchor"
+    echo "$p $a" | awk '{ printf "%.3f\n", $1 / $3 }' >> "$work/$name.ratio"
+  done
+  local pt at pm am
+  pt=$(cut -d' ' -f1 "$work/$name.prog" | median); at=$(cut -d' ' -f1 "$work/$name.anchor" | median)
+  pm=$(cut -d' ' -f2 "$work/$name.prog" | sort -n | tail -1); am=$(cut -d' ' -f2 "$work/$name.anchor" | sort -n | tail -1)
+  printf "| %s | %.2f s | %.2f s | %.2f (%s) | %.1f MiB | %.1f MiB | %.2f s |\n" "$name" "$pt" "$at" \
+    "$(median < "$work/$name.ratio")" "$(range < "$work/$name.ratio")" \
+    "$(echo "$pm" | awk '{ print $1 / 1024 }')" "$(echo "$am" | awk '{ print $1 / 1024 }')" \
+    "$(cut -d' ' -f1 "$work/$name.keyed" | median)"
+}
+
+echo "## Imports ($rounds rounds)"
+echo
+echo "| import | callbookd | sqlite3 .import | ratio (range) | callbookd peak RSS | sqlite3 peak RSS | sqlite3 .import, keyed table |"
+echo "|---|---|---|---|---|---|---|"
+import_pair "ULS EN.dat, $(wc -l < "$data/EN.dat") records" --uls "$data/EN.dat" -- "$data/uls-rows.csv"
+import_pair "CSV, $(($(wc -l < "$data/callbook.csv") - 1)) rows" "$data/callbook.csv" -- "$data/callbook.csv"
+
+# The lookups, against the ULS callbook.
+"$callbookd" import --db "$work/lookup.db" --uls "$data/EN.dat" > /dev/null 2>&1
 mkdir "$work/sock"
-"$callbookd" serve --db "$work/callbook.db" --dir "$work/sock" 2> "$work/serve.log" &
+"$callbookd" serve --db "$work/lookup.db" --dir "$work/sock" 2> "$work/serve.log" &
 server=$!
-tries=0
-until "$callbookd" query --dir "$work/sock" Q1X54321 > /dev/null 2>&1; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 500 ] || { echo "callbookd did not start" >&2; cat "$work/serve.log" >&2; exit 1; }
+first=$(head -1 "$data/calls.txt")
+for _ in $(seq 500); do
+  "$callbookd" query --dir "$work/sock" "$first" > /dev/null 2>&1 && break
   sleep 0.01
 done
-
-for call in Q1X54321 Q9Z99999; do   # a known and an unknown call sign
-  "$callbookd" query --dir "$work/sock" --repeat 1000 "$call"
+mapfile -t calls < "$data/calls.txt"
+echo
+echo "## Lookups through the socket ($lookups in all a row)"
+echo
+echo "| clients | lookups | wall | lookups per second | per lookup and client | server CPU per lookup |"
+echo "|---|---|---|---|---|---|"
+tick=$(getconf CLK_TCK)
+server_cpu() { awk '{ print $14 + $15 }' "/proc/$server/stat"; }
+for clients in 1 16 256; do
+  cpu_before=$(server_cpu)
+  each=$((lookups / clients))
+  start=$(date +%s.%N)
+  pids=()
+  for c in $(seq "$clients"); do
+    "$callbookd" query --dir "$work/sock" --repeat "$each" "${calls[$((c % ${#calls[@]}))]}" \
+      > "$work/q$c.txt" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid"; done
+  end=$(date +%s.%N)
+  cpu_after=$(server_cpu)
+  if grep -q "(no name)" "$work"/q*.txt; then echo "a lookup found no name" >&2; exit 1; fi
+  rm -f "$work"/q*.txt
+  echo "$start $end $clients $each $cpu_before $cpu_after $tick" | awk '{ w = $2 - $1; n = $3 * $4;
+    printf "| %d | %d | %.2f s | %.0f | %.1f us | %.1f us |\n", $3, n, w, n / w, w * 1e6 / $4,
+      ($6 - $5) / $7 * 1e6 / n }'
 done

@@ -10,7 +10,8 @@
 #              appended to it
 # --log FILE   appends one line per step of each run, with date and time, to
 #              FILE (default: VANDREL_BATCH_LOG; no log when neither is set);
-#              vandrel's own status lines go there too
+#              vandrel's own status lines go there too when standard output
+#              is no terminal
 # Relative names are taken in INSTALL_DIR.
 #
 # VANDREL names the program (default: vandrel on the PATH). Drive letters of
@@ -95,8 +96,10 @@ append() {
 # only then removed. One left behind by a run that could not append it is
 # taken first, oldest first, so that requests keep their order and none is
 # lost.
-if [ -s "$export_file" ]; then
-  mv -- "$export_file" "$export_file.vandrel.$$" || say "cannot take $export_file"
+status=0
+if [ -s "$export_file" ] && ! mv -- "$export_file" "$export_file.vandrel.$$"; then
+  say "cannot take $export_file; it waits for the next run"
+  status=1
 fi
 # shellcheck disable=SC2012 # the names are ours: the export's name and a number
 ls -1tr -- "$export_file".vandrel.* 2>/dev/null | while IFS= read -r taken; do
@@ -139,7 +142,6 @@ take_import_lock() {
 # The replies go to the BBS in one piece; the hold files (NNNN.OUT) stay
 # for the sysop to hand over at the time of his choice. When the lock cannot
 # be had, REQDIR.OUT stays and the next run hands it over with its own.
-status=0
 if [ -s REQDIR.OUT ]; then
   if [ -n "${VANDREL_IMPORT_LOCK:-}" ] && ! take_import_lock; then
     say "$VANDREL_IMPORT_LOCK is held: the replies wait in $install_dir/REQDIR.OUT"

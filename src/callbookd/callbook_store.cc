@@ -48,9 +48,6 @@ CallbookStore::CallbookStore(const std::string& path, Access access) : path_(pat
     // started during the first import finds a callbook (empty until then).
     exec("CREATE TABLE IF NOT EXISTS callbook (call TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL)"
          " WITHOUT ROWID");
-    // An import is one transaction: its pages stay in memory until the
-    // commit instead of being written to the log again and again.
-    exec("PRAGMA cache_spill = OFF");
     put_ = prepare(
         "INSERT INTO callbook (call, name) VALUES (?1, ?2)"
         " ON CONFLICT (call) DO UPDATE SET name = excluded.name");
@@ -120,6 +117,10 @@ CallbookStore::Statement CallbookStore::prepare(const char* sql) {
   sqlite3_stmt* statement = nullptr;
   int status = sqlite3_prepare_v2(db_.get(), sql, -1, &statement, nullptr);
   if (status == SQLITE_BUSY) fail("the database is busy");
+  if ((status & 0xFF) == SQLITE_READONLY) {
+    fail("cannot read it in write-ahead-log mode without the right to write its folder "
+         "(for its -wal and -shm files)");
+  }
   if (status != SQLITE_OK) fail("not a callbook database");
   return Statement(statement);
 }

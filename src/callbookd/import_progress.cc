@@ -27,7 +27,7 @@ void ImportProgress::update(long long stored) {
   double seconds = std::chrono::duration<double>(now - started_).count();
   std::fprintf(stderr, "\r%s: %.1f", path_.c_str(), megabytes(read));
   if (size_) std::fprintf(stderr, " of %.1f", megabytes(*size_));
-  std::fprintf(stderr, " MB read, %lld rows stored, %.0f rows/s\x1b[K", stored,
+  std::fprintf(stderr, " MB read, %lld rows read, %.0f rows/s\x1b[K", stored,
                seconds > 0 ? static_cast<double>(stored) / seconds : 0.0);
   std::fflush(stderr);
   on_screen_ = true;

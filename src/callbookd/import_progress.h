@@ -1,6 +1,6 @@
 #pragma once
 // The progress line of a long import, for a sysop watching it on a terminal:
-// bytes read (of how many), rows stored, and the rate, rewritten in place
+// bytes read (of how many), rows read, and the rate, rewritten in place
 // on standard error a few times a second. Nothing at all is written when
 // standard error is no terminal (cron, a script, a log file).
 
@@ -25,7 +25,7 @@ class ImportProgress {
 
   /// A file starts; `in` tells how far it is read, `size` how long it is.
   void start(const std::string& path, std::istream& in, std::optional<uint64_t> size);
-  /// `stored` rows of the file are stored so far.
+  /// `stored` rows of the file are read so far.
   void update(long long stored);
   /// Takes the line away, before the summary of the file is written.
   void clear();

@@ -4,6 +4,7 @@
 
 #include "callbookd/call_sign.h"
 #include "callbookd/csv_reader.h"
+#include "callbookd/sorted_puts.h"
 #include "callbookd/uls_record.h"
 #include "platform/error.h"
 #include "base/text.h"
@@ -31,6 +32,7 @@ void note(const ProgressNote& progress, long long stored) {
 ImportCount import_csv(CallbookStore& store, std::istream& in, const std::string& source,
                        const ProgressNote& progress) {
   CsvReader reader(in, source);
+  SortedPuts puts(store);
   ImportCount count;
   std::vector<std::string> fields;
   bool first = true;
@@ -44,15 +46,17 @@ ImportCount import_csv(CallbookStore& store, std::istream& in, const std::string
     }
     auto call = normal_call(fields[0]);
     if (!call) throw Error(kIllegalFunctionCall, where() + "no usable call sign");
-    store.put(*call, normal_name(fields[1]));
+    puts.add(*call, normal_name(fields[1]));
     ++count.stored;
     note(progress, count.stored);
     if (reader.last_record_cut()) count.cut_line = reader.line();
   }
+  puts.flush();
   return count;
 }
 
 ImportCount import_uls(CallbookStore& store, std::istream& in, const ProgressNote& progress) {
+  SortedPuts puts(store);
   ImportCount count;
   std::string line;
   long long number = 0;
@@ -71,10 +75,11 @@ ImportCount import_uls(CallbookStore& store, std::istream& in, const ProgressNot
       ++count.skipped;
       continue;
     }
-    store.put(*call, name);
+    puts.add(*call, name);
     ++count.stored;
     note(progress, count.stored);
   }
+  puts.flush();
   return count;
 }
 

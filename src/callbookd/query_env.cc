@@ -26,4 +26,14 @@ platform::MultiplexAnswer QueryEnv::multiplex(uint16_t ax, std::string_view ds_s
   return client_.call(socket_dir_, ax, ds_si, std::move(es_di));
 }
 
+std::vector<platform::MultiplexAnswer> QueryEnv::multiplex_gated(
+    const platform::MultiplexCall& check, const std::vector<platform::MultiplexCall>& then,
+    bool (*go_on)(const platform::MultiplexAnswer&)) {
+  std::vector<platform::MultiplexCall> calls{check};
+  calls.insert(calls.end(), then.begin(), then.end());
+  std::vector<platform::MultiplexAnswer> answers = client_.call_all(socket_dir_, calls);
+  if (!go_on(answers.front())) answers.resize(1);
+  return answers;
+}
+
 }  // namespace vandrel::callbook

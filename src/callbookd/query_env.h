@@ -19,6 +19,9 @@ class QueryEnv : public platform::MultiplexHost {
   std::string get_env(std::string_view name) override;
   platform::MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si,
                                       std::string es_di) override;
+  std::vector<platform::MultiplexAnswer> multiplex_gated(
+      const platform::MultiplexCall& check, const std::vector<platform::MultiplexCall>& then,
+      bool (*go_on)(const platform::MultiplexAnswer&)) override;
   /// The folder the socket is looked for in.
   const std::string& socket_dir() const { return socket_dir_; }
 

@@ -117,6 +117,8 @@ class Server {
     if (events & EPOLLOUT) send_some(client);
     if ((events & (EPOLLERR | EPOLLHUP)) && !(events & EPOLLIN)) client.done = true;
     settle(client);
+    // Every way of finishing a client above goes through here.
+    if (client.done) ++finished_;
   }
 
   // After a receive or a send: a client with answers to take is waited on
@@ -137,9 +139,13 @@ class Server {
     for (;;) {
       int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
-        // EMFILE and the like: the connections are let wait in the listen
-        // queue until the next round rather than spun on.
-        return;
+        // Out of descriptors (the process or the system): the connection
+        // silent the longest makes room, so that a waiting client is not
+        // left in the queue while the listener keeps the wait awake.
+        bool out_of_files = errno == EMFILE || errno == ENFILE;
+        if (!out_of_files || clients_.empty()) return;
+        make_room();
+        continue;
       }
       if (clients_.size() >= max_clients_) make_room();
       Client& client = clients_.emplace_back(fd);
@@ -223,7 +229,9 @@ class Server {
   }
 
   void drop_finished() {
+    if (finished_ == 0) return;
     clients_.remove_if([](const Client& c) { return c.done; });
+    finished_ = 0;
   }
 
   void drop_idle() {
@@ -247,6 +255,7 @@ class Server {
   const NameFinder& find_name_;
   SocketListener listener_;
   size_t max_clients_;
+  size_t finished_ = 0;  // clients marked done in this round
   int epoll_ = -1;
   std::list<Client> clients_;  // the one heard from longest ago first
 };

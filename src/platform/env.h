@@ -147,6 +147,13 @@ struct MultiplexAnswer {
   std::string es_di;
 };
 
+/// One multiplex call: AX and the bytes that DS:SI and ES:DI point at.
+struct MultiplexCall {
+  uint16_t ax = 0;
+  std::string ds_si;
+  std::string es_di;
+};
+
 /// What a path names, for reports to the sysop.
 enum class PathKind {
   kNothing,   ///< no entry of that name (or a folder of the path missing)
@@ -172,6 +179,22 @@ class MultiplexHost {
   /// it the DS:SI bytes and the ES:DI buffer. When no program answers, AX and
   /// the buffer come back unchanged (so the presence check fails).
   virtual MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) = 0;
+  /// Makes the call `check` and, when `go_on` accepts its answer, each of
+  /// `then` in turn; the answers in the same order, only that of `check` when
+  /// `go_on` refuses it. All go to the program of `check`'s multiplex number.
+  /// A host whose calls travel to the program (a socket) may send them all at
+  /// once, for one round trip in place of several, and set the later answers
+  /// aside when `go_on` refuses the first; the default makes them one by one.
+  virtual std::vector<MultiplexAnswer> multiplex_gated(
+      const MultiplexCall& check, const std::vector<MultiplexCall>& then,
+      bool (*go_on)(const MultiplexAnswer&)) {
+    std::vector<MultiplexAnswer> answers{multiplex(check.ax, check.ds_si, check.es_di)};
+    if (!go_on(answers[0])) return answers;
+    for (const MultiplexCall& call : then) {
+      answers.push_back(multiplex(call.ax, call.ds_si, call.es_di));
+    }
+    return answers;
+  }
 };
 
 /// The operating system as the program sees it (with `get_env` and

@@ -12,6 +12,11 @@ MultiplexAnswer MultiplexClient::call(std::string_view socket_dir, uint16_t ax,
   return connection_->call(socket_dir, ax, ds_si, std::move(es_di));
 }
 
+std::vector<MultiplexAnswer> MultiplexClient::call_all(std::string_view socket_dir,
+                                                       const std::vector<MultiplexCall>& calls) {
+  return connection_->call_all(socket_dir, calls);
+}
+
 MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
                                       std::string_view ds_si, std::string es_di,
                                       std::chrono::milliseconds timeout) {

@@ -14,7 +14,8 @@
 //   `\\.\pipe\samapi-C__bbs_one-153`).
 //
 // A `MultiplexClient` lives for a run: it keeps its connection open from
-// call to call (a lookup is three calls, a run makes one lookup a request),
+// call to call (a lookup is three calls, sent together on Linux, and a run
+// makes one lookup a request),
 // makes it again once when the companion has dropped it (for instance after
 // its idle timeout), and stops asking a companion that is missing or did not
 // answer in time: every later call of the run comes back at once as "no
@@ -25,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -55,6 +57,14 @@ class MultiplexClient {
   /// by this client. It never raises for those.
   MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
                        std::string es_di);
+  /// Makes `calls`, all to the multiplex number of the first; the answers in
+  /// order. On Linux all their request frames go in one send and their
+  /// answers are read together, so the three calls of a lookup cost one
+  /// round trip; on any failure every call comes back unchanged, as for
+  /// `call` (a call too large to send fails alone). On Windows they are made
+  /// one after the other.
+  std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
+                                        const std::vector<MultiplexCall>& calls);
 
  private:
   // The host's kept socket or pipe (linux/ and win32/multiplex_client.cc).
@@ -63,6 +73,8 @@ class MultiplexClient {
     virtual ~Connection() = default;
     virtual MultiplexAnswer call(std::string_view socket_dir, uint16_t ax,
                                  std::string_view ds_si, std::string es_di) = 0;
+    virtual std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
+                                                  const std::vector<MultiplexCall>& calls) = 0;
   };
   struct HostConnection;
   static std::unique_ptr<Connection> host_connection(std::chrono::milliseconds timeout);

@@ -14,9 +14,6 @@ std::string line_prefix(int line) {
   return std::string(kPartFileName) + " line " + std::to_string(line) + ": ";
 }
 
-std::string why(const Error& e) {
-  return "error " + std::to_string(e.number()) + ": " + std::string(error_condition(e.number()));
-}
 
 // Why a line has the empty key, in the sysop's words.
 std::string_view empty_key_reason(std::string_view line) {
@@ -42,7 +39,7 @@ void check_hold_file(std::string_view line, std::string_view key, numbers::Numbe
     hold_file_name(part_size);
   } catch (const Error& e) {
     faults.push_back(line_prefix(number) + "the part size " + numbers::format_trimmed(part_size) +
-                     " cannot name a hold file (" + why(e) +
+                     " cannot name a hold file (" + error_reason(e) +
                      "), so every run aborts at the first reply this line holds");
   }
 }
@@ -101,7 +98,7 @@ std::vector<std::string> check_part_file(platform::Env& env, numbers::Number def
                        " matches every message (" + reason + ")");
     }
   } catch (const Error& e) {
-    faults.push_back(std::string(kPartFileName) + ": cannot be read (" + why(e) +
+    faults.push_back(std::string(kPartFileName) + ": cannot be read (" + error_reason(e) +
                      "); messages get the defaults");
   }
   return faults;

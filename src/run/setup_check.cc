@@ -14,10 +14,8 @@ namespace {
 
 constexpr std::string_view kAreaLayout = " (an area line is \"~ NAME ~ PATH ~ Description\")";
 
-std::string why(const Error& e) {
-  return " (error " + std::to_string(e.number()) + ": " +
-         std::string(error_condition(e.number())) + ")";
-}
+// " (error N: condition)", the end of a finding about a failure.
+std::string why(const Error& e) { return " (" + error_reason(e) + ")"; }
 
 std::string quoted(std::string_view text) { return "\"" + shown_text(text) + "\""; }
 
@@ -212,6 +210,10 @@ void read_setup(NumberedLines& lines, CheckedSetup& checked) {
 }
 
 }  // namespace
+
+std::string error_reason(const Error& e) {
+  return "error " + std::to_string(e.number()) + ": " + std::string(error_condition(e.number()));
+}
 
 std::string setup_line_prefix(int line) {
   return std::string(kSetupFileName) + " line " + std::to_string(line) + ": ";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/error.h"
 #include "setup/setup_file.h"
 
 namespace vandrel {
@@ -44,6 +45,9 @@ struct CheckedSetup {
 /// Reads VANDCONF.CFG from the current folder. Never raises a numbered
 /// error: a file that cannot be read is a fault of its own.
 CheckedSetup check_setup_file(platform::Env& env);
+
+/// "error N: condition", how a finding names the failure behind it.
+std::string error_reason(const Error& e);
 
 /// "VANDCONF.CFG line N: ", the start of every finding about that line.
 std::string setup_line_prefix(int line);

@@ -52,15 +52,17 @@ void apply_lower_bounds(Setup& setup, numbers::Number max_file_size,
 
 Setup load_setup(platform::Env& env) {
   LineReader in = open_lines(env, kSetupFileName);
+  // The settings by their line numbers, where the layout places them; the
+  // area lines follow.
+  std::string settings[kAreaCountLine + 1];
+  for (int number = 1; number <= kAreaCountLine; ++number) settings[number] = in.read_line();
   Setup setup;
-  setup.reply_from = in.read_line();
-  setup.bbs_call = in.read_line();
-  for (int reserved = 3; reserved <= 8; ++reserved) in.read_line();
-  numbers::Number max_file_size = numbers::parse_number(in.read_line());
-  numbers::Number default_part_size = numbers::parse_number(in.read_line());
-  setup.vandhome_dir = in.read_line();
-  in.read_line();
-  numbers::Number count = numbers::parse_number(in.read_line());
+  setup.reply_from = settings[kReplyFromLine];
+  setup.bbs_call = settings[kBbsCallLine];
+  numbers::Number max_file_size = numbers::parse_number(settings[kMaxFileSizeLine]);
+  numbers::Number default_part_size = numbers::parse_number(settings[kPartSizeLine]);
+  setup.vandhome_dir = settings[kHomeFolderLine];
+  numbers::Number count = numbers::parse_number(settings[kAreaCountLine]);
   for (int i = 1; i <= count; ++i) {
     std::string_view line = in.read_line();
     if (i > kMaxDirectories) throw Error(kSubscriptOutOfRange, "more than 50 directories");

@@ -31,6 +31,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How many times longer than natively the programs may take: a cross build
+// runs them under an emulator (qemu-user), several times slower, and says so
+// in VANDREL_TEST_PATIENCE.
+int patience() {
+  const char* value = std::getenv("VANDREL_TEST_PATIENCE");
+  int times = value ? std::atoi(value) : 1;
+  return times > 1 ? times : 1;
+}
+
 const std::string kHome = "Q9BBS.#RGN.ST.CTY";
 
 // A callbookd serving in the background for one test; stopped (and reaped)
@@ -45,6 +54,11 @@ class Server {
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+      // A group of its own: a server stopped by a test must stay stopped,
+      // and the kernel continues the stopped members of a process group
+      // that becomes orphaned (as the test runner's may, when another test
+      // ends).
+      setpgid(0, 0);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(out, 1);
@@ -63,9 +77,9 @@ class Server {
     if (pid_ > 0 && !reaped_) kill(pid_, signal);
     return wait();
   }
-  /// Waits for the end, at most twenty seconds.
+  /// Waits for the end, at most twenty seconds (times the patience).
   int wait() {
-    auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto deadline = std::chrono::steady_clock::now() + 20s * patience();
     while (running()) {
       if (std::chrono::steady_clock::now() > deadline) {
         kill(pid_, SIGKILL);
@@ -104,7 +118,7 @@ int connect_to(const fs::path& socket_path) {
 
 // Whether a server accepts connections on the socket within five seconds.
 bool answers_soon(const fs::path& socket_path) {
-  auto deadline = std::chrono::steady_clock::now() + 5s;
+  auto deadline = std::chrono::steady_clock::now() + 5s * patience();
   while (std::chrono::steady_clock::now() < deadline) {
     int fd = connect_to(socket_path);
     if (fd >= 0) {
@@ -405,8 +419,11 @@ TEST_F(Callbook, AStoppedCompanionCostsOneTimeoutARun) {
   auto server = serve();
   ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
   write_catalogue_setup();
+  // More requests for a slower (emulated) program, so that a timeout a
+  // request would still stand out.
+  const size_t count = 12 * static_cast<size_t>(patience());
   std::string requests;
-  for (int i = 0; i < 12; ++i) requests += request("Q1AAA", "w");
+  for (size_t i = 0; i < count; ++i) requests += request("Q1AAA", "w");
   bbs.write("REQDIR.IN", requests);
   ASSERT_EQ(server->signal(SIGSTOP), 0);
   auto start = Clock::now();
@@ -415,10 +432,10 @@ TEST_F(Callbook, AStoppedCompanionCostsOneTimeoutARun) {
   server->signal(SIGCONT);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   std::string out = bbs.read("REQDIR.OUT");
-  EXPECT_EQ(occurrences(out, "Accepted > W"), 12u) << "every request is answered";
+  EXPECT_EQ(occurrences(out, "Accepted > W"), count) << "every request is answered";
   EXPECT_EQ(occurrences(out, "Hello,"), 0u);
-  // One timeout of two seconds for the run, not one a request (24 s).
-  EXPECT_LT(took, 6s);
+  // One timeout of two seconds for the run, not one a request (24 s and more).
+  EXPECT_LT(took, 2s + 4s * patience());
   EXPECT_EQ(server->stop(SIGTERM), 0);
 }
 
@@ -464,7 +481,7 @@ TEST_F(Callbook, IdleAndStalledClientsDoNotHoldUpALiveOne) {
   for (int fd : {idle[0], idle[1]}) {
     pollfd entry{fd, POLLRDHUP, 0};
     char sink[65536];
-    auto deadline = Clock::now() + 8s;
+    auto deadline = Clock::now() + 8s * patience();
     bool closed = false;
     while (!closed && Clock::now() < deadline) {
       if (poll(&entry, 1, 100) > 0) {
@@ -494,7 +511,7 @@ TEST_F(Callbook, SighupAndAReplacedDatabaseAreTakenWhileServing) {
   std::string fresh = (bbs.root() / "new.db").string();
   ASSERT_EQ(bbs.run_program(CALLBOOKD_EXE, {"import", "--db", fresh, "new.csv"}).exit_status, 0);
   fs::rename(fresh, db());
-  EXPECT_TRUE(query_comes_to(bbs, sockets(), "Q1AAA", "Q1AAA: Jane Doe\n", 5s))
+  EXPECT_TRUE(query_comes_to(bbs, sockets(), "Q1AAA", "Q1AAA: Jane Doe\n", 5s * patience()))
       << file_text(log());
   EXPECT_EQ(query_out(bbs, sockets(), "Q3CCC"), "Q3CCC: (no name)\n");
   EXPECT_TRUE(server->running());
@@ -538,7 +555,7 @@ TEST_F(Callbook, AServerStartedDuringAnImportServes) {
   write_large_csv(bbs, "large.csv", 600000, "John Smith");
   std::string fresh = (bbs.root() / "fresh.db").string();
   Server import({"import", "--db", fresh, "large.csv"}, bbs.root() / "import.log", bbs.root());
-  for (auto deadline = Clock::now() + 10s; !fs::exists(fresh) && Clock::now() < deadline;) {
+  for (auto deadline = Clock::now() + 10s * patience(); !fs::exists(fresh) && Clock::now() < deadline;) {
     std::this_thread::sleep_for(1ms);
   }
   Server server({"serve", "--db", fresh, "--dir", sockets().string()}, log());
@@ -582,6 +599,20 @@ TEST_F(Callbook, ImportsGoInCommandLineOrderAndTellWhatWentWrong) {
   EXPECT_EQ(wrong.exit_status, 1);
   EXPECT_NE(wrong.err.find("callbook.csv: no row stored"), std::string::npos) << wrong.err;
   EXPECT_EQ(wrong.err.find("error 5"), std::string::npos) << wrong.err;
+}
+
+// On a terminal (here the pseudo-terminal of script(1)) a long import shows
+// its progress; off one (every other test) it shows nothing.
+TEST_F(Callbook, ALongImportShowsItsProgressOnATerminal) {
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "needs script(1) for a terminal";
+  write_large_csv(bbs, "large.csv", 800000, "John Smith");
+  std::string command = std::string(CALLBOOKD_EXE) + " import --db " + db() + " large.csv";
+  RunResult run = bbs.run_program("/usr/bin/script", {"-qec", command, "/dev/null"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(run.out.find("\rlarge.csv: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" MB read, "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" rows/s"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("large.csv: 800001 stored"), std::string::npos) << run.out;
 }
 
 TEST_F(Callbook, VersionHelpAndUsageErrors) {

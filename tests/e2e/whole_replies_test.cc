@@ -259,14 +259,14 @@ class WholeRepliesE2e : public ::testing::Test {
 };
 
 TEST_F(WholeRepliesE2e, KillsAtRandomMomentsAndARerunLeaveEveryReplyWhole) {
-  Requests requests = mixed_requests(1, 1000);
+  Requests requests = mixed_requests(1, 2000);
   bbs.write("REQDIR.IN", requests.text);
   complete_run();  // the measure of a whole run's replies, and whole messages to keep
   const uint64_t run_bytes = reply_bytes();
-  ASSERT_GT(run_bytes, 4u * 1024 * 1024);
+  ASSERT_GT(run_bytes, 8u * 1024 * 1024);
 
   std::uniform_int_distribution<uint64_t> moment(1, run_bytes - 1);
-  for (int kill_round = 0; kill_round < 8; ++kill_round) {
+  for (int kill_round = 0; kill_round < 6; ++kill_round) {
     bbs.write("REQDIR.IN", requests.text);
     std::string before = replies();
     int kills = kill_round % 3 == 2 ? 2 : 1;  // now and then two kills before a rerun

@@ -13,10 +13,16 @@ build=$1
 source=$2
 shift 2
 emulator=("$@")
-prefix="$(mktemp -d)"
-trap 'rm -rf "$prefix"' EXIT
+# Installed below a DESTDIR, so that files of a build that go to absolute
+# folders (the package build's units in /lib/systemd/system) are caught too.
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+installed_prefix=/opt/vandrel-check
+prefix="$root$installed_prefix"
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+DESTDIR="$root" cmake --install "$build" --prefix "$installed_prefix" >/dev/null
+units="$prefix/lib/systemd/system"
+[ -d "$units" ] || units="$root/lib/systemd/system"
 
 expected=(
   bin/vandrel
@@ -48,10 +54,6 @@ expected=(
   share/doc/vandrel/README.md
   share/doc/vandrel/LICENSE
   share/doc/vandrel/examples/sample/VANDCONF.CFG
-  lib/systemd/system/callbookd.service
-  lib/systemd/system/vandrel.service
-  lib/systemd/system/vandrel.timer
-  lib/systemd/system/vandrel.path
   lib/sysusers.d/vandrel.conf
   etc/logrotate.d/vandrel
   etc/default/vandrel
@@ -75,22 +77,28 @@ if ! cmp -s "$source/examples/sample/VANDCONF.CFG" "$prefix/share/vandrel/sample
   failed=1
 fi
 
-# The units start the programs where this install put them.
+# The units, which start the programs where this install put them.
+for unit in callbookd.service vandrel.service vandrel.timer vandrel.path; do
+  [ -f "$units/$unit" ] || { echo "missing: systemd unit $unit"; failed=1; }
+done
 for unit in callbookd.service vandrel.service; do
-  exec_start=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$prefix/lib/systemd/system/$unit" 2>/dev/null)
+  exec_start=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$units/$unit" 2>/dev/null)
   case $exec_start in
-    "$prefix"/bin/*) ;;
-    *) echo "$unit starts \"$exec_start\", not a program of $prefix/bin"; failed=1 ;;
+    "$installed_prefix"/bin/*) ;;
+    *) echo "$unit starts \"$exec_start\", not a program of $installed_prefix/bin"; failed=1 ;;
   esac
 done
-if grep -q '@[A-Z_]*@' "$prefix"/lib/systemd/system/* "$prefix/etc/logrotate.d/vandrel" "$prefix/etc/default/vandrel"; then
+if grep -q '@[A-Z_]*@' "$units"/* "$prefix/etc/logrotate.d/vandrel" "$prefix/etc/default/vandrel"; then
   echo "a unit or system file keeps a placeholder of the build"
   failed=1
 fi
 
-# ERROR.DOC explains every number the abort message may send the sysop to.
-for number in 5 6 7 9 14 52 53 54 55 57 58 61 62 64 67 68 70 71 72 75 76; do
-  if ! grep -Eq "^ ?$number  " "$prefix/share/doc/vandrel/ERROR.DOC"; then
+# ERROR.DOC explains every number the abort message may send the sysop to:
+# each number of the program's error table.
+numbers=$(sed -n 's/^ *k[A-Za-z]* = \([0-9]*\),.*/\1/p' "$source/src/platform/error.h")
+[ "$(echo "$numbers" | wc -w)" -ge 20 ] || { echo "the error numbers were not found in error.h"; failed=1; }
+for number in $numbers; do
+  if ! grep -Eq "^ ?$number +[a-z]" "$prefix/share/doc/vandrel/ERROR.DOC"; then
     echo "ERROR.DOC does not explain error $number"
     failed=1
   fi

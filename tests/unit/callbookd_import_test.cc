@@ -14,6 +14,7 @@
 #include "callbookd/call_sign.h"
 #include "callbookd/callbook_store.h"
 #include "callbookd/importer.h"
+#include "callbookd/sorted_puts.h"
 #include "callbookd/uls_record.h"
 #include "platform/error.h"
 
@@ -125,6 +126,34 @@ TEST_F(StoreTest, UlsEntitiesGiveTheFirstName) {
   EXPECT_EQ(store.find("K1ABC"), "JOHN");
   EXPECT_EQ(store.find("N0XYZ"), "Jane");
   EXPECT_EQ(store.find("W1AW"), std::nullopt);
+}
+
+TEST_F(StoreTest, WithinAFileTheLastNameOfACallSignWins) {
+  EXPECT_EQ(import("call,name\r\nQ2BBB,First\r\nQ1AAA,Anne\r\nq2bbb,Second\r\nQ0ZZZ,Zed\r\nQ2BBB,Third")
+                .stored,
+            5);
+  EXPECT_EQ(find("Q2BBB"), "Third");
+  EXPECT_EQ(find("Q1AAA"), "Anne");
+  EXPECT_EQ(find("Q0ZZZ"), "Zed");
+}
+
+TEST_F(StoreTest, SortedBatchesKeepTheOrderAddedAcrossTheirEnds) {
+  for (size_t batch : {size_t{1}, size_t{12}, size_t{40}, SortedPuts::kBatchBytes}) {
+    {
+      CallbookStore store(db_, CallbookStore::Access::kImport);
+      store.begin();
+      SortedPuts puts(store, batch);
+      const char* rows[][2] = {{"Q3CCC", "One"}, {"Q1AAA", "Two"}, {"Q3CCC", "Three"},
+                               {"Q2BBB", "Four"}, {"Q1AAA", "Five"}, {"Q3CCC", "Six"}};
+      for (auto& row : rows) puts.add(row[0], row[1]);
+      puts.flush();
+      store.commit();
+    }
+    EXPECT_EQ(find("Q3CCC"), "Six") << batch;
+    EXPECT_EQ(find("Q1AAA"), "Five") << batch;
+    EXPECT_EQ(find("Q2BBB"), "Four") << batch;
+    fs::remove(db_);
+  }
 }
 
 TEST(UlsRecord, FieldsAreCountedFromOne) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/multiplex_client.h"
 #include "platform/multiplex_frame.h"
@@ -309,6 +310,69 @@ TEST(MultiplexClientOfARun, ACompanionMissingAtTheFirstCallIsNotLookedForAgain) 
   // Another multiplex number is another companion, asked on its own.
   KeptServer other(dir.path() + "/12.sock", 0);
   EXPECT_EQ(client.call(dir.path(), 0x0C00, "", kBuffer).ax, 0x0C01);
+}
+
+TEST(MultiplexClientOfARun, TheCallsOfALookupGoTogetherAndComeBackInOrder) {
+  TempDir dir;
+  // This companion answers only once it holds all three requests: a client
+  // that waited for each answer before sending on would time out.
+  std::vector<uint16_t> seen;
+  int listener = listen_on(dir.path() + "/153.sock");
+  std::thread companion([&] {
+    int fd = ::accept(listener, nullptr, nullptr);
+    std::string got;
+    std::vector<frame::Request> requests;
+    char chunk[4096];
+    while (requests.size() < 3) {
+      frame::Request request;
+      size_t used = 0;
+      if (frame::decode_request(got, request, used) == frame::Decoded::kComplete) {
+        requests.push_back(request);
+        got.erase(0, used);
+        continue;
+      }
+      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      got.append(chunk, static_cast<size_t>(n));
+    }
+    std::string answers;
+    for (frame::Request& r : requests) {
+      seen.push_back(r.ax);
+      if (!r.es_di.empty()) r.es_di[0] = '*';
+      answers += frame::encode_answer({static_cast<uint16_t>(r.ax | 1), r.es_di});
+    }
+    send_bytes(fd, answers);
+    read_request(fd);  // until the client hangs up
+    ::close(fd);
+  });
+  {
+    MultiplexClient client(milliseconds(1000));
+    std::vector<MultiplexAnswer> answers = client.call_all(
+        dir.path(), {{0x9900, "", ""}, {0x9901, "\x03", std::string(100, ' ')},
+                     {0x9901, "\x04", kBuffer}});
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0].ax, 0x9901);
+    EXPECT_EQ(answers[1].es_di, "*" + std::string(99, ' '));
+    EXPECT_EQ(answers[2].es_di, "*" + kBuffer.substr(1));
+  }
+  companion.join();
+  ::close(listener);
+  EXPECT_EQ(seen, (std::vector<uint16_t>{0x9900, 0x9901, 0x9901}));
+}
+
+TEST(MultiplexClientOfARun, ACallTooLargeToSendFailsAloneAmongTheCallsSentTogether) {
+  TempDir dir;
+  KeptServer server(dir.path() + "/153.sock", 0);
+  MultiplexClient client;
+  std::string huge(frame::kMaxFrameBuffer + 1, 'x');
+  std::vector<MultiplexAnswer> answers =
+      client.call_all(dir.path(), {{0x9900, "", ""}, {0x9901, huge, kBuffer}, {0x9901, "\x03", "ab"}});
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0].ax, 0x9901) << "the presence check is still answered";
+  EXPECT_EQ(answers[1].ax, 0x9901);
+  EXPECT_EQ(answers[1].es_di, kBuffer);
+  EXPECT_EQ(answers[2].ax, 0x9901);
+  EXPECT_EQ(client.call(dir.path(), 0x9900, "", "").ax, 0x9901) << "and the companion is asked on";
 }
 
 }  // namespace

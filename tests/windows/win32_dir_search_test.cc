@@ -148,5 +148,15 @@ TEST_F(DirSearch, FolderExistence) {
   EXPECT_EQ(env_->drive_problem('C'), "");
 }
 
+TEST_F(DirSearch, PathKinds) {
+  EXPECT_EQ(env_->path_kind(folder_ / "Area\\"), PathKind::kFolder);
+  EXPECT_EQ(env_->path_kind(""), PathKind::kFolder);
+  EXPECT_EQ(env_->path_kind(folder_ / "Area\\INDEX"), PathKind::kFile);
+  EXPECT_EQ(env_->path_kind(folder_ / "Area\\INDEX\\"), PathKind::kFile)
+      << "an area path that is a file is told from a missing one";
+  EXPECT_EQ(env_->path_kind(folder_ / "Missing\\"), PathKind::kNothing);
+  EXPECT_EQ(env_->path_kind("Q:\\NOWHERE\\"), PathKind::kNothing);
+}
+
 }  // namespace
 }  // namespace vandrel::platform

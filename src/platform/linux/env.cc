@@ -169,6 +169,18 @@ class LinuxEnv final : public Env {
     return multiplex_.call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
   }
 
+  std::vector<MultiplexAnswer> multiplex_gated(const MultiplexCall& check,
+                                               const std::vector<MultiplexCall>& then,
+                                               bool (*go_on)(const MultiplexAnswer&)) override {
+    // All in one send: the program's answers to the later calls are set
+    // aside when the first one refuses them.
+    std::vector<MultiplexCall> calls{check};
+    calls.insert(calls.end(), then.begin(), then.end());
+    std::vector<MultiplexAnswer> answers = multiplex_.call_all(get_env("SAMAPI_DIR"), calls);
+    if (!go_on(answers.front())) answers.resize(1);
+    return answers;
+  }
+
  private:
   // Runs `use` (host path, Existing) on the file `path` names: as spelled
   // first, then in the spelling found without regard to case. When the

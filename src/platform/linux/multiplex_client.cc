@@ -1,10 +1,8 @@
 #include "platform/multiplex_client.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -37,15 +35,6 @@ bool wait_for(int fd, short events, Clock::time_point deadline) {
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;
   }
-}
-
-// Sends and receives on the connection give up after `limit`; a call then
-// takes a send and a receive, without a wait in between.
-bool set_time_limit(int fd, std::chrono::milliseconds limit) {
-  auto ms = std::max<long long>(limit.count(), 1);
-  timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
-  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
-         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
 }
 
 // Whether nothing stands at the socket's path. Most installations run
@@ -112,8 +101,10 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
 
   MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
                        std::string es_di) override;
-  Outcome exchange(std::string_view request, size_t sent_size, MultiplexAnswer& answer,
-                   Clock::time_point deadline);
+  std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
+                                        const std::vector<MultiplexCall>& calls) override;
+  Outcome exchange(std::string_view requests, const std::vector<MultiplexCall>& calls,
+                   std::vector<MultiplexAnswer>& answers, Clock::time_point deadline);
   bool connect_to(const std::string& path, Clock::time_point deadline);
   void disconnect();
   bool given_up(const std::string& path) const;
@@ -148,10 +139,7 @@ bool MultiplexClient::HostConnection::connect_to(const std::string& path,
   if (!address) return false;
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd_ < 0) return false;
-  // Connected, the socket blocks, each send and receive bounded by the time
-  // limit.
-  if (!connect_socket(fd_, *address, deadline) || ::fcntl(fd_, F_SETFL, 0) != 0 ||
-      !set_time_limit(fd_, timeout_)) {
+  if (!connect_socket(fd_, *address, deadline)) {
     disconnect();
     return false;
   }
@@ -159,83 +147,109 @@ bool MultiplexClient::HostConnection::connect_to(const std::string& path,
   return true;
 }
 
-MultiplexClient::HostConnection::Outcome MultiplexClient::HostConnection::exchange(
-    std::string_view request, size_t sent_size, MultiplexAnswer& answer,
-    Clock::time_point deadline) {
-  while (!request.empty()) {
-    ssize_t sent = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
+MultiplexClient::HostConnection::Outcome MultiplexClient::HostConnection::exchange(std::string_view requests,
+                                                   const std::vector<MultiplexCall>& calls,
+                                                   std::vector<MultiplexAnswer>& answers,
+                                                   Clock::time_point deadline) {
+  while (!requests.empty()) {
+    ssize_t sent = ::send(fd_, requests.data(), requests.size(), MSG_NOSIGNAL);
     if (sent > 0) {
-      request.remove_prefix(static_cast<size_t>(sent));
-    } else if (sent < 0 && errno == EINTR) {
-      continue;
+      requests.remove_prefix(static_cast<size_t>(sent));
+    } else if (sent < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (errno == EAGAIN && !wait_for(fd_, POLLOUT, deadline)) return Outcome::kFailed;
     } else {
       return sent < 0 && peer_gone(errno) ? Outcome::kDropped : Outcome::kFailed;
     }
   }
+  std::vector<MultiplexAnswer> got;
   std::string received;
-  char chunk[2048];
+  size_t start = 0;  // of the next answer in `received`
+  char chunk[4096];
   for (;;) {
     frame::Answer decoded;
     size_t used = 0;
-    switch (frame::decode_answer(received, decoded, used)) {
+    switch (frame::decode_answer(std::string_view(received).substr(start), decoded, used)) {
       case frame::Decoded::kComplete:
         // The program writes into the buffer in place: an answer of another
-        // size cannot be one, nor bytes beyond the one answer asked for.
-        if (decoded.es_di.size() != sent_size || used != received.size()) return Outcome::kFailed;
-        answer = MultiplexAnswer{decoded.ax, std::move(decoded.es_di)};
+        // size cannot be one.
+        if (decoded.es_di.size() != calls[got.size()].es_di.size()) return Outcome::kFailed;
+        got.push_back({decoded.ax, std::move(decoded.es_di)});
+        start += used;
+        if (got.size() < calls.size()) continue;
+        if (start != received.size()) return Outcome::kFailed;  // more than was asked for
+        answers = std::move(got);
         return Outcome::kAnswered;
       case frame::Decoded::kGarbled:
         return Outcome::kFailed;
       case frame::Decoded::kIncomplete:
         break;
     }
-    if (!received.empty()) {
-      // A dribbling answer must still end by the deadline.
-      auto left = remaining(deadline);
-      if (left.count() == 0 || !set_time_limit(fd_, left)) return Outcome::kFailed;
-    }
-    ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (got > 0) {
-      received.append(chunk, static_cast<size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
+    // The wait is a poll for input, not a blocking receive: the server's
+    // reading of our request signals room to write on this socket, which
+    // would wake a blocked receive for nothing, at the server's cost.
+    if (!wait_for(fd_, POLLIN, deadline)) return Outcome::kFailed;
+    ssize_t got_bytes = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got_bytes > 0) {
+      received.append(chunk, static_cast<size_t>(got_bytes));
+    } else if (got_bytes < 0 && (errno == EINTR || errno == EAGAIN)) {
       continue;
     } else {
-      bool closed = got == 0 || peer_gone(errno);
+      bool closed = got_bytes == 0 || peer_gone(errno);
       return closed && received.empty() ? Outcome::kDropped : Outcome::kFailed;
     }
   }
 }
 
-MultiplexAnswer MultiplexClient::HostConnection::call(std::string_view socket_dir, uint16_t ax,
-                                                      std::string_view ds_si, std::string es_di) {
-  MultiplexAnswer answer{ax, es_di};
-  if (ds_si.size() > frame::kMaxFrameBuffer || es_di.size() > frame::kMaxFrameBuffer) {
-    return answer;
+std::vector<MultiplexAnswer> MultiplexClient::HostConnection::call_all(std::string_view socket_dir,
+                                                       const std::vector<MultiplexCall>& calls) {
+  std::vector<MultiplexAnswer> answers;
+  for (const MultiplexCall& c : calls) answers.push_back({c.ax, c.es_di});
+  if (calls.empty()) return answers;
+  for (const MultiplexCall& c : calls) {
+    if ((c.ax >> 8) != (calls[0].ax >> 8)) return answers;
   }
-  std::string path = multiplex_socket_path(socket_dir, ax >> 8);
-  if (given_up(path)) return answer;
+  for (const MultiplexCall& c : calls) {
+    if (c.ds_si.size() > frame::kMaxFrameBuffer || c.es_di.size() > frame::kMaxFrameBuffer) {
+      // A call too large to send fails alone; the others are made one by
+      // one, as they would be without it (a presence check still answers).
+      for (size_t i = 0; i < calls.size(); ++i) {
+        const MultiplexCall& one = calls[i];
+        bool oversize = one.ds_si.size() > frame::kMaxFrameBuffer || one.es_di.size() > frame::kMaxFrameBuffer;
+        if (!oversize) answers[i] = call_all(socket_dir, {one}).front();
+      }
+      return answers;
+    }
+  }
+  std::string path = multiplex_socket_path(socket_dir, calls[0].ax >> 8);
+  if (given_up(path)) return answers;
 
   auto deadline = Clock::now() + timeout_;
-  size_t sent_size = es_di.size();
-  std::string request = frame::encode_request({ax, std::string(ds_si), std::move(es_di)});
+  std::string requests;
+  for (const MultiplexCall& c : calls) requests += frame::encode_request({c.ax, c.ds_si, c.es_di});
   Outcome outcome = Outcome::kFailed;
   if (fd_ >= 0 && connected_path_ == path) {
-    outcome = exchange(request, sent_size, answer, deadline);
-    if (outcome == Outcome::kAnswered) return answer;
+    outcome = exchange(requests, calls, answers, deadline);
+    if (outcome == Outcome::kAnswered) return answers;
   }
   // A fresh connection: the first of the run, or one in place of a kept one
   // that the companion closed (it drops connections that stay idle).
   if (fd_ < 0 || connected_path_ != path || outcome == Outcome::kDropped) {
     if (!socket_missing(path) && connect_to(path, deadline)) {
-      outcome = exchange(request, sent_size, answer, deadline);
-      if (outcome == Outcome::kAnswered) return answer;
+      outcome = exchange(requests, calls, answers, deadline);
+      if (outcome == Outcome::kAnswered) return answers;
     }
   }
   // Missing, refused, too slow or speaking something else: not asked again
   // in this run, so that the rest of it goes on without waiting.
   disconnect();
   given_up_.push_back(path);
-  return answer;
+  return answers;
+}
+
+MultiplexAnswer MultiplexClient::HostConnection::call(std::string_view socket_dir, uint16_t ax,
+                                      std::string_view ds_si, std::string es_di) {
+  std::vector<MultiplexCall> one{{ax, std::string(ds_si), std::move(es_di)}};
+  return std::move(call_all(socket_dir, one).front());
 }
 
 }  // namespace vandrel::platform

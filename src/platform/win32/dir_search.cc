@@ -94,6 +94,11 @@ bool named_file_exists(std::string_view folder, std::string_view name) {
 PathKind native_path_kind(std::string_view path) {
   std::optional<std::string> native = native_folder(path);
   if (!native) return PathKind::kNothing;
+  // An area path ending in a separator must tell a file of that name from
+  // nothing there; a root (a lone separator, or X: and one) keeps its own.
+  while (native->size() > 1 && (native->back() == '\\' || native->back() == '/') &&
+         !(native->size() == 3 && (*native)[1] == ':'))
+    native->pop_back();
   if (native->empty()) *native = ".";
   DWORD attributes = ::GetFileAttributesA(native->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)

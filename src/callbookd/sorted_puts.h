@@ -1,0 +1,49 @@
+#pragma once
+// The rows of an import gathered and stored in the order of their call
+// signs. The callbook's index takes rows in its own order several times
+// faster than rows scattered over it (a ULS file is in the order of its
+// licences), and the pages it writes are filled one after the other. A call
+// sign given twice keeps the name given last, as storing row by row does.
+// Memory stays bounded: a batch is stored when it reaches `kBatchBytes`.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "callbookd/callbook_store.h"
+
+namespace vandrel::callbook {
+
+class SortedPuts {
+ public:
+  /// The text a batch may gather before it is stored.
+  static constexpr size_t kBatchBytes = 32 << 20;
+
+  explicit SortedPuts(CallbookStore& store, size_t batch_bytes = kBatchBytes)
+      : store_(store), batch_bytes_(batch_bytes) {}
+  SortedPuts(const SortedPuts&) = delete;
+  SortedPuts& operator=(const SortedPuts&) = delete;
+
+  /// Adds a row; it is stored by `flush`, or by an `add` that fills the batch.
+  void add(std::string_view call, std::string_view name);
+  /// Stores the rows gathered so far. Rows never flushed are not stored.
+  void flush();
+
+ private:
+  struct Row {
+    uint32_t at;         // where the call sign starts in `bytes_`, in the order added
+    uint32_t name_size;  // the name follows the call sign
+    uint32_t call_size;
+  };
+  std::string_view call_of(const Row& row) const {
+    return std::string_view(bytes_).substr(row.at, row.call_size);
+  }
+
+  CallbookStore& store_;
+  size_t batch_bytes_;
+  std::string bytes_;
+  std::vector<Row> rows_;
+};
+
+}  // namespace vandrel::callbook

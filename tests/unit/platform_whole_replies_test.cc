@@ -1,0 +1,122 @@
+// The Linux half of whole replies and one run at a time, over the real host
+// Env: a take-back cuts an appended file to its length at the open and
+// leaves other files alone; only an existing regular file is opened to mend
+// its end; a request file read to its end is read on when it grows; the run
+// lock is exclusive, let go with its holder, and a stop signal ends the wait
+// for it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/env.h"
+#include "platform/error.h"
+#include "platform/linux/run_lock.h"
+#include "platform/linux/stop_signals.h"
+#include "support/platform_temp_folder.h"
+
+namespace vandrel::platform {
+namespace {
+
+using testing::read_host_file;
+using testing::TempFolder;
+
+class WholeRepliesHost : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+  std::unique_ptr<Env> env_ = make_host_env(0, nullptr);
+};
+
+TEST_F(WholeRepliesHost, ATakeBackCutsTheFileToItsLengthAtTheOpen) {
+  folder_.write_file("REQDIR.OUT", "whole\r\n");
+  auto out = env_->open_append(folder_ / "REQDIR.OUT");
+  out->write("half of a reply");
+  EXPECT_EQ(out->take_back(), 15u);
+  out->close();
+  EXPECT_EQ(read_host_file(folder_ / "REQDIR.OUT"), "whole\r\n");
+
+  // A file that is no regular file keeps what it was given.
+  auto null = env_->open_append("/dev/null");
+  null->write("gone already");
+  EXPECT_EQ(null->take_back(), 0u);
+}
+
+TEST_F(WholeRepliesHost, OnlyAnExistingRegularFileIsOpenedToMend) {
+  folder_.make_folder("FOLDER.OUT");
+  ASSERT_EQ(::mkfifo((folder_ / "PIPE.OUT").c_str(), 0644), 0);
+  EXPECT_EQ(env_->open_to_mend(folder_ / "MISSING.OUT"), nullptr);
+  EXPECT_EQ(env_->open_to_mend(folder_ / "FOLDER.OUT"), nullptr);
+  EXPECT_EQ(env_->open_to_mend(folder_ / "PIPE.OUT"), nullptr) << "a pipe to the BBS is never mended";
+  folder_.write_file("3000.OUT", "whole\r\ntorn");
+  auto file = env_->open_to_mend(folder_ / "3000.OUT");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->read_at(7, 4), "torn");
+  file->truncate(7);
+  file->close();
+  EXPECT_EQ(read_host_file(folder_ / "3000.OUT"), "whole\r\n");
+}
+
+TEST_F(WholeRepliesHost, AFileReadToItsEndIsReadOnWhenItGrows) {
+  folder_.write_file("REQDIR.IN", "first");
+  auto in = env_->open_read(folder_ / "REQDIR.IN");
+  char buffer[64];
+  EXPECT_EQ(in->read(buffer, sizeof buffer), 5u);
+  EXPECT_EQ(in->read(buffer, sizeof buffer), 0u);
+  int fd = ::open((folder_ / "REQDIR.IN").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::write(fd, "second", 6), 6);
+  ::close(fd);
+  EXPECT_EQ(in->read(buffer, sizeof buffer), 0u) << "the end once found stands until read_on";
+  in->read_on();
+  EXPECT_EQ(in->read(buffer, sizeof buffer), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "second");
+}
+
+bool can_lock(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  return free;
+}
+
+TEST_F(WholeRepliesHost, TheRunLockIsExclusiveAndGoesWithItsHolder) {
+  std::string path = folder_ / "VANDREL.LCK";
+  auto lock = env_->lock_run(path);
+  EXPECT_FALSE(can_lock(path));
+  lock.reset();
+  EXPECT_TRUE(can_lock(path));
+  // The lock file of another spelling is the one locked.
+  EXPECT_NE(env_->lock_run(folder_ / "vandrel.lck"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "vandrel.lck"));
+}
+
+TEST_F(WholeRepliesHost, AStopSignalEndsTheWaitForTheLock) {
+  std::string path = folder_ / "VANDREL.LCK";
+  auto held = env_->lock_run(path);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    catch_host_stop_signals();
+    try {
+      lock_host_file(path);
+    } catch (const Error& e) {
+      _exit(e.number() == kStoppedBySignal && e.detail() == "SIGHUP" ? 0 : 2);
+    }
+    _exit(1);  // took a lock that another held
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::kill(child, SIGHUP);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the signal ended the process instead of the wait";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace vandrel::platform
