@@ -34,6 +34,7 @@ Only the standard library is used.  Equal seed and scale give equal bytes.
 import argparse
 import os
 import random
+import shutil
 import sys
 
 CRLF = b"\r\n"
@@ -433,6 +434,9 @@ def small_area(rng, folder, name, title, files, upl_files, index_bytes, rare, ra
     `rare_within` lines when `rare`. Returns the folder and the number of
     INDEX lines."""
     path = os.path.join(folder, name)
+    # Files of an earlier generation (another seed or scale) would stay in
+    # the listings: the area is written afresh.
+    shutil.rmtree(path, ignore_errors=True)
     os.makedirs(os.path.join(path, "UPL"), exist_ok=True)
     names = NameMaker(rng)
     for _ in range(rng.randint(*files)):
