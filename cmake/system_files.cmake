@@ -15,6 +15,14 @@ set(VANDREL_SYSTEMD_UNIT_DIR lib/systemd/system CACHE PATH
 set(VANDREL_SYSUSERS_DIR lib/sysusers.d CACHE PATH
     "Where the sysusers.d file of the user vandrel goes (relative to the prefix, or absolute)")
 
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
+# Windows has none of what follows; its build installs the documents only.
+if(WIN32)
+  return()
+endif()
+
 install(CODE "
   set(fill_source \"${PROJECT_SOURCE_DIR}/packaging\")
   set(fill_output \"${PROJECT_BINARY_DIR}/packaging\")
@@ -25,8 +33,6 @@ install(CODE "
 ")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fill_system_files.cmake)
 
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The examples and the sample installation stay in share/vandrel, from where
 # the package makes the first installation folder; the documents point there.
 install(CODE "

@@ -21,9 +21,14 @@ chmod 755 "$work"
 tree="$work/vandrel-$version"
 mkdir "$tree"
 # The files under version control (with changes not yet committed), never
-# the build folders beside them.
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-  xargs -0 cp --parents -t "$tree")
+# the build folders beside them; from a tree without git, all but those.
+if git -C "$source_dir" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+    xargs -0 cp --parents -t "$tree")
+else
+  tar -C "$source_dir" --exclude='./build*' --exclude=./out --exclude=./obj-* -cf - . |
+    tar -C "$tree" -xf -
+fi
 
 cross=()
 [ "$arch" = "$(dpkg --print-architecture)" ] || cross=(--host-arch "$arch")

@@ -5,10 +5,10 @@
 // The text and JSON reports are compared whole.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <regex>
 
+#include "support/gzipped.h"
 #include "support/installation.h"
 #include "support/requests.h"
 
@@ -16,20 +16,6 @@ namespace vandrel::testing {
 namespace {
 
 std::string report_exe() { return VANDREL_REPORT_EXE; }
-
-std::string gzipped(const std::string& text) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 // A log as vandrel writes it: the header, then each record and a rule.
 std::string activity_log(const std::vector<std::string>& records) {

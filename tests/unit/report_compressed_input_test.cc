@@ -3,29 +3,17 @@
 // error of that file, and a plain file passes through unchanged.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "platform/error.h"
 #include "report/compressed_input.h"
 #include "base/line_reader.h"
+#include "support/gzipped.h"
 #include "support/string_file.h"
 
 namespace vandrel::report {
 namespace {
 
-std::string gzipped(const std::string& text) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
+using testing::gzipped;
 
 std::string read_all(const std::string& bytes, size_t piece) {
   LineReader in(decompressing(testing::string_file(bytes, piece), "LOG"));

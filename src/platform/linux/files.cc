@@ -161,16 +161,25 @@ class PosixRawFile final : public RawFile {
 
   std::string read_at(uint64_t offset, size_t size) override {
     file_.require_open();
-    std::string bytes(size, '\0');
+    // A small read goes through a buffer on the stack, so that the text
+    // returned holds only the bytes read: a rotation file of some hundred
+    // bytes read with room for 4 KiB costs no 4 KiB to clear and to copy.
+    char small[4096];
+    std::string bytes;
+    char* into = small;
+    if (size > sizeof small) {
+      bytes.resize(size);
+      into = bytes.data();
+    }
     // One read: the system gives a file that can be read at positions less
     // than asked only at its end, so asking again would only hear so.
     ssize_t got;
     do {
-      got = ::pread(file_.fd(), bytes.data(), size, static_cast<off_t>(offset));
+      got = ::pread(file_.fd(), into, size, static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
     if (got < 0) throw errno_error(errno, file_.path());
-    size_t filled = static_cast<size_t>(got);
-    bytes.resize(filled);
+    if (into == small) return std::string(small, static_cast<size_t>(got));
+    bytes.resize(static_cast<size_t>(got));
     return bytes;
   }
 
