@@ -34,6 +34,7 @@ Only the standard library is used.  Equal seed and scale give equal bytes.
 import argparse
 import os
 import random
+import shutil
 import sys
 
 CRLF = b"\r\n"
@@ -426,22 +427,37 @@ def build_listing(root, rng, scale, counts):
                        requests, rng)
 
 
+def small_area(rng, folder, name, title, files, upl_files, index_bytes, rare, rare_within):
+    """A small area: sparse files (their count drawn from the range
+    `files`), an UPL folder (`upl_files`) and an INDEX of about
+    `index_bytes` (a range), the rare phrase on one of its first
+    `rare_within` lines when `rare`. Returns the folder and the number of
+    INDEX lines."""
+    path = os.path.join(folder, name)
+    # Files of an earlier generation (another seed or scale) would stay in
+    # the listings: the area is written afresh.
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(os.path.join(path, "UPL"), exist_ok=True)
+    names = NameMaker(rng)
+    for _ in range(rng.randint(*files)):
+        make_sparse(os.path.join(path, names.make()), file_size(rng))
+    for _ in range(rng.randint(*upl_files)):
+        make_sparse(os.path.join(path, "UPL", names.make()), file_size(rng))
+    scratch = {"rare": 0, "common": 0, "lines": 0}
+    target = rng.randint(*index_bytes)
+    rare_slots = {rng.randrange(rare_within)} if rare else set()
+    write_bytes(os.path.join(path, "INDEX"),
+                index_text(rng, name, title, target, rare_slots, 0.01, scratch))
+    return path, scratch["lines"]
+
+
 def build_loop(root, rng, scale, counts):
     small = os.path.join(root, "small")
     areas = []
     for a in range(12):
         name = "S%02d" % (a + 1)
-        path = os.path.join(small, name)
-        os.makedirs(os.path.join(path, "UPL"), exist_ok=True)
-        names = NameMaker(rng)
-        for _ in range(rng.randint(20, 80)):
-            make_sparse(os.path.join(path, names.make()), file_size(rng))
-        for _ in range(rng.randint(0, 6)):
-            make_sparse(os.path.join(path, "UPL", names.make()), file_size(rng))
-        scratch = {"rare": 0, "common": 0, "lines": 0}
-        write_bytes(os.path.join(path, "INDEX"),
-                    index_text(rng, name, TITLES[a], rng.randint(4000, 12000),
-                               {rng.randrange(60)} if a % 4 == 0 else set(), 0.01, scratch))
+        path, _ = small_area(rng, small, name, TITLES[a], (20, 80), (0, 6), (4000, 12000),
+                             a % 4 == 0, 60)
         areas.append((name, os.path.abspath(path) + "/", TITLES[a]))
     area_names = [a[0] for a in areas]
     requests = {}
@@ -495,19 +511,10 @@ def build_loop50(root, rng, scale, counts):
     areas = []
     for a in range(50):
         name = "M%02d" % (a + 1)
-        path = os.path.join(many, name)
-        os.makedirs(os.path.join(path, "UPL"), exist_ok=True)
-        names = NameMaker(rng)
-        for _ in range(rng.randint(5, 40)):
-            make_sparse(os.path.join(path, names.make()), file_size(rng))
-        for _ in range(rng.randint(0, 4)):
-            make_sparse(os.path.join(path, "UPL", names.make()), file_size(rng))
         # About forty lines each, 2,000 in all.
-        scratch = {"rare": 0, "common": 0, "lines": 0}
-        write_bytes(os.path.join(path, "INDEX"),
-                    index_text(rng, name, TITLES[a % len(TITLES)], rng.randint(1700, 3900),
-                               {rng.randrange(30)} if a % 10 == 0 else set(), 0.01, scratch))
-        counts["many_index_lines"] = counts.get("many_index_lines", 0) + scratch["lines"]
+        path, lines = small_area(rng, many, name, TITLES[a % len(TITLES)], (5, 40), (0, 4),
+                                 (1700, 3900), a % 10 == 0, 30)
+        counts["many_index_lines"] = counts.get("many_index_lines", 0) + lines
         areas.append((name, os.path.abspath(path) + "/", TITLES[a % len(TITLES)]))
     area_names = [a[0] for a in areas]
     requests = {}

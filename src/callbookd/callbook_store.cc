@@ -99,6 +99,20 @@ bool CallbookStore::writer_active(const std::string& path) {
   return status == SQLITE_BUSY;
 }
 
+bool CallbookStore::holds_no_table(const std::string& path) {
+  sqlite3* raw = nullptr;
+  int status = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  std::unique_ptr<sqlite3, CloseDb> db(raw);
+  if (status != SQLITE_OK) return false;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr) !=
+      SQLITE_OK) {
+    return false;
+  }
+  std::unique_ptr<sqlite3_stmt, Finalize> count(statement);
+  return sqlite3_step(count.get()) == SQLITE_ROW && sqlite3_column_int(count.get(), 0) == 0;
+}
+
 CallbookStore::~CallbookStore() {
   if (in_transaction_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

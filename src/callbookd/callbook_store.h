@@ -41,6 +41,10 @@ class CallbookStore {
   /// `path` right now.
   static bool writer_active(const std::string& path);
 
+  /// Whether the database at `path` holds no table at all: a new database
+  /// whose first import has not made its table yet.
+  static bool holds_no_table(const std::string& path);
+
   /// Starts a transaction: puts until `commit` are made all at once, or not
   /// at all when the store is destroyed first.
   void begin();

@@ -14,7 +14,8 @@ void ImportProgress::start(const std::string& path, std::istream& in,
   path_ = path;
   in_ = &in;
   size_ = size;
-  started_ = last_shown_ = Clock::now();
+  started_ = Clock::now();
+  last_shown_ = started_ - std::chrono::seconds(1);  // the first note shows at once
 }
 
 void ImportProgress::update(long long stored) {

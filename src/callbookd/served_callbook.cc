@@ -12,6 +12,7 @@ namespace vandrel::callbook {
 
 ServedCallbook::ServedCallbook(std::string path) : path_(std::move(path)) {
   bool told = false;
+  const auto started = std::chrono::steady_clock::now();
   for (;;) {
     try {
       open_store();
@@ -19,8 +20,13 @@ ServedCallbook::ServedCallbook(std::string path) : path_(std::move(path)) {
     } catch (const Error& error) {
       // The first import of a new database holds it until its table is
       // made; an import that turns an old database to write-ahead logging,
-      // a moment longer.
-      if (error.number() == kFileNotFound || !CallbookStore::writer_active(path_)) throw;
+      // a moment longer. Between the file's creation and the import's first
+      // transaction the database holds no table and nobody writes: a minute
+      // is given for that, far more than an import needs, even emulated.
+      if (error.number() == kFileNotFound) throw;
+      const bool being_made = CallbookStore::holds_no_table(path_) &&
+                              std::chrono::steady_clock::now() - started < std::chrono::minutes(1);
+      if (!being_made && !CallbookStore::writer_active(path_)) throw;
       if (!told) std::fprintf(stderr, "callbookd: %s: waiting for the running import\n", path_.c_str());
       told = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -110,10 +110,23 @@ class Instance {
     }
   }
 
+  // A client quiet between two calls may stay kIdleLimit, one stalled in a
+  // call (half a request, or its answers not taken) kStallLimit (server.h).
   void drop_if_idle() {
     bool serving = state_ == State::kReading || state_ == State::kWriting;
-    if (serving && Clock::now() - last_heard_ > kIdleLimit) drop();
+    auto limit = quiet() ? std::chrono::seconds(kIdleLimit) : std::chrono::seconds(kStallLimit);
+    if (serving && Clock::now() - last_heard_ > limit) drop();
   }
+
+  /// Whether the instance waits for a client to come.
+  bool waiting() const { return state_ == State::kConnecting; }
+  /// Whether it holds a client with no call under way.
+  bool quiet() const {
+    return state_ == State::kReading && received_.empty() && to_send_.empty();
+  }
+  Clock::time_point last_heard() const { return last_heard_; }
+  /// Lets the client go and waits for the next one.
+  void make_free() { drop(); }
 
  private:
   enum class State { kConnecting, kReading, kWriting, kBroken };
@@ -202,6 +215,20 @@ class Instance {
   Clock::time_point last_heard_ = Clock::now();
 };
 
+// With every instance taken, a new client would wait for one until its
+// timeout: the quiet client heard from longest ago lets its instance go (it
+// connects again at its next call, as after the idle limit).
+void keep_one_free(const std::vector<std::unique_ptr<Instance>>& instances) {
+  Instance* oldest = nullptr;
+  for (const auto& instance : instances) {
+    if (instance->waiting()) return;
+    if (instance->quiet() && (!oldest || instance->last_heard() < oldest->last_heard())) {
+      oldest = instance.get();
+    }
+  }
+  if (oldest) oldest->make_free();
+}
+
 // Whether a server already answers on `name`. The first instance flag says
 // so on Windows itself; Wine ignores the flag, so a client is tried first.
 bool pipe_in_use(const std::string& name) {
@@ -268,6 +295,7 @@ void serve(const ServeOptions& options, const NameFinder& find_name) {
       if (::WaitForSingleObject(instance->event(), 0) == WAIT_OBJECT_0) instance->advance(answer);
       instance->drop_if_idle();
     }
+    keep_one_free(instances);
     if (Clock::now() >= next_tick) {
       next_tick = Clock::now() + std::chrono::milliseconds(kTickMs);
       refresh();

@@ -605,6 +605,8 @@ TEST_F(Callbook, ImportsGoInCommandLineOrderAndTellWhatWentWrong) {
 // its progress; off one (every other test) it shows nothing.
 TEST_F(Callbook, ALongImportShowsItsProgressOnATerminal) {
   if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "needs script(1) for a terminal";
+  // Programs are run through the test runner (wine) there: not script(1).
+  if (std::getenv("VANDREL_TEST_RUNNER") != nullptr) GTEST_SKIP() << "runs programs through a runner";
   write_large_csv(bbs, "large.csv", 800000, "John Smith");
   std::string command = std::string(CALLBOOKD_EXE) + " import --db " + db() + " large.csv";
   RunResult run = bbs.run_program("/usr/bin/script", {"-qec", command, "/dev/null"});

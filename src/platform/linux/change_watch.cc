@@ -1,6 +1,7 @@
 #include "platform/linux/change_watch.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <system_error>
 
@@ -84,12 +86,19 @@ bool ChangeWatch::start() {
   if (inotify_fd_ < 0) return false;
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
   if (stop_fd_ < 0) return false;
+  // The thread takes no signal: a stop signal must reach the run itself,
+  // whose waits it interrupts. It is born with the signals blocked.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  bool started = true;
   try {
     thread_ = std::thread([this] { wait_for_events(); });
   } catch (const std::system_error&) {
-    return false;  // no thread: every reading looks at the file's state
+    started = false;  // no thread: every reading looks at the file's state
   }
-  return true;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return started;
 }
 
 void ChangeWatch::wait_for_events() {

@@ -96,7 +96,9 @@ class LinuxEnv final : public Env {
   }
 
   std::unique_ptr<RawFile> open_to_mend(std::string_view path) override {
-    return open_file_to_mend(host_path(path));
+    std::string host = host_path(path);
+    forget_kept(host);
+    return open_file_to_mend(host);
   }
 
   uint64_t file_length(std::string_view path) override {
@@ -238,10 +240,14 @@ class LinuxEnv final : public Env {
       file = open(host, Existing::kAny);
     }
     written_.remember(host);
-    // A file this run writes is never served from what was kept of it.
+    forget_kept(host);
+    return file;
+  }
+
+  // A file this run writes is never served from what was kept of it.
+  void forget_kept(const std::string& host) {
     kept_files_.forget(host);
     kept_lengths_.forget_folder_of(host);
-    return file;
   }
 
   std::string command_tail_;
