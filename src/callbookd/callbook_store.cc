@@ -28,6 +28,12 @@ void bind_text(sqlite3_stmt* statement, int index, std::string_view value) {
                     SQLITE_TRANSIENT);
 }
 
+// Binds text that outlives the statement's run without copying it. Both of
+// the put's parameters are bound anew before every run.
+void bind_text_in_place(sqlite3_stmt* statement, int index, std::string_view value) {
+  sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+}
+
 }  // namespace
 
 void CallbookStore::CloseDb::operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -152,10 +158,11 @@ std::optional<std::string> CallbookStore::find(std::string_view call) {
 
 void CallbookStore::put(std::string_view call, std::string_view name) {
   if (!put_) throw Error(kPermissionDenied, path_ + ": opened for lookups only");
-  Reset reset(put_.get());
-  bind_text(put_.get(), 1, call);
-  bind_text(put_.get(), 2, name);
-  if (sqlite3_step(put_.get()) != SQLITE_DONE) fail("cannot store a call sign");
+  bind_text_in_place(put_.get(), 1, call);
+  bind_text_in_place(put_.get(), 2, name);
+  int status = sqlite3_step(put_.get());
+  sqlite3_reset(put_.get());
+  if (status != SQLITE_DONE) fail("cannot store a call sign");
 }
 
 long long CallbookStore::size() {

@@ -1,27 +1,64 @@
 #include "callbookd/sorted_puts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vandrel::callbook {
+namespace {
+
+// The first eight bytes of a call sign as a number that orders as the bytes
+// do (a shorter call sign is padded with zero bytes, which sort first, as
+// the end of a string does).
+uint64_t prefix_key(std::string_view call) {
+  uint64_t key = 0;
+  size_t size = std::min(call.size(), sizeof key);
+  for (size_t i = 0; i < size; ++i) {
+    key |= static_cast<uint64_t>(static_cast<unsigned char>(call[i])) << (56 - 8 * i);
+  }
+  return key;
+}
+
+}  // namespace
 
 void SortedPuts::add(std::string_view call, std::string_view name) {
   if (bytes_.size() + call.size() + name.size() > batch_bytes_) flush();
-  rows_.push_back({static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(name.size()),
+  rows_.push_back({prefix_key(call), static_cast<uint32_t>(bytes_.size()),
                    static_cast<uint32_t>(call.size())});
+  auto name_size = static_cast<uint32_t>(name.size());
+  char size_bytes[sizeof name_size];
+  std::memcpy(size_bytes, &name_size, sizeof name_size);
+  bytes_.append(size_bytes, sizeof size_bytes);
   bytes_ += call;
   bytes_ += name;
 }
 
+std::string_view SortedPuts::name_of(const Row& row) const {
+  uint32_t name_size = 0;
+  std::memcpy(&name_size, bytes_.data() + row.at, sizeof name_size);
+  return std::string_view(bytes_).substr(row.at + kSizeBytes + row.call_size, name_size);
+}
+
 void SortedPuts::flush() {
-  // Equal call signs stay in the order added, the last one to be stored.
+  // Most call signs differ in their first eight bytes, which compare as one
+  // number; the rest are compared only when those are equal. Equal call
+  // signs stay in the order added, the last one to be stored.
   std::sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) {
-    int order = call_of(a).compare(call_of(b));
-    return order != 0 ? order < 0 : a.at < b.at;
+    if (a.key != b.key) return a.key < b.key;
+    if (a.call_size > 8 || b.call_size > 8) {
+      int order = call_of(a).compare(call_of(b));
+      if (order != 0) return order < 0;
+    } else if (a.call_size != b.call_size) {
+      return a.call_size < b.call_size;
+    }
+    return a.at < b.at;
   });
   for (size_t i = 0; i < rows_.size(); ++i) {
-    if (i + 1 < rows_.size() && call_of(rows_[i + 1]) == call_of(rows_[i])) continue;
     const Row& row = rows_[i];
-    store_.put(call_of(row), std::string_view(bytes_).substr(row.at + row.call_size, row.name_size));
+    if (i + 1 < rows_.size()) {
+      const Row& next = rows_[i + 1];
+      if (next.key == row.key && call_of(next) == call_of(row)) continue;
+    }
+    store_.put(call_of(row), name_of(row));
   }
   rows_.clear();
   bytes_.clear();

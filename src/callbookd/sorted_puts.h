@@ -31,14 +31,18 @@ class SortedPuts {
   void flush();
 
  private:
+  // A row's text in `bytes_`: the size of its name (four bytes), its call
+  // sign, its name.
+  static constexpr size_t kSizeBytes = sizeof(uint32_t);
   struct Row {
-    uint32_t at;         // where the call sign starts in `bytes_`, in the order added
-    uint32_t name_size;  // the name follows the call sign
+    uint64_t key;        // the call sign's first eight bytes, for the sort
+    uint32_t at;         // where the row's text starts in `bytes_`, in the order added
     uint32_t call_size;
   };
   std::string_view call_of(const Row& row) const {
-    return std::string_view(bytes_).substr(row.at, row.call_size);
+    return std::string_view(bytes_).substr(row.at + kSizeBytes, row.call_size);
   }
+  std::string_view name_of(const Row& row) const;
 
   CallbookStore& store_;
   size_t batch_bytes_;
