@@ -52,7 +52,12 @@ void SortedPuts::flush() {
     }
     return a.at < b.at;
   });
+  // In the order of the call signs the rows' text is read all over the
+  // batch: it is fetched a few rows ahead, so that the reads wait on memory
+  // together rather than one after the other.
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; i < rows_.size(); ++i) {
+    if (i + kAhead < rows_.size()) __builtin_prefetch(bytes_.data() + rows_[i + kAhead].at);
     const Row& row = rows_[i];
     if (i + 1 < rows_.size()) {
       const Row& next = rows_[i + 1];
