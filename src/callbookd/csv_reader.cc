@@ -7,9 +7,43 @@ namespace {
 
 constexpr int kEnd = std::char_traits<char>::eof();
 
+// The input is read in blocks of this size.
+constexpr size_t kBufferBytes = 64 << 10;
+
+// Bytes that end a run of plain text in a field: in an unquoted field the
+// separators, line ends and a quote; in a quoted field the quote and the
+// line ends (counted).
+bool ends_unquoted_run(char c) { return c == ',' || c == '\n' || c == '\r' || c == '"'; }
+bool ends_quoted_run(char c) { return c == '"' || c == '\n' || c == '\r'; }
+
 }  // namespace
 
-CsvReader::CsvReader(std::istream& in, std::string source) : in_(in), source_(std::move(source)) {}
+CsvReader::CsvReader(std::istream& in, std::string source)
+    : in_(in), source_(std::move(source)), buffer_(kBufferBytes) {}
+
+bool CsvReader::fill() {
+  in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  at_ = 0;
+  end_ = static_cast<size_t>(in_.gcount());
+  return end_ > 0;
+}
+
+int CsvReader::get() {
+  if (at_ == end_ && !fill()) return kEnd;
+  return static_cast<unsigned char>(buffer_[at_++]);
+}
+
+int CsvReader::peek() {
+  if (at_ == end_ && !fill()) return kEnd;
+  return static_cast<unsigned char>(buffer_[at_]);
+}
+
+template <typename Ends>
+void CsvReader::take_run(std::string& field, Ends ends) {
+  size_t from = at_;
+  while (at_ < end_ && !ends(buffer_[at_])) ++at_;
+  field.append(buffer_.data() + from, at_ - from);
+}
 
 void CsvReader::fail(int line, const char* what) const {
   throw Error(kIllegalFunctionCall, source_ + " line " + std::to_string(line) + ": " + what);
@@ -24,7 +58,7 @@ bool all_blanks(const std::string& text) {
 }  // namespace
 
 void CsvReader::finish_line_end(int c) {
-  if (c == '\r' && in_.peek() == '\n') in_.get();
+  if (c == '\r' && peek() == '\n') get();
   ++line_;
 }
 
@@ -33,18 +67,19 @@ bool CsvReader::next(std::vector<std::string>& fields) {
   if (!started_) {
     started_ = true;
     static constexpr char kBom[] = "\xEF\xBB\xBF";
-    if (in_.peek() == static_cast<unsigned char>(kBom[0])) {
-      std::string start(3, '\0');
-      in_.read(start.data(), 3);
+    if (peek() == static_cast<unsigned char>(kBom[0])) {
+      std::string start;
+      for (int i = 0; i < 3 && peek() != kEnd; ++i) start += static_cast<char>(get());
       if (start != kBom) fail(1, "the file starts with a damaged byte order mark");
     }
   }
-  if (in_.peek() == kEnd) return false;
+  if (peek() == kEnd) return false;
   record_line_ = line_;
   std::string field;
   bool quoted_done = false;  // a closing quote was just read
   for (;;) {
-    int c = in_.get();
+    if (!quoted_done) take_run(field, ends_unquoted_run);
+    int c = get();
     if (c == kEnd || c == '\n' || c == '\r') {
       fields.push_back(std::move(field));
       cut_ = c == kEnd;
@@ -71,12 +106,13 @@ bool CsvReader::next(std::vector<std::string>& fields) {
 bool CsvReader::read_quoted(std::string& field) {
   int opened_on = line_;
   for (;;) {
-    int c = in_.get();
+    take_run(field, ends_quoted_run);
+    int c = get();
     if (c == kEnd) fail(opened_on, "a quoted field is not closed");
     if (c == '"') {
-      if (in_.peek() != '"') return true;
-      in_.get();
-    } else if (c == '\n' || (c == '\r' && in_.peek() != '\n')) {
+      if (peek() != '"') return true;
+      get();
+    } else if (c == '\n' || (c == '\r' && peek() != '\n')) {
       ++line_;
     }
     field += static_cast<char>(c);

@@ -32,12 +32,23 @@ class CsvReader {
 
  private:
   bool read_quoted(std::string& field);
+  // The input a block at a time: the next byte, taken or left in place
+  // (the end of file as `std::char_traits<char>::eof()`), and a run of
+  // bytes up to the first for which `ends` holds, added to `field`.
+  bool fill();
+  int get();
+  int peek();
+  template <typename Ends>
+  void take_run(std::string& field, Ends ends);
   [[noreturn]] void fail(int line, const char* what) const;
   // Consumes the rest of a CR LF pair after a CR.
   void finish_line_end(int c);
 
   std::istream& in_;
   std::string source_;
+  std::vector<char> buffer_;
+  size_t at_ = 0;
+  size_t end_ = 0;
   int line_ = 1;
   int record_line_ = 0;
   bool started_ = false;
