@@ -57,6 +57,13 @@ CallbookStore::CallbookStore(const std::string& path, Access access) : path_(pat
     put_ = prepare(
         "INSERT INTO callbook (call, name) VALUES (?1, ?2)"
         " ON CONFLICT (call) DO UPDATE SET name = excluded.name");
+    // The same for many rows in one run of a statement: the run's costs
+    // (its cursor opened and closed, the statement's start and end) are paid
+    // once for all of them instead of once a row.
+    std::string many = "INSERT INTO callbook (call, name) VALUES (?, ?)";
+    for (size_t i = 1; i < kRowsAPut; ++i) many += ", (?, ?)";
+    many += " ON CONFLICT (call) DO UPDATE SET name = excluded.name";
+    put_many_ = prepare(many.c_str());
   } else {
     exec("PRAGMA query_only = ON");
   }
@@ -68,7 +75,10 @@ void CallbookStore::open(Access access) {
   // the shared memory of the log and tidy the log up when it closes; read
   // only where it may not.
   const int flags[] = {
-      access == Access::kLookup ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+      // An import's connection is used by one thread alone: it needs no locks.
+      access == Access::kLookup
+          ? SQLITE_OPEN_READWRITE
+          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
       access == Access::kLookup ? SQLITE_OPEN_READONLY : 0,
   };
   int status = SQLITE_CANTOPEN;
@@ -154,6 +164,21 @@ std::optional<std::string> CallbookStore::find(std::string_view call) {
   auto text = reinterpret_cast<const char*>(sqlite3_column_text(find_.get(), 0));
   int size = sqlite3_column_bytes(find_.get(), 0);
   return std::string(text ? text : "", static_cast<size_t>(size));
+}
+
+void CallbookStore::put_all(std::span<const CallName> rows) {
+  if (!put_many_) throw Error(kPermissionDenied, path_ + ": opened for lookups only");
+  while (rows.size() >= kRowsAPut) {
+    for (size_t i = 0; i < kRowsAPut; ++i) {
+      bind_text_in_place(put_many_.get(), static_cast<int>(2 * i + 1), rows[i].call);
+      bind_text_in_place(put_many_.get(), static_cast<int>(2 * i + 2), rows[i].name);
+    }
+    int status = sqlite3_step(put_many_.get());
+    sqlite3_reset(put_many_.get());
+    if (status != SQLITE_DONE) fail("cannot store a call sign");
+    rows = rows.subspan(kRowsAPut);
+  }
+  for (const CallName& row : rows) put(row.call, row.name);
 }
 
 void CallbookStore::put(std::string_view call, std::string_view name) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,14 @@ class CallbookStore {
   std::optional<std::string> find(std::string_view call);
   /// Stores `name` for `call`, replacing a name stored before (`kImport` only).
   void put(std::string_view call, std::string_view name);
+  /// A row to store.
+  struct CallName {
+    std::string_view call;
+    std::string_view name;
+  };
+  /// Stores the rows as `put` would one after the other (`kImport` only),
+  /// many in each statement; their text must stay in place until it returns.
+  void put_all(std::span<const CallName> rows);
   /// The number of call signs stored.
   long long size();
 
@@ -63,6 +72,8 @@ class CallbookStore {
   /// a moment when the database cannot be read.
   static constexpr int kImportWaitMs = 10'000;
   static constexpr int kLookupWaitMs = 500;
+  /// The rows `put_all` stores with one statement.
+  static constexpr size_t kRowsAPut = 64;
 
   void open(Access access);
   std::string text_of(const char* sql);
@@ -74,6 +85,7 @@ class CallbookStore {
   std::unique_ptr<sqlite3, CloseDb> db_;  // declared before the statements: closed last
   Statement find_;
   Statement put_;
+  Statement put_many_;
   bool in_transaction_ = false;
 };
 

@@ -38,6 +38,11 @@ std::string_view SortedPuts::name_of(const Row& row) const {
   return std::string_view(bytes_).substr(row.at + kSizeBytes + row.call_size, name_size);
 }
 
+void SortedPuts::put_ready() {
+  store_.put_all(ready_);
+  ready_.clear();
+}
+
 void SortedPuts::flush() {
   // Most call signs differ in their first eight bytes, which compare as one
   // number; the rest are compared only when those are equal. Equal call
@@ -63,8 +68,10 @@ void SortedPuts::flush() {
       const Row& next = rows_[i + 1];
       if (next.key == row.key && call_of(next) == call_of(row)) continue;
     }
-    store_.put(call_of(row), name_of(row));
+    ready_.push_back({call_of(row), name_of(row)});
+    if (ready_.size() == kRowsAPut) put_ready();
   }
+  put_ready();
   rows_.clear();
   bytes_.clear();
 }

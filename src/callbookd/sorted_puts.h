@@ -43,11 +43,15 @@ class SortedPuts {
     return std::string_view(bytes_).substr(row.at + kSizeBytes, row.call_size);
   }
   std::string_view name_of(const Row& row) const;
+  // Stores the rows made ready, which point into `bytes_`.
+  void put_ready();
+  static constexpr size_t kRowsAPut = 256;
 
   CallbookStore& store_;
   size_t batch_bytes_;
   std::string bytes_;
   std::vector<Row> rows_;
+  std::vector<CallbookStore::CallName> ready_;
 };
 
 }  // namespace vandrel::callbook
