@@ -4,6 +4,7 @@
 
 #include "callbookd/call_sign.h"
 #include "callbookd/csv_reader.h"
+#include "callbookd/lf_lines.h"
 #include "callbookd/sorted_puts.h"
 #include "callbookd/uls_record.h"
 #include "platform/error.h"
@@ -58,16 +59,18 @@ ImportCount import_csv(CallbookStore& store, std::istream& in, const std::string
 ImportCount import_uls(CallbookStore& store, std::istream& in, const ProgressNote& progress) {
   SortedPuts puts(store);
   ImportCount count;
-  std::string line;
+  LfLines lines(in);
+  std::string_view line;
+  bool ended = false;
   long long number = 0;
-  while (std::getline(in, line)) {
+  while (lines.next(line, ended)) {
     ++number;
-    if (in.eof()) {  // the line ended with the file, not with a line end
+    if (!ended) {  // the line ended with the file, not with a line end
       count.cut_line = number;
       ++count.skipped;
       break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     auto entry = parse_uls_line(line);
     auto call = entry ? normal_call(entry->call) : std::nullopt;
     std::string name = entry ? normal_name(entry->first_name) : std::string();

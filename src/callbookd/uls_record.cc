@@ -16,7 +16,7 @@ std::optional<UlsEntry> parse_uls_line(std::string_view line) {
   }
   if (count < kWanted || fields[0] != "EN") return std::nullopt;
   if (fields[4].empty() || fields[8].empty()) return std::nullopt;
-  return UlsEntry{std::string(fields[4]), std::string(fields[8])};
+  return UlsEntry{fields[4], fields[8]};
 }
 
 }  // namespace vandrel::callbook

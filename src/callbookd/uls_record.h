@@ -5,15 +5,14 @@
 // licensee's first name in field 9 (fields counted from 1).
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace vandrel::callbook {
 
-/// A call sign and the first name it was licensed to.
+/// A call sign and the first name it was licensed to, in the line read.
 struct UlsEntry {
-  std::string call;
-  std::string first_name;
+  std::string_view call;
+  std::string_view first_name;
 };
 
 /// The entry of one line of EN.dat (without its line end), or nothing when
