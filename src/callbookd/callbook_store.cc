@@ -115,18 +115,21 @@ bool CallbookStore::writer_active(const std::string& path) {
   return status == SQLITE_BUSY;
 }
 
-bool CallbookStore::holds_no_table(const std::string& path) {
+bool CallbookStore::may_be_in_the_making(const std::string& path) {
   sqlite3* raw = nullptr;
   int status = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   std::unique_ptr<sqlite3, CloseDb> db(raw);
   if (status != SQLITE_OK) return false;
+  auto busy = [](int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; };
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr) !=
-      SQLITE_OK) {
-    return false;
-  }
-  std::unique_ptr<sqlite3_stmt, Finalize> count(statement);
-  return sqlite3_step(count.get()) == SQLITE_ROW && sqlite3_column_int(count.get(), 0) == 0;
+  status = sqlite3_prepare_v2(db.get(),
+                              "SELECT count(*), count(*) FILTER (WHERE name = 'callbook') FROM sqlite_master",
+                              -1, &statement, nullptr);
+  if (status != SQLITE_OK) return busy(status);
+  std::unique_ptr<sqlite3_stmt, Finalize> tables(statement);
+  status = sqlite3_step(tables.get());
+  if (status != SQLITE_ROW) return busy(status);
+  return sqlite3_column_int(tables.get(), 0) == 0 || sqlite3_column_int(tables.get(), 1) == 1;
 }
 
 CallbookStore::~CallbookStore() {

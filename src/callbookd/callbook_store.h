@@ -50,9 +50,11 @@ class CallbookStore {
   /// `path` right now.
   static bool writer_active(const std::string& path);
 
-  /// Whether the database at `path` holds no table at all: a new database
-  /// whose first import has not made its table yet.
-  static bool holds_no_table(const std::string& path);
+  /// Whether the database at `path` may be a callbook in the making: it
+  /// holds no table yet (a new database whose first import has not made its
+  /// table), it holds the callbook's table by now, or it is locked for a
+  /// moment (an import turning it to write-ahead logging).
+  static bool may_be_in_the_making(const std::string& path);
 
   /// Starts a transaction: puts until `commit` are made all at once, or not
   /// at all when the store is destroyed first.

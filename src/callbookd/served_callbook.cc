@@ -21,10 +21,12 @@ ServedCallbook::ServedCallbook(std::string path) : path_(std::move(path)) {
       // The first import of a new database holds it until its table is
       // made; an import that turns an old database to write-ahead logging,
       // a moment longer. Between the file's creation and the import's first
-      // transaction the database holds no table and nobody writes: a minute
-      // is given for that, far more than an import needs, even emulated.
+      // transaction nobody writes, and the database holds no table, is
+      // locked for the switch of its log, or has its table by the time it
+      // is looked at again: a minute is given for that, far more than an
+      // import needs, even emulated.
       if (error.number() == kFileNotFound) throw;
-      const bool being_made = CallbookStore::holds_no_table(path_) &&
+      const bool being_made = CallbookStore::may_be_in_the_making(path_) &&
                               std::chrono::steady_clock::now() - started < std::chrono::minutes(1);
       if (!being_made && !CallbookStore::writer_active(path_)) throw;
       if (!told) std::fprintf(stderr, "callbookd: %s: waiting for the running import\n", path_.c_str());
