@@ -451,6 +451,17 @@ def small_area(rng, folder, name, title, files, upl_files, index_bytes, rare, ra
     return path, scratch["lines"]
 
 
+def mixed_request_files(rng, scale, counts, count_key, subject, first_number):
+    """The two mixed request files of a loop installation, 10,000 and 100,000
+    messages at full scale, each message's subject from `subject()`."""
+    requests = {}
+    for label, n in (("mixed-10k.in", 10000), ("mixed-100k.in", 100000)):
+        n = max(10, int(n * scale))
+        requests[label] = [request_message(rng, subject(), first_number + i) for i in range(n)]
+        counts[count_key + label] = n
+    return requests
+
+
 def build_loop(root, rng, scale, counts):
     small = os.path.join(root, "small")
     areas = []
@@ -460,12 +471,8 @@ def build_loop(root, rng, scale, counts):
                              a % 4 == 0, 60)
         areas.append((name, os.path.abspath(path) + "/", TITLES[a]))
     area_names = [a[0] for a in areas]
-    requests = {}
-    for label, n in (("mixed-10k.in", 10000), ("mixed-100k.in", 100000)):
-        n = max(10, int(n * scale))
-        requests[label] = [request_message(rng, mixed_subject(rng, area_names), 3000 + i)
-                           for i in range(n)]
-        counts["messages_" + label] = n
+    requests = mixed_request_files(rng, scale, counts, "messages_",
+                                   lambda: mixed_subject(rng, area_names), 3000)
     write_installation(os.path.join(root, "loop"), areas, 200000, 2500, [
         "; part sizes by destination",
         "#NRW. 3000",
@@ -517,12 +524,8 @@ def build_loop50(root, rng, scale, counts):
         counts["many_index_lines"] = counts.get("many_index_lines", 0) + lines
         areas.append((name, os.path.abspath(path) + "/", TITLES[a % len(TITLES)]))
     area_names = [a[0] for a in areas]
-    requests = {}
-    for label, n in (("mixed-10k.in", 10000), ("mixed-100k.in", 100000)):
-        n = max(10, int(n * scale))
-        requests[label] = [request_message(rng, many_areas_subject(rng, area_names), 7000 + i)
-                           for i in range(n)]
-        counts["messages_loop50_" + label] = n
+    requests = mixed_request_files(rng, scale, counts, "messages_loop50_",
+                                   lambda: many_areas_subject(rng, area_names), 7000)
     write_installation(os.path.join(root, "loop50"), areas, 50000, 5000, [
         "; part sizes by destination",
         "#NRW. 3000",
