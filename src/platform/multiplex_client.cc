@@ -17,6 +17,29 @@ std::vector<MultiplexAnswer> MultiplexClient::call_all(std::string_view socket_d
   return connection_->call_all(socket_dir, calls);
 }
 
+void MultiplexClient::post(std::string_view socket_dir, const std::vector<MultiplexCall>& calls) {
+  connection_->post(socket_dir, calls);
+}
+
+std::vector<MultiplexAnswer> MultiplexClient::take(size_t count) {
+  return connection_->take(count);
+}
+
+void MultiplexClient::Connection::post(std::string_view socket_dir,
+                                       const std::vector<MultiplexCall>& calls) {
+  for (const MultiplexCall& c : calls) queued_.push_back({std::string(socket_dir), c});
+}
+
+std::vector<MultiplexAnswer> MultiplexClient::Connection::take(size_t count) {
+  std::vector<MultiplexAnswer> answers;
+  while (answers.size() < count && !queued_.empty()) {
+    Queued next = std::move(queued_.front());
+    queued_.pop_front();
+    answers.push_back(call(next.socket_dir, next.call.ax, next.call.ds_si, std::move(next.call.es_di)));
+  }
+  return answers;
+}
+
 MultiplexAnswer multiplex_client_call(std::string_view socket_dir, uint16_t ax,
                                       std::string_view ds_si, std::string es_di,
                                       std::chrono::milliseconds timeout) {

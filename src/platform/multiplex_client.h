@@ -14,14 +14,20 @@
 //   `\\.\pipe\samapi-C__bbs_one-153`).
 //
 // A `MultiplexClient` lives for a run: it keeps its connection open from
-// call to call (a lookup is three calls, sent together on Linux, and a run
-// makes one lookup a request),
-// makes it again once when the companion has dropped it (for instance after
-// its idle timeout), and stops asking a companion that is missing or did not
+// call to call (a run makes one lookup a request, three calls each),
+// makes it again when the companion has dropped it (for instance after its
+// idle timeout), and stops asking a companion that is missing or did not
 // answer in time: every later call of the run comes back at once as "no
 // program", so a hung companion costs one timeout per run.
+//
+// On Linux calls may also be sent ahead of their need (`post`) and their
+// answers taken later (`take`): the companion answers while the run does
+// its own work, so that a lookup costs the run little more than the
+// encoding of its frames. Windows makes posted calls one by one when they
+// are taken.
 
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,9 +71,24 @@ class MultiplexClient {
   /// one after the other.
   std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
                                         const std::vector<MultiplexCall>& calls);
+  /// Sends `calls` ahead of their need, all to the multiplex number of the
+  /// first; nothing is waited for but the connection itself. Their answers
+  /// are taken with `take`, in the order the calls were posted, after the
+  /// answers of every call posted before them. Failures are those of
+  /// `call_all`, and so are the answers then given.
+  void post(std::string_view socket_dir, const std::vector<MultiplexCall>& calls);
+  /// The answers to the next `count` posted calls not yet taken, in order,
+  /// waiting for them as `call` does (the timeout counts from here). When
+  /// any of them failed, all `count` come back unchanged. Fewer answers than
+  /// `count` when fewer calls are posted.
+  std::vector<MultiplexAnswer> take(size_t count);
+  /// How many posted calls have not been taken.
+  size_t posted() const { return connection_->posted(); }
 
  private:
   // The host's kept socket or pipe (linux/ and win32/multiplex_client.cc).
+  // The host that cannot send calls ahead keeps the default `post` and
+  // `take`, which make the posted calls one by one when they are taken.
   class Connection {
    public:
     virtual ~Connection() = default;
@@ -75,6 +96,16 @@ class MultiplexClient {
                                  std::string_view ds_si, std::string es_di) = 0;
     virtual std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
                                                   const std::vector<MultiplexCall>& calls) = 0;
+    virtual void post(std::string_view socket_dir, const std::vector<MultiplexCall>& calls);
+    virtual std::vector<MultiplexAnswer> take(size_t count);
+    virtual size_t posted() const { return queued_.size(); }
+
+   private:
+    struct Queued {
+      std::string socket_dir;
+      MultiplexCall call;
+    };
+    std::deque<Queued> queued_;
   };
   struct HostConnection;
   static std::unique_ptr<Connection> host_connection(std::chrono::milliseconds timeout);

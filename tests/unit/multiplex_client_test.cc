@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/multiplex_client.h"
@@ -53,19 +54,30 @@ int listen_on(const std::string& path) {
   return fd;
 }
 
-// Reads one whole request frame from a connection; empty text when the peer
-// gives up first.
-std::string read_request(int fd) {
-  std::string got;
+// Reads one whole request frame from a connection, `pending` holding the
+// bytes read beyond the frames before; empty text when the peer gives up
+// first.
+std::string read_request(int fd, std::string& pending) {
   char chunk[4096];
   for (;;) {
     frame::Request request;
     size_t used = 0;
-    if (frame::decode_request(got, request, used) != frame::Decoded::kIncomplete) return got;
+    auto decoded = frame::decode_request(pending, request, used);
+    if (decoded == frame::Decoded::kGarbled) return std::exchange(pending, {});
+    if (decoded == frame::Decoded::kComplete) {
+      std::string whole = pending.substr(0, used);
+      pending.erase(0, used);
+      return whole;
+    }
     ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n <= 0) return {};
-    got.append(chunk, static_cast<size_t>(n));
+    pending.append(chunk, static_cast<size_t>(n));
   }
+}
+
+std::string read_request(int fd) {
+  std::string pending;
+  return read_request(fd, pending);
 }
 
 // A server for one connection; `behave` gets the accepted socket and the
@@ -229,8 +241,9 @@ class KeptServer {
         if (fd < 0) return;
         ++connections_;
         current_ = fd;
+        std::string pending;
         for (int served = 0; calls_per_connection == 0 || served < calls_per_connection; ++served) {
-          std::string request = read_request(fd);
+          std::string request = read_request(fd, pending);
           frame::Request decoded;
           size_t used = 0;
           if (frame::decode_request(request, decoded, used) != frame::Decoded::kComplete) break;

@@ -86,33 +86,59 @@ std::string multiplex_socket_path(std::string_view socket_dir, unsigned mux) {
   return path + std::to_string(mux) + ".sock";
 }
 
-// The kept connection of a client and the sockets it gave up on.
+// The kept connection of a client, the calls posted on it and the sockets it
+// gave up on. Calls go out as soon as they are posted; their answers are
+// read whenever the client next looks at the socket and kept with the calls
+// until they are taken.
 struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
   explicit HostConnection(std::chrono::milliseconds timeout) : timeout_(timeout) {}
-  ~HostConnection() override;
+  ~HostConnection() override { disconnect(); }
   HostConnection(const HostConnection&) = delete;
   HostConnection& operator=(const HostConnection&) = delete;
-
-  enum class Outcome {
-    kAnswered,  ///< a whole answer of the right size came back
-    kDropped,   ///< the companion had closed the kept connection before answering
-    kFailed,    ///< no answer: a timeout, a garbled or wrong answer
-  };
 
   MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
                        std::string es_di) override;
   std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
                                         const std::vector<MultiplexCall>& calls) override;
-  Outcome exchange(std::string_view requests, const std::vector<MultiplexCall>& calls,
-                   std::vector<MultiplexAnswer>& answers, Clock::time_point deadline);
+  void post(std::string_view socket_dir, const std::vector<MultiplexCall>& calls) override;
+  std::vector<MultiplexAnswer> take(size_t count) override;
+  size_t posted() const override { return calls_.size(); }
+
+ private:
+  enum class State {
+    kWaiting,   ///< sent, or to be sent; no whole answer yet
+    kAnswered,  ///< a whole answer of the right size came back
+    kFailed,    ///< no answer: it comes back unchanged
+    kRefused,   ///< not sent (too large, or for another number): unchanged, alone
+  };
+  struct Posted {
+    MultiplexCall call;
+    State state = State::kWaiting;
+    MultiplexAnswer answer;
+  };
+
   bool connect_to(const std::string& path, Clock::time_point deadline);
   void disconnect();
   bool given_up(const std::string& path) const;
+  void give_up();
+  void advance();
+  bool waiting_within(size_t end) const;
+  std::vector<MultiplexAnswer> collect(size_t first, size_t count);
+  bool step(Clock::time_point deadline);
+  bool take_in(const char* bytes, size_t size);
+  bool read_what_is_left();
+  bool closed(bool peer_closed, Clock::time_point deadline);
 
   std::chrono::milliseconds timeout_;
   int fd_ = -1;
-  std::string connected_path_;
+  std::string path_;  // of the connection, kept or to be made again
+  int answers_on_connection_ = 0;
+  bool reconnected_ = false;  // in the present post or take
   std::vector<std::string> given_up_;  // sockets not asked again in this run
+  std::deque<Posted> calls_;           // posted and not taken, oldest first
+  size_t next_ = 0;                    // the first of `calls_` still waiting
+  std::string unsent_;                 // request frames not yet written
+  std::string received_;               // the start of an answer not yet whole
 };
 
 std::unique_ptr<MultiplexClient::Connection> MultiplexClient::host_connection(
@@ -120,12 +146,12 @@ std::unique_ptr<MultiplexClient::Connection> MultiplexClient::host_connection(
   return std::make_unique<HostConnection>(timeout);
 }
 
-MultiplexClient::HostConnection::~HostConnection() { disconnect(); }
-
 void MultiplexClient::HostConnection::disconnect() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  connected_path_.clear();
+  unsent_.clear();
+  received_.clear();
+  answers_on_connection_ = 0;
 }
 
 bool MultiplexClient::HostConnection::given_up(const std::string& path) const {
@@ -135,6 +161,7 @@ bool MultiplexClient::HostConnection::given_up(const std::string& path) const {
 bool MultiplexClient::HostConnection::connect_to(const std::string& path,
                                                  Clock::time_point deadline) {
   disconnect();
+  path_ = path;
   auto address = socket_address(path);
   if (!address) return false;
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -143,111 +170,187 @@ bool MultiplexClient::HostConnection::connect_to(const std::string& path,
     disconnect();
     return false;
   }
-  connected_path_ = path;
   return true;
 }
 
-MultiplexClient::HostConnection::Outcome MultiplexClient::HostConnection::exchange(std::string_view requests,
-                                                   const std::vector<MultiplexCall>& calls,
-                                                   std::vector<MultiplexAnswer>& answers,
-                                                   Clock::time_point deadline) {
-  while (!requests.empty()) {
-    ssize_t sent = ::send(fd_, requests.data(), requests.size(), MSG_NOSIGNAL);
-    if (sent > 0) {
-      requests.remove_prefix(static_cast<size_t>(sent));
-    } else if (sent < 0 && (errno == EINTR || errno == EAGAIN)) {
-      if (errno == EAGAIN && !wait_for(fd_, POLLOUT, deadline)) return Outcome::kFailed;
-    } else {
-      return sent < 0 && peer_gone(errno) ? Outcome::kDropped : Outcome::kFailed;
-    }
-  }
-  std::vector<MultiplexAnswer> got;
-  std::string received;
-  size_t start = 0;  // of the next answer in `received`
-  char chunk[4096];
-  for (;;) {
-    frame::Answer decoded;
-    size_t used = 0;
-    switch (frame::decode_answer(std::string_view(received).substr(start), decoded, used)) {
-      case frame::Decoded::kComplete:
-        // The program writes into the buffer in place: an answer of another
-        // size cannot be one.
-        if (decoded.es_di.size() != calls[got.size()].es_di.size()) return Outcome::kFailed;
-        got.push_back({decoded.ax, std::move(decoded.es_di)});
-        start += used;
-        if (got.size() < calls.size()) continue;
-        if (start != received.size()) return Outcome::kFailed;  // more than was asked for
-        answers = std::move(got);
-        return Outcome::kAnswered;
-      case frame::Decoded::kGarbled:
-        return Outcome::kFailed;
-      case frame::Decoded::kIncomplete:
-        break;
-    }
-    // The wait is a poll for input, not a blocking receive: the server's
-    // reading of our request signals room to write on this socket, which
-    // would wake a blocked receive for nothing, at the server's cost.
-    if (!wait_for(fd_, POLLIN, deadline)) return Outcome::kFailed;
-    ssize_t got_bytes = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (got_bytes > 0) {
-      received.append(chunk, static_cast<size_t>(got_bytes));
-    } else if (got_bytes < 0 && (errno == EINTR || errno == EAGAIN)) {
-      continue;
-    } else {
-      bool closed = got_bytes == 0 || peer_gone(errno);
-      return closed && received.empty() ? Outcome::kDropped : Outcome::kFailed;
-    }
-  }
+// Missing, refused, too slow or speaking something else: the socket is not
+// asked again in this run, so that the rest of it goes on without waiting,
+// and no call not yet taken counts as answered.
+void MultiplexClient::HostConnection::give_up() {
+  disconnect();
+  if (!given_up(path_)) given_up_.push_back(path_);
+  for (Posted& p : calls_) p.state = State::kFailed;
+  next_ = calls_.size();
 }
 
-std::vector<MultiplexAnswer> MultiplexClient::HostConnection::call_all(std::string_view socket_dir,
-                                                       const std::vector<MultiplexCall>& calls) {
-  std::vector<MultiplexAnswer> answers;
-  for (const MultiplexCall& c : calls) answers.push_back({c.ax, c.es_di});
-  if (calls.empty()) return answers;
-  for (const MultiplexCall& c : calls) {
-    if ((c.ax >> 8) != (calls[0].ax >> 8)) return answers;
-  }
-  for (const MultiplexCall& c : calls) {
-    if (c.ds_si.size() > frame::kMaxFrameBuffer || c.es_di.size() > frame::kMaxFrameBuffer) {
-      // A call too large to send fails alone; the others are made one by
-      // one, as they would be without it (a presence check still answers).
-      for (size_t i = 0; i < calls.size(); ++i) {
-        const MultiplexCall& one = calls[i];
-        bool oversize = one.ds_si.size() > frame::kMaxFrameBuffer || one.es_di.size() > frame::kMaxFrameBuffer;
-        if (!oversize) answers[i] = call_all(socket_dir, {one}).front();
-      }
-      return answers;
-    }
-  }
-  std::string path = multiplex_socket_path(socket_dir, calls[0].ax >> 8);
-  if (given_up(path)) return answers;
+void MultiplexClient::HostConnection::advance() {
+  while (next_ < calls_.size() && calls_[next_].state != State::kWaiting) ++next_;
+}
 
+bool MultiplexClient::HostConnection::waiting_within(size_t end) const { return next_ < end; }
+
+void MultiplexClient::HostConnection::post(std::string_view socket_dir,
+                                           const std::vector<MultiplexCall>& calls) {
+  if (calls.empty()) return;
+  reconnected_ = false;
   auto deadline = Clock::now() + timeout_;
-  std::string requests;
-  for (const MultiplexCall& c : calls) requests += frame::encode_request({c.ax, c.ds_si, c.es_di});
-  Outcome outcome = Outcome::kFailed;
-  if (fd_ >= 0 && connected_path_ == path) {
-    outcome = exchange(requests, calls, answers, deadline);
-    if (outcome == Outcome::kAnswered) return answers;
+  std::string path = multiplex_socket_path(socket_dir, calls[0].ax >> 8);
+  bool one_number = std::all_of(calls.begin(), calls.end(), [&](const MultiplexCall& c) {
+    return (c.ax >> 8) == (calls[0].ax >> 8);
+  });
+  // Calls for another socket than the one under way wait until its answers are in.
+  if (fd_ >= 0 && path != path_) {
+    while (waiting_within(calls_.size())) {
+      if (!step(deadline)) give_up();
+    }
+    disconnect();
   }
-  // A fresh connection: the first of the run, or one in place of a kept one
-  // that the companion closed (it drops connections that stay idle).
-  if (fd_ < 0 || connected_path_ != path || outcome == Outcome::kDropped) {
-    if (!socket_missing(path) && connect_to(path, deadline)) {
-      outcome = exchange(requests, calls, answers, deadline);
-      if (outcome == Outcome::kAnswered) return answers;
+  bool reachable = one_number && !given_up(path);
+  if (reachable && fd_ < 0) {
+    // A fresh connection: the first of the run, or one after the companion
+    // closed the kept one between calls.
+    reachable = !socket_missing(path) && connect_to(path, deadline);
+    if (!reachable) {
+      path_ = path;
+      give_up();
     }
   }
-  // Missing, refused, too slow or speaking something else: not asked again
-  // in this run, so that the rest of it goes on without waiting.
-  disconnect();
-  given_up_.push_back(path);
+  for (const MultiplexCall& c : calls) {
+    // A call too large to send fails alone: the program never sees it.
+    bool oversize = c.ds_si.size() > frame::kMaxFrameBuffer || c.es_di.size() > frame::kMaxFrameBuffer;
+    bool sent = reachable && !oversize;
+    calls_.push_back({c, sent ? State::kWaiting : reachable ? State::kRefused : State::kFailed, {}});
+    if (sent) unsent_ += frame::encode_request({c.ax, c.ds_si, c.es_di});
+  }
+  advance();
+  // What fits goes out now; the rest while the answers are waited for.
+  if (fd_ >= 0 && !unsent_.empty() && !step(Clock::time_point::min())) give_up();
+}
+
+std::vector<MultiplexAnswer> MultiplexClient::HostConnection::take(size_t count) {
+  reconnected_ = false;
+  return collect(0, std::min(count, calls_.size()));
+}
+
+// Waits until none of the `count` calls from `first` on is waiting, and
+// hands out their answers: all unchanged when any of them failed.
+std::vector<MultiplexAnswer> MultiplexClient::HostConnection::collect(size_t first, size_t count) {
+  auto deadline = Clock::now() + timeout_;
+  while (waiting_within(first + count)) {
+    if (!step(deadline)) give_up();
+  }
+  auto begin = calls_.begin() + static_cast<std::ptrdiff_t>(first);
+  auto end = begin + static_cast<std::ptrdiff_t>(count);
+  bool failed = std::any_of(begin, end, [](const Posted& p) { return p.state == State::kFailed; });
+  std::vector<MultiplexAnswer> answers;
+  answers.reserve(count);
+  for (auto it = begin; it != end; ++it) {
+    if (failed || it->state == State::kRefused) {
+      answers.push_back({it->call.ax, std::move(it->call.es_di)});
+    } else {
+      answers.push_back(std::move(it->answer));
+    }
+  }
+  calls_.erase(begin, end);
+  if (next_ >= first + count) next_ -= count;
   return answers;
 }
 
+// One round on the socket: writes what is unsent, reads what has come, and
+// when neither moved waits for either until `deadline` (not at all for
+// `time_point::min()`). False when the connection failed or time ran out.
+bool MultiplexClient::HostConnection::step(Clock::time_point deadline) {
+  bool moved = false;
+  if (!unsent_.empty()) {
+    ssize_t sent = ::send(fd_, unsent_.data(), unsent_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      unsent_.erase(0, static_cast<size_t>(sent));
+      moved = true;
+    } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+      if (!peer_gone(errno) || !read_what_is_left()) return false;
+      return closed(true, deadline);
+    }
+  }
+  char chunk[16384];
+  ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+  if (got > 0) return take_in(chunk, static_cast<size_t>(got));
+  if (got == 0) return closed(true, deadline);
+  if (errno != EAGAIN && errno != EINTR) return closed(peer_gone(errno), deadline);
+  if (moved || deadline == Clock::time_point::min()) return true;
+  // The wait is a poll, not a blocking receive: the server's reading of our
+  // requests signals room to write on this socket, which would wake a
+  // blocked receive for nothing, at the server's cost.
+  return wait_for(fd_, static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT)), deadline);
+}
+
+// Puts the answers that are whole with the calls they answer, in order.
+bool MultiplexClient::HostConnection::take_in(const char* bytes, size_t size) {
+  received_.append(bytes, size);
+  size_t start = 0;
+  for (;;) {
+    frame::Answer decoded;
+    size_t used = 0;
+    auto state = frame::decode_answer(std::string_view(received_).substr(start), decoded, used);
+    if (state == frame::Decoded::kGarbled) return false;
+    if (state == frame::Decoded::kIncomplete) break;
+    // More answers than calls, or an answer of another size than its
+    // buffer (the program writes into the buffer in place): no program.
+    if (next_ >= calls_.size()) return false;
+    Posted& answered = calls_[next_];
+    if (decoded.es_di.size() != answered.call.es_di.size()) return false;
+    answered.answer = {decoded.ax, std::move(decoded.es_di)};
+    answered.state = State::kAnswered;
+    ++answers_on_connection_;
+    advance();
+    start += used;
+  }
+  received_.erase(0, start);
+  return true;
+}
+
+// After a send found the companion gone: the answers it wrote before it
+// closed are still to be read.
+bool MultiplexClient::HostConnection::read_what_is_left() {
+  char chunk[16384];
+  for (;;) {
+    ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got <= 0) return true;
+    if (!take_in(chunk, static_cast<size_t>(got))) return false;
+  }
+}
+
+// The companion closed the connection (`peer_closed`), or it failed. A
+// companion may close a connection between two calls (it drops those that
+// stay idle): the calls it had not begun to answer are sent again, once,
+// over a new connection, as long as the closed one had answered before.
+bool MultiplexClient::HostConnection::closed(bool peer_closed, Clock::time_point deadline) {
+  if (!peer_closed || !received_.empty()) return false;
+  if (!waiting_within(calls_.size())) {
+    disconnect();  // the next post connects again
+    return true;
+  }
+  if (answers_on_connection_ == 0 || reconnected_) return false;
+  reconnected_ = true;
+  std::string path = path_;
+  if (deadline == Clock::time_point::min()) deadline = Clock::now() + timeout_;
+  if (!connect_to(path, deadline)) return false;
+  for (size_t i = next_; i < calls_.size(); ++i) {
+    const MultiplexCall& c = calls_[i].call;
+    if (calls_[i].state == State::kWaiting) unsent_ += frame::encode_request({c.ax, c.ds_si, c.es_di});
+  }
+  return true;
+}
+
+std::vector<MultiplexAnswer> MultiplexClient::HostConnection::call_all(
+    std::string_view socket_dir, const std::vector<MultiplexCall>& calls) {
+  size_t first = calls_.size();
+  post(socket_dir, calls);
+  reconnected_ = false;
+  return collect(first, calls.size());
+}
+
 MultiplexAnswer MultiplexClient::HostConnection::call(std::string_view socket_dir, uint16_t ax,
-                                      std::string_view ds_si, std::string es_di) {
+                                                      std::string_view ds_si, std::string es_di) {
   std::vector<MultiplexCall> one{{ax, std::string(ds_si), std::move(es_di)}};
   return std::move(call_all(socket_dir, one).front());
 }
