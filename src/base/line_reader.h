@@ -19,6 +19,9 @@ class LineReader {
   /// The next line without its line end. The view stays valid until the
   /// next call. Raises error 62 at the end of the file.
   std::string_view read_line();
+  /// The unread bytes the reader holds already, for a look ahead that
+  /// reads nothing more. Valid until the next call.
+  std::string_view held() const { return {data_ + begin_, end_ - begin_}; }
   /// The length of the file in bytes.
   uint64_t length() { return file_->length(); }
   /// The file read from.

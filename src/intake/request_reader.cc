@@ -1,5 +1,7 @@
 #include "intake/request_reader.h"
 
+#include <cstring>
+
 #include "base/text.h"
 
 namespace vandrel {
@@ -14,6 +16,28 @@ std::optional<std::string_view> header_call(std::string_view line) {
   return line.substr(start, blank - start);
 }
 
+// Only lines with a "<" can be header lines, so the scan goes from one "<"
+// to the next and looks at the line around it.
+void each_header_call(std::string_view held, const std::function<bool(std::string_view)>& each) {
+  const char* data = held.data();
+  size_t size = held.size();
+  size_t line_floor = 0;  // no line starts before this
+  for (;;) {
+    const void* found = std::memchr(data + line_floor, '<', size - line_floor);
+    if (!found) return;
+    size_t lt = static_cast<size_t>(static_cast<const char*>(found) - data);
+    size_t start = lt;
+    while (start > line_floor && data[start - 1] != '\n' && data[start - 1] != '\r') --start;
+    size_t end = lt;
+    while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+    if (end == size) return;
+    if (auto call = header_call(held.substr(start, end - start))) {
+      if (!each(*call)) return;
+    }
+    line_floor = end + 1;
+  }
+}
+
 std::string home_bbs_of(std::string_view routing_line) {
   size_t at = routing_line.find('@');
   if (at == std::string_view::npos) return {};
@@ -25,7 +49,10 @@ std::string home_bbs_of(std::string_view routing_line) {
 }
 
 RequestReader::RequestReader(LineReader& in, NameLookup lookup, std::string& latest_subject)
-    : in_(in), lookup_(std::move(lookup)), latest_subject_(latest_subject) {}
+    : in_(in),
+      lookup_(std::move(lookup)),
+      ahead_([this](const std::function<bool(std::string_view)>& each) { each_header_call(in_.held(), each); }),
+      latest_subject_(latest_subject) {}
 
 bool RequestReader::find_header(std::string& call) {
   while (!in_.at_end()) {
@@ -40,7 +67,7 @@ bool RequestReader::find_header(std::string& call) {
 std::optional<RequestMessage> RequestReader::ReadRequest() {
   RequestMessage message;
   if (!find_header(message.SenderCall)) return std::nullopt;
-  lookup_(message.SenderCall, message.SenderName);
+  lookup_(message.SenderCall, message.SenderName, ahead_);
   in_.at_end_within_message();  // an append under way may still bring the subject
   message.Subject = text::to_upper(in_.read_line());
   latest_subject_ = message.Subject;

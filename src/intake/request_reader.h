@@ -15,8 +15,14 @@
 
 namespace vandrel {
 
+/// The call signs of the header lines that follow the message being read,
+/// as far as the reader holds them, handed in order to `each` until it
+/// returns false. A body line may look like a header line: this is a guess
+/// at the senders to come, for a lookup that works ahead.
+using CallsAhead = std::function<void(const std::function<bool(std::string_view call)>& each)>;
+
 /// Finds the sender's name for a call sign; may rewrite the call sign.
-using NameLookup = std::function<void(std::string& call, std::string& name)>;
+using NameLookup = std::function<void(std::string& call, std::string& name, const CallsAhead& ahead)>;
 
 class RequestReader {
  public:
@@ -34,6 +40,7 @@ class RequestReader {
 
   LineReader& in_;
   NameLookup lookup_;
+  CallsAhead ahead_;
   std::string& latest_subject_;
   std::string last_routing_;
 };
@@ -41,6 +48,11 @@ class RequestReader {
 /// The call sign of a header line ("SP REQDIR < Q1AAA $12_Q9BBS" gives
 /// Q1AAA), or nothing when the line is no header line.
 std::optional<std::string_view> header_call(std::string_view line);
+
+/// Hands `each` the call sign of every header line among the whole lines of
+/// `held` (a last line without its line end is left out), in order, until
+/// it returns false.
+void each_header_call(std::string_view held, const std::function<bool(std::string_view)>& each);
 
 /// The home BBS named by a routing line: the text after its first "@" up to
 /// the next blank, without one leading ":" and trailing control characters.

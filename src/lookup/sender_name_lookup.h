@@ -5,6 +5,8 @@
 // preliminary request and the lookup itself. Nothing is kept between calls.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -15,5 +17,18 @@ namespace vandrel::lookup {
 /// left unchanged when the program is absent.
 void LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
                       std::string& sender_name);
+
+/// The three calls of the lookup of `call` (upper-cased), under the number
+/// SAMAPI announces now: the presence check, the preliminary request and
+/// the lookup, in that order.
+std::vector<platform::MultiplexCall> lookup_calls(platform::MultiplexHost& host, std::string_view call);
+
+/// Takes the answers to the calls of `lookup_calls(host, call)`. When the
+/// first shows the program present, `sender_call` becomes `call` and
+/// `sender_name` the name the lookup's buffer holds (empty when the buffer
+/// does not name `call`), and the result is true; otherwise nothing
+/// changes. `answers` may hold the first answer alone.
+bool take_lookup_answers(std::vector<platform::MultiplexAnswer>& answers, const std::string& call,
+                         std::string& sender_call, std::string& sender_name);
 
 }  // namespace vandrel::lookup

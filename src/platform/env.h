@@ -195,6 +195,17 @@ class MultiplexHost {
     }
     return answers;
   }
+  /// Sends `calls` (all to the program of the first's multiplex number)
+  /// ahead of their need, when this host's calls travel to the program over
+  /// a connection: the program answers while the caller goes on, and the
+  /// answers are taken with `multiplex_take` in the order of the calls.
+  /// Returns false, having sent nothing, on a host that makes its calls one
+  /// by one (the default).
+  virtual bool multiplex_post(const std::vector<MultiplexCall>& /*calls*/) { return false; }
+  /// The answers to the next `count` posted calls not yet taken, in order;
+  /// all unchanged when any of them went unanswered (as `multiplex` gives
+  /// them when no program answers).
+  virtual std::vector<MultiplexAnswer> multiplex_take(size_t /*count*/) { return {}; }
 };
 
 /// The operating system as the program sees it (with `get_env` and

@@ -3,7 +3,7 @@
 #include <new>
 #include <optional>
 
-#include "lookup/sender_name_lookup.h"
+#include "lookup/lookups_ahead.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "run/command_words.h"
@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
   try {
     auto env = vandrel::platform::make_host_env(argc, argv);
     if (std::optional<int> status = vandrel::run_command_word(*env)) return *status;
-    auto lookup = [&env](std::string& call, std::string& name) {
-      vandrel::lookup::LookupSenderName(*env, call, name);
+    vandrel::lookup::LookupsAhead names(*env);
+    auto lookup = [&names](std::string& call, std::string& name, const vandrel::CallsAhead& ahead) {
+      names.look_up(call, name, ahead);
     };
     return vandrel::run_program(*env, lookup);
   } catch (const vandrel::Error& e) {

@@ -8,7 +8,7 @@
 // feed and holds neither character itself.
 
 #include "fuzz/fuzz_check.h"
-#include "lookup/sender_name_lookup.h"
+#include "lookup/lookups_ahead.h"
 #include "run/program.h"
 #include "support/memory_env.h"
 
@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::MemoryEnv env;
   install(env);
   env.files["REQDIR.IN"] = std::string(fuzz::bytes(data, size));
-  auto lookup = [&env](std::string& call, std::string& name) {
-    lookup::LookupSenderName(env, call, name);
+  lookup::LookupsAhead names(env);
+  auto lookup = [&names](std::string& call, std::string& name, const CallsAhead& ahead) {
+    names.look_up(call, name, ahead);
   };
   int status = run_program(env, lookup);
   fuzz::check(status == 0, "a run ended with a status other than 0");

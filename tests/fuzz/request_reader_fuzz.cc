@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string latest_subject;
   int lookups = 0;
   RequestReader reader(
-      in, [&](std::string& call, std::string&) { ++lookups; fuzz::check(!call.empty(), "empty call"); },
+      in, [&](std::string& call, std::string&, const CallsAhead&) { ++lookups; fuzz::check(!call.empty(), "empty call"); },
       latest_subject);
   size_t messages = 0;
   try {

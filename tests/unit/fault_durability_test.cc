@@ -15,7 +15,7 @@
 namespace vandrel::testing {
 namespace {
 
-void no_lookup(std::string&, std::string&) {}
+void no_lookup(std::string&, std::string&, const CallsAhead&) {}
 
 class Durability : public ::testing::Test {
  protected:

@@ -22,7 +22,7 @@
 namespace vandrel::testing {
 namespace {
 
-void no_lookup(std::string&, std::string&) {}
+void no_lookup(std::string&, std::string&, const CallsAhead&) {}
 
 std::string error_line(int number) {
   return "Type of error > Check ERROR.DOC or, Contact Tamsk with this number > " + std::to_string(number);

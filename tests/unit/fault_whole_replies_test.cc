@@ -19,7 +19,7 @@
 namespace vandrel::testing {
 namespace {
 
-void no_lookup(std::string&, std::string&) {}
+void no_lookup(std::string&, std::string&, const CallsAhead&) {}
 
 // How many messages a reply file holds that begin with a header line and
 // end with "/EX", and whether it holds nothing else.

@@ -21,7 +21,7 @@ Read read_all(const std::string& content) {
   LineReader in(testing::string_file(content));
   Read read;
   std::string subject;
-  RequestReader reader(in, [&](std::string& call, std::string&) { read.lookups.push_back(call); },
+  RequestReader reader(in, [&](std::string& call, std::string&, const CallsAhead&) { read.lookups.push_back(call); },
                        subject);
   while (auto m = reader.ReadRequest()) read.messages.push_back(*m);
   return read;

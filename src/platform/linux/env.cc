@@ -200,6 +200,15 @@ class LinuxEnv final : public Env {
     return answers;
   }
 
+  bool multiplex_post(const std::vector<MultiplexCall>& calls) override {
+    multiplex_.post(get_env("SAMAPI_DIR"), calls);
+    return true;
+  }
+
+  std::vector<MultiplexAnswer> multiplex_take(size_t count) override {
+    return multiplex_.take(count);
+  }
+
  private:
   // Runs `use` (host path, Existing) on the file `path` names: as spelled
   // first, then in the spelling found without regard to case. When the

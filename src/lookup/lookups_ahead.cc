@@ -1,0 +1,67 @@
+#include "lookup/lookups_ahead.h"
+
+#include <vector>
+
+#include "base/text.h"
+#include "lookup/callbook_presence.h"
+#include "lookup/sender_name_lookup.h"
+
+namespace vandrel::lookup {
+namespace {
+
+constexpr size_t kCallsPerLookup = 3;
+
+}  // namespace
+
+void LookupsAhead::look_up(std::string& sender_call, std::string& sender_name,
+                           const CallsAhead& ahead) {
+  std::string call = text::to_upper(sender_call);
+  // Lookups sent for lines that were no message's header, or for messages
+  // that the reader passed over, answer nobody.
+  while (!posted_.empty() && posted_.front() != call) {
+    host_.multiplex_take(kCallsPerLookup);
+    posted_.pop_front();
+  }
+  if (posted_.empty() && !(ahead_ && post(call))) {
+    // Without the program, or before it has answered, a lookup is made
+    // alone, as it always was: an installation without the program pays
+    // nothing for the lookups ahead.
+    std::vector<platform::MultiplexCall> calls = lookup_calls(host_, call);
+    std::vector<platform::MultiplexAnswer> answers = host_.multiplex_gated(
+        calls[0], {calls[1], calls[2]},
+        [](const platform::MultiplexAnswer& presence) { return is_present(presence.ax); });
+    ahead_ = take_lookup_answers(answers, call, sender_call, sender_name) && host_posts_;
+    return;
+  }
+  // More are sent before this message's answers are waited for, so that
+  // the program works on them meanwhile.
+  if (ahead_ && posted_.size() <= kWindow / 2) post_ahead(ahead, posted_.size() - 1);
+  std::vector<platform::MultiplexAnswer> answers = host_.multiplex_take(kCallsPerLookup);
+  posted_.pop_front();
+  // A program that no longer answers (stopped, gone) is asked one message
+  // at a time again.
+  ahead_ = take_lookup_answers(answers, call, sender_call, sender_name);
+}
+
+bool LookupsAhead::post(std::string_view call) {
+  host_posts_ = host_posts_ && host_.multiplex_post(lookup_calls(host_, call));
+  if (host_posts_) posted_.emplace_back(call);
+  return host_posts_;
+}
+
+// The call signs `ahead` names after the `skip` already sent, up to the
+// window, in one send.
+void LookupsAhead::post_ahead(const CallsAhead& ahead, size_t skip) {
+  std::vector<platform::MultiplexCall> calls;
+  size_t seen = 0;
+  ahead([&](std::string_view next) {
+    if (seen++ < skip) return true;
+    std::string call = text::to_upper(next);
+    for (platform::MultiplexCall& c : lookup_calls(host_, call)) calls.push_back(std::move(c));
+    posted_.push_back(std::move(call));
+    return posted_.size() < kWindow;
+  });
+  if (!calls.empty()) host_.multiplex_post(calls);
+}
+
+}  // namespace vandrel::lookup

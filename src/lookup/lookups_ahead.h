@@ -1,0 +1,54 @@
+#pragma once
+// The sender-name lookups of a run, sent to the callsign database program
+// ahead of their need. A round trip to the program costs more than the run
+// spends on a whole request, so once the program has answered, the lookups
+// of the messages that follow go out in one send while the run answers the
+// ones before, and each message takes its answers when it is read. Every
+// message still has a lookup of its own, with the three calls and the
+// presence rule of `LookupSenderName`; only the moment it is sent moves.
+//
+// Which call signs follow is a guess from the lines the reader holds: a
+// body line may look like a header line, and the guess may run short. A
+// message whose call sign is not the next one sent ahead sets aside the
+// answers before it, so an answer is never taken for another call sign; a
+// message with none sent ahead is looked up then.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace vandrel::lookup {
+
+/// The call signs of the header lines that follow the message being read,
+/// as far as the reader holds them, handed in order to `each` until it
+/// returns false.
+using CallsAhead = std::function<void(const std::function<bool(std::string_view call)>& each)>;
+
+class LookupsAhead {
+ public:
+  /// How many lookups are kept sent ahead at most; more are sent when half
+  /// of them have been taken.
+  static constexpr size_t kWindow = 64;
+
+  explicit LookupsAhead(platform::MultiplexHost& host) : host_(host) {}
+  LookupsAhead(const LookupsAhead&) = delete;
+  LookupsAhead& operator=(const LookupsAhead&) = delete;
+
+  /// `LookupSenderName` for the message being read, whose successors
+  /// `ahead` names.
+  void look_up(std::string& sender_call, std::string& sender_name, const CallsAhead& ahead);
+
+ private:
+  bool post(std::string_view call);
+  void post_ahead(const CallsAhead& ahead, size_t skip);
+
+  platform::MultiplexHost& host_;
+  std::deque<std::string> posted_;  // call signs sent ahead, answers not yet taken
+  bool ahead_ = false;              // the program answered: lookups go ahead
+  bool host_posts_ = true;          // the host can send calls ahead
+};
+
+}  // namespace vandrel::lookup
