@@ -5,27 +5,32 @@
 # console output and ROTATE.TRL are compared with dates and times masked.
 #
 #   bench/same_output.sh OLD_VANDREL NEW_VANDREL [--data DIR] [--install loop|loop50]
-#                        [--requests FILE]
+#                        [--requests FILE] [--callbook SOCKET_DIR]
+#
+# With --callbook both runs look their senders up in the callbookd serving
+# in SOCKET_DIR (bench/run.sh starts one for its callbook pair); without,
+# they run with no callbook.
 #
 # Exit status 0 when every file is the same, 1 with the differences shown.
 set -euo pipefail
 
-[ $# -ge 2 ] || { sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 old=$(realpath "$1") new=$(realpath "$2")
 shift 2
-data=/tmp/vandrel-bench install=loop requests=mixed-10k.in
+data=/tmp/vandrel-bench install=loop requests=mixed-10k.in callbook=
 while [ $# -gt 0 ]; do
   case "$1" in
     --data) data=$2; shift 2 ;;
     --install) install=$2; shift 2 ;;
     --requests) requests=$2; shift 2 ;;
+    --callbook) callbook=$2; shift 2 ;;
     *) echo "same_output.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-same.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-export SAMAPI_DIR="$work/no-callbook" LC_ALL=C
+export SAMAPI_DIR="${callbook:-$work/no-callbook}" LC_ALL=C
 
 # The installation's setup file names its own folder as the home folder, so
 # each side runs in the data set's installation in turn, its outputs moved

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -453,6 +454,49 @@ TEST_F(Callbook, EveryRequestOfARunIsLookedUp) {
   std::string out = bbs.read("REQDIR.OUT");
   EXPECT_EQ(occurrences(out, "SP Q1AAA@" + kHome + " < REQDIR\r\nAccepted > W\r\nHello, John Smith here"), 15u);
   EXPECT_EQ(occurrences(out, "SP Q9ZZZ@" + kHome + " < REQDIR\r\nAccepted > W\r\nDatabases"), 15u);
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+// Lookups go to the server ahead of the messages that need them, guessed
+// from the header lines ahead; a body line that looks like a header line,
+// and the end of what the reader holds, must not give any message another's
+// name. Far more messages than are sent ahead at once.
+TEST_F(Callbook, LookupsSentAheadGreetEveryMessageByItsOwnName) {
+  if (!vandrel_uses_this_socket()) GTEST_SKIP() << "the program under test uses no socket";
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  bbs.write_setup(SetupFile{});
+  const char* senders[] = {"q1aaa", "Q9ZZZ", "Q3CCC", "q3ccc", "Q1AAA", "Q8YYY", "Q2BBB"};
+  std::string requests;
+  std::vector<std::string> expected;  // each reply's address and the line after its status
+  for (int i = 0; i < 300; ++i) {
+    std::string call = senders[(i * 5 + i / 7) % 7];
+    std::string upper = call;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string header = "SP REQDIR < " + call + " $12345_Q5ZZZ";
+    // Every third body quotes a header line of another sender.
+    std::string body = i % 3 == 0 ? "SP REQDIR < Q1AAA $1_Q5ZZZ" : "Please answer.";
+    requests += crlf({header, "w", "R:261223/1015Z @:Q9BBS.#RGN.ST.CTY", "", body, "/EX"});
+    std::string greeting = upper == "Q1AAA"   ? "Hello, John Smith here is the information you requested"
+                           : upper == "Q3CCC" ? "Hello, Smith, Anne here is the information you requested"
+                                              : "";
+    expected.push_back("SP " + upper + "@" + kHome + " < REQDIR|" + greeting);
+  }
+  bbs.write("REQDIR.IN", requests);
+  RunResult run = run_vandrel();
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  std::istringstream out(bbs.read("REQDIR.OUT"));
+  std::vector<std::string> got;
+  for (std::string line; std::getline(out, line);) {
+    if (!line.starts_with("SP ")) continue;
+    std::string status, next;
+    std::getline(out, status);
+    std::getline(out, next);
+    if (!next.empty() && next.back() == '\r') next.pop_back();
+    line.pop_back();  // the CR
+    got.push_back(line + "|" + (next.starts_with("Hello,") ? next : ""));
+  }
+  EXPECT_EQ(got, expected);
   EXPECT_EQ(server->stop(SIGTERM), 0);
 }
 

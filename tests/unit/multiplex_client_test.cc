@@ -388,5 +388,86 @@ TEST(MultiplexClientOfARun, ACallTooLargeToSendFailsAloneAmongTheCallsSentTogeth
   EXPECT_EQ(client.call(dir.path(), 0x9900, "", "").ax, 0x9901) << "and the companion is asked on";
 }
 
+// Calls posted ahead travel at once, several posts in a row, and come back
+// in the order they were posted: this companion answers only once it holds
+// all ten requests, so a client that waited for an answer before sending on
+// would time out.
+TEST(MultiplexClientOfARun, PostedCallsGoOutAtOnceAndAreTakenInOrder) {
+  TempDir dir;
+  constexpr size_t kCalls = 10;
+  int listener = listen_on(dir.path() + "/153.sock");
+  std::thread companion([&] {
+    int fd = ::accept(listener, nullptr, nullptr);
+    std::string pending, answers;
+    for (size_t i = 0; i < kCalls; ++i) {
+      frame::Request r;
+      size_t used = 0;
+      if (frame::decode_request(read_request(fd, pending), r, used) != frame::Decoded::kComplete) break;
+      r.es_di[0] = static_cast<char>('a' + i);
+      answers += frame::encode_answer({static_cast<uint16_t>(r.ax | 1), r.es_di});
+    }
+    send_bytes(fd, answers);
+    read_request(fd, pending);  // until the client hangs up
+    ::close(fd);
+  });
+  {
+    MultiplexClient client(milliseconds(1000));
+    std::vector<MultiplexCall> calls;
+    for (size_t i = 0; i < kCalls; ++i) calls.push_back({0x9901, "\x04", "?" + std::to_string(i)});
+    client.post(dir.path(), {calls.begin(), calls.begin() + 4});
+    client.post(dir.path(), {calls.begin() + 4, calls.end()});
+    EXPECT_EQ(client.posted(), kCalls);
+    std::vector<MultiplexAnswer> first = client.take(3);
+    std::vector<MultiplexAnswer> rest = client.take(100);
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(rest.size(), 7u);
+    first.insert(first.end(), rest.begin(), rest.end());
+    for (size_t i = 0; i < kCalls; ++i) {
+      EXPECT_EQ(first[i].ax, 0x9901);
+      EXPECT_EQ(first[i].es_di, std::string(1, static_cast<char>('a' + i)) + std::to_string(i));
+    }
+    EXPECT_EQ(client.posted(), 0u);
+  }
+  companion.join();
+  ::close(listener);
+}
+
+// A companion that closes its connection between calls, with calls posted
+// behind the ones it answered: the answers it gave are kept and the others
+// go again over a new connection, as often as the companion answers some.
+TEST(MultiplexClientOfARun, PostedCallsACompanionClosedOnAreSentAgain) {
+  TempDir dir;
+  KeptServer server(dir.path() + "/153.sock", 2);
+  MultiplexClient client;
+  std::vector<MultiplexCall> calls(5, {0x9900, "", kBuffer});
+  client.post(dir.path(), calls);
+  std::vector<MultiplexAnswer> answers = client.take(5);
+  ASSERT_EQ(answers.size(), 5u);
+  for (const MultiplexAnswer& a : answers) EXPECT_EQ(a.ax, 0x9901);
+  EXPECT_EQ(server.connections(), 3);
+}
+
+// A silent companion costs one timeout: the calls posted behind the one
+// waited for come back unchanged at once, and so does every later post.
+TEST(MultiplexClientOfARun, ATimeoutFailsEveryPostedCall) {
+  TempDir dir;
+  KeptServer server(dir.path() + "/153.sock", 0, /*answers=*/false);
+  MultiplexClient client(milliseconds(200));
+  client.post(dir.path(), {{0x9900, "", kBuffer}, {0x9901, "\x04", kBuffer}});
+  client.post(dir.path(), {{0x9901, "\x03", "ab"}});
+  EXPECT_EQ(client.take(1).front().ax, 0x9900);
+  auto start = std::chrono::steady_clock::now();
+  std::vector<MultiplexAnswer> rest = client.take(2);
+  client.post(dir.path(), {{0x9900, "", ""}});
+  std::vector<MultiplexAnswer> later = client.take(1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(100));
+  ASSERT_EQ(rest.size(), 2u);
+  EXPECT_EQ(rest[0].ax, 0x9901);
+  EXPECT_EQ(rest[0].es_di, kBuffer);
+  EXPECT_EQ(rest[1].es_di, "ab");
+  EXPECT_EQ(later.front().ax, 0x9900);
+  EXPECT_EQ(server.connections(), 1);
+}
+
 }  // namespace
 }  // namespace vandrel::platform

@@ -51,6 +51,34 @@ TEST(HeaderLine, CallSignIsCutAfterTheArrow) {
   }
 }
 
+// The guess at the senders ahead sees the lines the reader would: split at
+// CR LF, CR and LF alike, the call sign cut as from a header line, and only
+// whole lines (the last may still be growing).
+TEST(HeaderLine, CallSignsAheadAreThoseOfTheWholeHeaderLinesHeld) {
+  struct Case {
+    const char* held;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"SP REQDIR < Q1AAA $1\r\nR:x @Q9\r\n\r\nSP REQDIR < Q2BBB $2\n", {"Q1AAA", "Q2BBB"}},
+      {"\nbody\rSP REQDIR < q3ccc x\rSP REQDIR < Q4DDD y\n", {"q3ccc", "Q4DDD"}},
+      {"SP REQDIR < Q1AAA $1\r\nSP REQDIR < Q2BBB $2", {"Q1AAA"}},
+      {"a<b < Q1AAA x\n< Q2BBB y\n<\n < \nx < Q3CCC\n", {"Q2BBB"}},
+      {"x < Q1AAA y < Q2BBB z\n", {"Q1AAA"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    each_header_call(c.held, [&](std::string_view call) {
+      got.emplace_back(call);
+      return true;
+    });
+    EXPECT_EQ(got, c.calls) << c.held;
+  }
+  size_t taken = 0;
+  each_header_call("SP < Q1 a\nSP < Q2 b\nSP < Q3 c\n", [&](std::string_view) { return ++taken < 2; });
+  EXPECT_EQ(taken, 2u) << "stops when told";
+}
+
 TEST(HomeBbs, IsTakenFromTheOldestRoutingLine) {
   struct Case {
     const char* line;

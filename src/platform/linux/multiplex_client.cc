@@ -133,7 +133,6 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
   int fd_ = -1;
   std::string path_;  // of the connection, kept or to be made again
   int answers_on_connection_ = 0;
-  bool reconnected_ = false;  // in the present post or take
   std::vector<std::string> given_up_;  // sockets not asked again in this run
   std::deque<Posted> calls_;           // posted and not taken, oldest first
   size_t next_ = 0;                    // the first of `calls_` still waiting
@@ -192,7 +191,6 @@ bool MultiplexClient::HostConnection::waiting_within(size_t end) const { return 
 void MultiplexClient::HostConnection::post(std::string_view socket_dir,
                                            const std::vector<MultiplexCall>& calls) {
   if (calls.empty()) return;
-  reconnected_ = false;
   auto deadline = Clock::now() + timeout_;
   std::string path = multiplex_socket_path(socket_dir, calls[0].ax >> 8);
   bool one_number = std::all_of(calls.begin(), calls.end(), [&](const MultiplexCall& c) {
@@ -228,7 +226,6 @@ void MultiplexClient::HostConnection::post(std::string_view socket_dir,
 }
 
 std::vector<MultiplexAnswer> MultiplexClient::HostConnection::take(size_t count) {
-  reconnected_ = false;
   return collect(0, std::min(count, calls_.size()));
 }
 
@@ -321,16 +318,16 @@ bool MultiplexClient::HostConnection::read_what_is_left() {
 
 // The companion closed the connection (`peer_closed`), or it failed. A
 // companion may close a connection between two calls (it drops those that
-// stay idle): the calls it had not begun to answer are sent again, once,
-// over a new connection, as long as the closed one had answered before.
+// stay idle): the calls it had not begun to answer are sent again over a
+// new connection, as long as the closed one had answered a call. One that
+// closes before answering anything is no program.
 bool MultiplexClient::HostConnection::closed(bool peer_closed, Clock::time_point deadline) {
   if (!peer_closed || !received_.empty()) return false;
   if (!waiting_within(calls_.size())) {
     disconnect();  // the next post connects again
     return true;
   }
-  if (answers_on_connection_ == 0 || reconnected_) return false;
-  reconnected_ = true;
+  if (answers_on_connection_ == 0) return false;
   std::string path = path_;
   if (deadline == Clock::time_point::min()) deadline = Clock::now() + timeout_;
   if (!connect_to(path, deadline)) return false;
@@ -345,7 +342,6 @@ std::vector<MultiplexAnswer> MultiplexClient::HostConnection::call_all(
     std::string_view socket_dir, const std::vector<MultiplexCall>& calls) {
   size_t first = calls_.size();
   post(socket_dir, calls);
-  reconnected_ = false;
   return collect(first, calls.size());
 }
 
