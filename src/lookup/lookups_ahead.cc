@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/text.h"
-#include "lookup/callbook_presence.h"
 #include "lookup/sender_name_lookup.h"
 
 namespace vandrel::lookup {
@@ -27,9 +26,7 @@ void LookupsAhead::look_up(std::string& sender_call, std::string& sender_name,
     // alone, as it always was: an installation without the program pays
     // nothing for the lookups ahead.
     std::vector<platform::MultiplexCall> calls = lookup_calls(host_, call);
-    std::vector<platform::MultiplexAnswer> answers = host_.multiplex_gated(
-        calls[0], {calls[1], calls[2]},
-        [](const platform::MultiplexAnswer& presence) { return is_present(presence.ax); });
+    std::vector<platform::MultiplexAnswer> answers = gated_lookup(host_, calls);
     ahead_ = take_lookup_answers(answers, call, sender_call, sender_name) && host_posts_;
     return;
   }

@@ -23,6 +23,12 @@ void LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
 /// the lookup, in that order.
 std::vector<platform::MultiplexCall> lookup_calls(platform::MultiplexHost& host, std::string_view call);
 
+/// Makes the calls of `lookup_calls` (taken from `calls`) one after the
+/// other as the host can, the later two only when the presence check finds
+/// the program; the answers in order, that of the check alone without it.
+std::vector<platform::MultiplexAnswer> gated_lookup(platform::MultiplexHost& host,
+                                                 std::vector<platform::MultiplexCall>& calls);
+
 /// Takes the answers to the calls of `lookup_calls(host, call)`. When the
 /// first shows the program present, `sender_call` becomes `call` and
 /// `sender_name` the name the lookup's buffer holds (empty when the buffer

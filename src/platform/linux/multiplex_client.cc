@@ -217,7 +217,9 @@ void MultiplexClient::HostConnection::post(std::string_view socket_dir,
     // A call too large to send fails alone: the program never sees it.
     bool oversize = c.ds_si.size() > frame::kMaxFrameBuffer || c.es_di.size() > frame::kMaxFrameBuffer;
     bool sent = reachable && !oversize;
-    calls_.push_back({c, sent ? State::kWaiting : reachable ? State::kRefused : State::kFailed, {}});
+    // Its DS:SI bytes are kept only while it may have to be sent again.
+    MultiplexCall kept = sent ? c : MultiplexCall{c.ax, {}, c.es_di};
+    calls_.push_back({std::move(kept), sent ? State::kWaiting : reachable ? State::kRefused : State::kFailed, {}});
     if (sent) unsent_ += frame::encode_request({c.ax, c.ds_si, c.es_di});
   }
   advance();
@@ -340,6 +342,13 @@ bool MultiplexClient::HostConnection::closed(bool peer_closed, Clock::time_point
 
 std::vector<MultiplexAnswer> MultiplexClient::HostConnection::call_all(
     std::string_view socket_dir, const std::vector<MultiplexCall>& calls) {
+  // A socket given up on (most runs find none) answers at once, unchanged.
+  if (!calls.empty() && given_up(multiplex_socket_path(socket_dir, calls[0].ax >> 8))) {
+    std::vector<MultiplexAnswer> unchanged;
+    unchanged.reserve(calls.size());
+    for (const MultiplexCall& c : calls) unchanged.push_back({c.ax, c.es_di});
+    return unchanged;
+  }
   size_t first = calls_.size();
   post(socket_dir, calls);
   return collect(first, calls.size());
