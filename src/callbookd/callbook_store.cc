@@ -66,6 +66,8 @@ CallbookStore::CallbookStore(const std::string& path, Access access) : path_(pat
     put_many_ = prepare(many.c_str());
   } else {
     exec("PRAGMA query_only = ON");
+    begin_reading_ = prepare("BEGIN");
+    end_reading_ = prepare("COMMIT");
   }
   find_ = prepare("SELECT name FROM callbook WHERE call = ?1");
 }
@@ -197,6 +199,22 @@ long long CallbookStore::size() {
   Statement count = prepare("SELECT count(*) FROM callbook");
   if (sqlite3_step(count.get()) != SQLITE_ROW) fail("cannot count the call signs");
   return sqlite3_column_int64(count.get(), 0);
+}
+
+void CallbookStore::read_together(const std::function<void()>& work) {
+  bool together = begin_reading_ && sqlite3_step(begin_reading_.get()) == SQLITE_DONE;
+  if (begin_reading_) sqlite3_reset(begin_reading_.get());
+  // The snapshot ends however the work ends: an open read transaction would
+  // keep the log from being emptied after the next import.
+  struct End {
+    sqlite3_stmt* statement;
+    ~End() {
+      if (!statement) return;
+      sqlite3_step(statement);
+      sqlite3_reset(statement);
+    }
+  } end{together ? end_reading_.get() : nullptr};
+  work();
 }
 
 void CallbookStore::begin() {

@@ -4,6 +4,7 @@
 // indexed query. All values reach SQLite as bound parameters of prepared
 // statements; no SQL is ever put together from data.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -56,6 +57,13 @@ class CallbookStore {
   /// moment (an import turning it to write-ahead logging).
   static bool may_be_in_the_making(const std::string& path);
 
+  /// Runs `work`, whose lookups then read from one snapshot of the database
+  /// (`kLookup`): one read transaction begun and ended for all of them, in
+  /// place of one a lookup, which costs SQLite its locks and looks at the
+  /// log's files each time. Without a snapshot (the database busy) the
+  /// lookups read as they would alone.
+  void read_together(const std::function<void()>& work);
+
   /// Starts a transaction: puts until `commit` are made all at once, or not
   /// at all when the store is destroyed first.
   void begin();
@@ -86,6 +94,8 @@ class CallbookStore {
   std::string path_;
   std::unique_ptr<sqlite3, CloseDb> db_;  // declared before the statements: closed last
   Statement find_;
+  Statement begin_reading_;
+  Statement end_reading_;
   Statement put_;
   Statement put_many_;
   bool in_transaction_ = false;

@@ -69,6 +69,7 @@ void run_serve(const Command& command) {
   options.mux = command.mux.value_or(lookup::kDefaultMultiplexNumber);
   options.socket_path = platform::multiplex_socket_path(socket_dir_from(command.dir), options.mux);
   options.refresh = [&callbook](Refresh how) { callbook.refresh(how); };
+  options.answer_together = [&callbook](const std::function<void()>& work) { callbook.read_together(work); };
   serve(options, [&callbook](std::string_view call) { return callbook.find(call); });
 }
 

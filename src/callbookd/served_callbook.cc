@@ -57,6 +57,14 @@ std::optional<std::string> ServedCallbook::find(std::string_view call) {
   return store_->find(call);
 }
 
+void ServedCallbook::read_together(const std::function<void()>& work) {
+  if (store_) {
+    store_->read_together(work);
+  } else {
+    work();
+  }
+}
+
 void ServedCallbook::refresh(Refresh how) {
   if (how == Refresh::kIfReplaced) {
     auto now = identity();

@@ -5,6 +5,7 @@
 // new database cannot be opened, every call sign is answered as unknown and
 // the opening is tried again with the next replacement or SIGHUP.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ class ServedCallbook {
 
   /// The name stored for `call`; nothing while no database could be opened.
   std::optional<std::string> find(std::string_view call);
+  /// Runs `work`, whose finds read from one snapshot of the database (see
+  /// `CallbookStore::read_together`).
+  void read_together(const std::function<void()>& work);
   /// Opens the database again when `how` asks so, or when its file was
   /// replaced. Raises when the new one cannot be opened.
   void refresh(Refresh how);

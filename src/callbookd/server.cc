@@ -23,7 +23,9 @@ namespace frame = platform::frame;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kTick = std::chrono::seconds(1);
-constexpr size_t kReadSize = 4096;
+// A client sends its lookups ahead in runs of dozens (some 1,250 bytes each):
+// a read takes a dozen at once, answered under one snapshot of the database.
+constexpr size_t kReadSize = 16384;
 
 struct Client {
   explicit Client(int socket) : fd(socket), last_progress(Clock::now()) {}
@@ -191,6 +193,14 @@ class Server {
   }
 
   void answer_complete_requests(Client& client) {
+    if (options_.answer_together) {
+      options_.answer_together([&] { answer_each_request(client); });
+    } else {
+      answer_each_request(client);
+    }
+  }
+
+  void answer_each_request(Client& client) {
     size_t start = 0;
     for (;;) {
       frame::Request request;

@@ -38,6 +38,10 @@ struct ServeOptions {
   unsigned mux = 153;       ///< the multiplex number answered to
   /// Called between answers; may be empty.
   std::function<void(Refresh)> refresh;
+  /// Runs the answering of the requests that one read from a client
+  /// brought, so that their lookups can share what they need (one snapshot
+  /// of the database); may be empty.
+  std::function<void(const std::function<void()>&)> answer_together;
 };
 
 /// Serves until stopped by a signal. Raises a numbered error when the

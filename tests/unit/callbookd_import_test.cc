@@ -166,6 +166,27 @@ TEST(UlsRecord, FieldsAreCountedFromOne) {
   EXPECT_FALSE(parse_uls_line("AM|1|2|3|CALL|6|7|8|FIRST"));
 }
 
+// Lookups answered together read one snapshot: an import that commits
+// meanwhile shows from the next lookup after them on, and its log can be
+// emptied then (a snapshot left open would keep the server on old names).
+TEST_F(StoreTest, LookupsReadTogetherSeeOneSnapshotAndLetItGo) {
+  import("call,name\nQ1AAA,Old\n");
+  CallbookStore served(db_, CallbookStore::Access::kLookup);
+  std::optional<std::string> before, during;
+  served.read_together([&] {
+    before = served.find("Q1AAA");
+    import("call,name\nQ1AAA,New\n");
+    during = served.find("Q1AAA");
+  });
+  EXPECT_EQ(before, "Old");
+  EXPECT_EQ(during, "Old");
+  EXPECT_EQ(served.find("Q1AAA"), "New");
+  import("call,name\nQ1AAA,Newer\n");
+  EXPECT_EQ(fs::file_size(db_ + "-wal"), 0u) << "the import's log was emptied";
+  served.read_together([&] { during = served.find("Q1AAA"); });
+  EXPECT_EQ(during, "Newer");
+}
+
 TEST_F(StoreTest, LookingUpNeedsAnExistingCallbook) {
   try {
     CallbookStore store(db_, CallbookStore::Access::kLookup);
