@@ -7,7 +7,9 @@
 namespace vandrel::lookup {
 
 std::string lookup_request(std::string_view call) {
-  std::string record{"\x04\0\0\0\0?", 6};
+  std::string record;
+  record.reserve(6 + call.size() + 501);
+  record.append("\x04\0\0\0\0?", 6);
   record += call;
   record.append(500, ' ');
   record += '\0';

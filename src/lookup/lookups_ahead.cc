@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "lookup/multiplex_number.h"
 #include "lookup/sender_name_lookup.h"
 
 namespace vandrel::lookup {
@@ -51,14 +52,15 @@ bool LookupsAhead::post(std::string_view call) {
 void LookupsAhead::post_ahead(const CallsAhead& ahead, size_t skip) {
   std::vector<platform::MultiplexCall> calls;
   size_t seen = 0;
+  unsigned mux = multiplex_number(host_.get_env("SAMAPI"));  // once for all of them
   ahead([&](std::string_view next) {
     if (seen++ < skip) return true;
     std::string call = text::to_upper(next);
-    for (platform::MultiplexCall& c : lookup_calls(host_, call)) calls.push_back(std::move(c));
+    for (platform::MultiplexCall& c : lookup_calls(mux, call)) calls.push_back(std::move(c));
     posted_.push_back(std::move(call));
     return posted_.size() < kWindow;
   });
-  if (!calls.empty()) host_.multiplex_post(calls);
+  if (!calls.empty()) host_.multiplex_post(std::move(calls));
 }
 
 }  // namespace vandrel::lookup

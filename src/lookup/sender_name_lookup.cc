@@ -12,7 +12,11 @@ namespace vandrel::lookup {
 std::vector<platform::MultiplexCall> lookup_calls(platform::MultiplexHost& host, std::string_view call) {
   // SAMAPI is read afresh for every message, so the sysop may move the
   // program to another number between runs without anything kept.
-  auto function = static_cast<uint16_t>(multiplex_number(host.get_env("SAMAPI")) << 8);
+  return lookup_calls(multiplex_number(host.get_env("SAMAPI")), call);
+}
+
+std::vector<platform::MultiplexCall> lookup_calls(unsigned mux, std::string_view call) {
+  auto function = static_cast<uint16_t>(mux << 8);
   auto request = static_cast<uint16_t>(function | 0x01);
   // DS:SI and ES:DI carry nothing for the presence check.
   return {{function, {}, {}},

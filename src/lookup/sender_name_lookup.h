@@ -22,6 +22,8 @@ void LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
 /// SAMAPI announces now: the presence check, the preliminary request and
 /// the lookup, in that order.
 std::vector<platform::MultiplexCall> lookup_calls(platform::MultiplexHost& host, std::string_view call);
+/// The same under multiplex number `mux`, for many lookups made at once.
+std::vector<platform::MultiplexCall> lookup_calls(unsigned mux, std::string_view call);
 
 /// Makes the calls of `lookup_calls` (taken from `calls`) one after the
 /// other as the host can, the later two only when the presence check finds

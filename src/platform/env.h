@@ -201,7 +201,7 @@ class MultiplexHost {
   /// answers are taken with `multiplex_take` in the order of the calls.
   /// Returns false, having sent nothing, on a host that makes its calls one
   /// by one (the default).
-  virtual bool multiplex_post(const std::vector<MultiplexCall>& /*calls*/) { return false; }
+  virtual bool multiplex_post(std::vector<MultiplexCall> /*calls*/) { return false; }
   /// The answers to the next `count` posted calls not yet taken, in order;
   /// all unchanged when any of them went unanswered (as `multiplex` gives
   /// them when no program answers).

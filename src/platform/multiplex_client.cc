@@ -17,8 +17,8 @@ std::vector<MultiplexAnswer> MultiplexClient::call_all(std::string_view socket_d
   return connection_->call_all(socket_dir, calls);
 }
 
-void MultiplexClient::post(std::string_view socket_dir, const std::vector<MultiplexCall>& calls) {
-  connection_->post(socket_dir, calls);
+void MultiplexClient::post(std::string_view socket_dir, std::vector<MultiplexCall> calls) {
+  connection_->post(socket_dir, std::move(calls));
 }
 
 std::vector<MultiplexAnswer> MultiplexClient::take(size_t count) {
@@ -26,8 +26,8 @@ std::vector<MultiplexAnswer> MultiplexClient::take(size_t count) {
 }
 
 void MultiplexClient::Connection::post(std::string_view socket_dir,
-                                       const std::vector<MultiplexCall>& calls) {
-  for (const MultiplexCall& c : calls) queued_.push_back({std::string(socket_dir), c});
+                                       std::vector<MultiplexCall> calls) {
+  for (MultiplexCall& c : calls) queued_.push_back({std::string(socket_dir), std::move(c)});
 }
 
 std::vector<MultiplexAnswer> MultiplexClient::Connection::take(size_t count) {

@@ -76,7 +76,7 @@ class MultiplexClient {
   /// are taken with `take`, in the order the calls were posted, after the
   /// answers of every call posted before them. Failures are those of
   /// `call_all`, and so are the answers then given.
-  void post(std::string_view socket_dir, const std::vector<MultiplexCall>& calls);
+  void post(std::string_view socket_dir, std::vector<MultiplexCall> calls);
   /// The answers to the next `count` posted calls not yet taken, in order,
   /// waiting for them as `call` does (the timeout counts from here). When
   /// any of them failed, all `count` come back unchanged. Fewer answers than
@@ -96,7 +96,7 @@ class MultiplexClient {
                                  std::string_view ds_si, std::string es_di) = 0;
     virtual std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
                                                   const std::vector<MultiplexCall>& calls) = 0;
-    virtual void post(std::string_view socket_dir, const std::vector<MultiplexCall>& calls);
+    virtual void post(std::string_view socket_dir, std::vector<MultiplexCall> calls);
     virtual std::vector<MultiplexAnswer> take(size_t count);
     virtual size_t posted() const { return queued_.size(); }
 

@@ -71,11 +71,17 @@ Decoded outcome(const Reader& reader, bool complete) {
 
 }  // namespace
 
+void append_request(std::string& out, uint16_t ax, std::string_view ds_si, std::string_view es_di) {
+  out.reserve(out.size() + kMagic.size() + 2 + 4 + ds_si.size() + 4 + es_di.size());
+  out += kMagic;
+  put_u16(out, ax);
+  put_buffer(out, ds_si);
+  put_buffer(out, es_di);
+}
+
 std::string encode_request(const Request& request) {
-  std::string out(kMagic);
-  put_u16(out, request.ax);
-  put_buffer(out, request.ds_si);
-  put_buffer(out, request.es_di);
+  std::string out;
+  append_request(out, request.ax, request.ds_si, request.es_di);
   return out;
 }
 

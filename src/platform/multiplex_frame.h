@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +44,9 @@ struct Answer {
 /// The bytes of a request frame. Buffers longer than `kMaxFrameBuffer` are
 /// the caller's fault and are not checked here.
 std::string encode_request(const Request& request);
+/// Appends the request frame of a call to `out`, as a client sending many
+/// at once writes them.
+void append_request(std::string& out, uint16_t ax, std::string_view ds_si, std::string_view es_di);
 /// The bytes of an answer frame.
 std::string encode_answer(const Answer& answer);
 

@@ -48,7 +48,7 @@ class PostingHost : public platform::MultiplexHost {
     return {ax, std::move(es_di)};
   }
 
-  bool multiplex_post(const std::vector<MultiplexCall>& calls) override {
+  bool multiplex_post(std::vector<MultiplexCall> calls) override {
     if (!posts) return false;
     ++post_count;
     queue_.insert(queue_.end(), calls.begin(), calls.end());

@@ -200,8 +200,8 @@ class LinuxEnv final : public Env {
     return answers;
   }
 
-  bool multiplex_post(const std::vector<MultiplexCall>& calls) override {
-    multiplex_.post(get_env("SAMAPI_DIR"), calls);
+  bool multiplex_post(std::vector<MultiplexCall> calls) override {
+    multiplex_.post(get_env("SAMAPI_DIR"), std::move(calls));
     return true;
   }
 

@@ -100,7 +100,7 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
                        std::string es_di) override;
   std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
                                         const std::vector<MultiplexCall>& calls) override;
-  void post(std::string_view socket_dir, const std::vector<MultiplexCall>& calls) override;
+  void post(std::string_view socket_dir, std::vector<MultiplexCall> calls) override;
   std::vector<MultiplexAnswer> take(size_t count) override;
   size_t posted() const override { return calls_.size(); }
 
@@ -189,7 +189,7 @@ void MultiplexClient::HostConnection::advance() {
 bool MultiplexClient::HostConnection::waiting_within(size_t end) const { return next_ < end; }
 
 void MultiplexClient::HostConnection::post(std::string_view socket_dir,
-                                           const std::vector<MultiplexCall>& calls) {
+                                           std::vector<MultiplexCall> calls) {
   if (calls.empty()) return;
   auto deadline = Clock::now() + timeout_;
   std::string path = multiplex_socket_path(socket_dir, calls[0].ax >> 8);
@@ -213,14 +213,14 @@ void MultiplexClient::HostConnection::post(std::string_view socket_dir,
       give_up();
     }
   }
-  for (const MultiplexCall& c : calls) {
+  for (MultiplexCall& c : calls) {
     // A call too large to send fails alone: the program never sees it.
     bool oversize = c.ds_si.size() > frame::kMaxFrameBuffer || c.es_di.size() > frame::kMaxFrameBuffer;
     bool sent = reachable && !oversize;
+    if (sent) frame::append_request(unsent_, c.ax, c.ds_si, c.es_di);
     // Its DS:SI bytes are kept only while it may have to be sent again.
-    MultiplexCall kept = sent ? c : MultiplexCall{c.ax, {}, c.es_di};
-    calls_.push_back({std::move(kept), sent ? State::kWaiting : reachable ? State::kRefused : State::kFailed, {}});
-    if (sent) unsent_ += frame::encode_request({c.ax, c.ds_si, c.es_di});
+    if (!sent) c.ds_si.clear();
+    calls_.push_back({std::move(c), sent ? State::kWaiting : reachable ? State::kRefused : State::kFailed, {}});
   }
   advance();
   // What fits goes out now; the rest while the answers are waited for.
@@ -250,7 +250,11 @@ std::vector<MultiplexAnswer> MultiplexClient::HostConnection::collect(size_t fir
       answers.push_back(std::move(it->answer));
     }
   }
-  calls_.erase(begin, end);
+  if (first == 0) {
+    for (size_t i = 0; i < count; ++i) calls_.pop_front();
+  } else {
+    calls_.erase(begin, end);
+  }
   if (next_ >= first + count) next_ -= count;
   return answers;
 }
@@ -335,7 +339,7 @@ bool MultiplexClient::HostConnection::closed(bool peer_closed, Clock::time_point
   if (!connect_to(path, deadline)) return false;
   for (size_t i = next_; i < calls_.size(); ++i) {
     const MultiplexCall& c = calls_[i].call;
-    if (calls_[i].state == State::kWaiting) unsent_ += frame::encode_request({c.ax, c.ds_si, c.es_di});
+    if (calls_[i].state == State::kWaiting) frame::append_request(unsent_, c.ax, c.ds_si, c.es_di);
   }
   return true;
 }
