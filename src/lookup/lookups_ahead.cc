@@ -26,9 +26,7 @@ void LookupsAhead::look_up(std::string& sender_call, std::string& sender_name,
     // Without the program, or before it has answered, a lookup is made
     // alone, as it always was: an installation without the program pays
     // nothing for the lookups ahead.
-    std::vector<platform::MultiplexCall> calls = lookup_calls(host_, call);
-    std::vector<platform::MultiplexAnswer> answers = gated_lookup(host_, calls);
-    ahead_ = take_lookup_answers(answers, call, sender_call, sender_name) && host_posts_;
+    ahead_ = LookupSenderName(host_, sender_call, sender_name) && host_posts_;
     return;
   }
   // More are sent before this message's answers are waited for, so that

@@ -36,20 +36,16 @@ bool take_lookup_answers(std::vector<platform::MultiplexAnswer>& answers, const 
   return true;
 }
 
-std::vector<platform::MultiplexAnswer> gated_lookup(platform::MultiplexHost& host,
-                                                 std::vector<platform::MultiplexCall>& calls) {
-  platform::MultiplexCall check = std::move(calls[0]);
-  calls.erase(calls.begin());
-  return host.multiplex_gated(
-      check, calls, [](const platform::MultiplexAnswer& presence) { return is_present(presence.ax); });
-}
-
-void LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
+bool LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
                       std::string& sender_name) {
   std::string call = text::to_upper(sender_call);
   std::vector<platform::MultiplexCall> calls = lookup_calls(host, call);
-  std::vector<platform::MultiplexAnswer> answers = gated_lookup(host, calls);
-  take_lookup_answers(answers, call, sender_call, sender_name);
+  // The later two calls only when the presence check finds the program.
+  platform::MultiplexCall check = std::move(calls[0]);
+  calls.erase(calls.begin());
+  std::vector<platform::MultiplexAnswer> answers = host.multiplex_gated(
+      check, calls, [](const platform::MultiplexAnswer& presence) { return is_present(presence.ax); });
+  return take_lookup_answers(answers, call, sender_call, sender_name);
 }
 
 }  // namespace vandrel::lookup

@@ -14,8 +14,8 @@ namespace vandrel::lookup {
 
 /// Looks the sender up in the callsign database program. `sender_call` may be rewritten in upper case
 /// (only after a successful presence check); `sender_name` is set to the cleaned name or empty, and
-/// left unchanged when the program is absent.
-void LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
+/// left unchanged when the program is absent. Returns whether the program was present.
+bool LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
                       std::string& sender_name);
 
 /// The three calls of the lookup of `call` (upper-cased), under the number
@@ -24,12 +24,6 @@ void LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
 std::vector<platform::MultiplexCall> lookup_calls(platform::MultiplexHost& host, std::string_view call);
 /// The same under multiplex number `mux`, for many lookups made at once.
 std::vector<platform::MultiplexCall> lookup_calls(unsigned mux, std::string_view call);
-
-/// Makes the calls of `lookup_calls` (taken from `calls`) one after the
-/// other as the host can, the later two only when the presence check finds
-/// the program; the answers in order, that of the check alone without it.
-std::vector<platform::MultiplexAnswer> gated_lookup(platform::MultiplexHost& host,
-                                                 std::vector<platform::MultiplexCall>& calls);
 
 /// Takes the answers to the calls of `lookup_calls(host, call)`. When the
 /// first shows the program present, `sender_call` becomes `call` and
