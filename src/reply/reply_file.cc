@@ -1,38 +1,81 @@
 #include "reply/reply_file.h"
 
+#include "base/digest.h"
+#include "reply/message_form.h"
 #include "reply/torn_message.h"
 
 namespace vandrel {
 namespace {
 
-LineWriter open_after_mending(Run& run, const std::string& path) {
-  mend_before_first_reply(run, path);
-  return append_lines(run.env, path);
+// Room for a reply of the usual size from the start.
+constexpr size_t kFirstReserve = 4 * 1024;
+
+void record(Run& run, std::string_view path, const std::string& what) {
+  if (run.values.record_repair) run.values.record_repair(path, what);
 }
 
 }  // namespace
 
-ReplyFile::ReplyFile(Run& run, std::string path)
-    : run_(run), path_(std::move(path)), out_(open_after_mending(run_, path_)) {}
+ReplyFile::ReplyFile(Run& run, std::string path) : run_(run), path_(std::move(path)) {
+  bytes_.reserve(kFirstReserve);
+}
 
-ReplyFile::~ReplyFile() {
-  if (closed_) return;
-  // An error is on its way to its handler; nothing may stop it here.
-  try {
-    uint64_t taken = out_.take_back();
-    if (taken > 0 && run_.values.record_repair) {
-      run_.values.record_repair(path_,
-                 "took back " + std::to_string(taken) +
-                     " bytes at its end, the reply that the abort broke off (subject " +
-                     run_.values.last_subject + ")");
-    }
-  } catch (...) {
-  }
+void ReplyFile::write_line(std::string_view line) {
+  bytes_ += line;
+  bytes_ += message_form::kLineEnd;
+  if (head_ == 0) head_ = bytes_.size();
 }
 
 void ReplyFile::close() {
-  out_.close();
-  closed_ = true;
+  std::unique_ptr<platform::SharedFile> file = run_.env.open_shared(path_);
+  mend_before_first_reply(run_, path_, *file);
+  append_under_lock(*file);
+  file->close();
+}
+
+void ReplyFile::append_under_lock(platform::SharedFile& file) {
+  RunJournal* journal = run_.values.journal;
+  bool known = file.mendable();
+  uint64_t at = file.length();
+  if (journal && known) {
+    journal->state().reply = ReplyRecord{path_, at, bytes_.size(), digest_of(bytes_), head_,
+                                         digest_of(std::string_view(bytes_).substr(0, head_)), false};
+    journal->save();
+  }
+  try {
+    file.append(bytes_);
+  } catch (...) {
+    // An error is on its way to its handler; the take-back must not stop it.
+    try {
+      uint64_t length = known ? file.length() : 0;
+      if (length > at &&
+          file.read_at(at, static_cast<size_t>(length - at)) == std::string_view(bytes_).substr(0, length - at)) {
+        file.truncate(at);
+        record(run_, path_,
+               "took back " + std::to_string(length - at) +
+                   " bytes at its end, the reply that the abort broke off (subject " + run_.values.last_subject + ")");
+        if (journal) {
+          journal->state().reply.reset();
+          for (RequestProgress& r : journal->state().requests) r.answering = false;
+          journal->save();
+        }
+      }
+      // Otherwise the journal keeps the reply open: the next run's mend
+      // settles it, with whatever another writer added after it.
+    } catch (...) {
+    }
+    throw;
+  }
+  if (journal) {
+    if (known) journal->state().reply->whole = true;
+    for (RequestProgress& r : journal->state().requests) {
+      if (!r.answering) continue;
+      r.answered = r.until;
+      r.digest = r.until_digest;
+      r.answering = false;
+    }
+    journal->save();
+  }
 }
 
 }  // namespace vandrel

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/installation_check.h"
+#include "run/mend_command.h"
 #include "setup/run_values.h"
 
 namespace vandrel {
@@ -11,7 +12,7 @@ namespace {
 
 constexpr std::string_view kUsage[] = {
     "Usage: vandrel [/XNAME]",
-    "       vandrel --check | --help | --version",
+    "       vandrel --check | --mend | --help | --version",
     "",
     "Answers the REQDIR request messages that the BBS exported into REQDIR.IN",
     "and appends the replies to REQDIR.OUT, for the BBS to import. With /XNAME",
@@ -21,6 +22,9 @@ constexpr std::string_view kUsage[] = {
     "  --check    report what must be fixed in VANDCONF.CFG, VANDPART.CFG and",
     "             the folders they name (exit status 1 when anything is), and",
     "             notes on what may not be meant; writes nothing",
+    "  --mend     make REQDIR.OUT safe to hand to the BBS: a reply that a",
+    "             killed run left torn is cut back, a foreign message left",
+    "             open is closed (recorded in ERROR.LOG); waits for a run",
     "  --help     show this text",
     "  --version  show the version",
     "",
@@ -57,6 +61,7 @@ std::optional<int> run_command_word(platform::Env& env) {
     return 0;
   }
   if (tail == "--check") return check(env);
+  if (tail == "--mend") return mend_reply_files(env);
   return std::nullopt;
 }
 

@@ -102,6 +102,17 @@ void check_installation_folder(platform::Env& env, std::vector<CheckFinding>& fi
   }
 }
 
+// A handover file is answered by the next run on its own; it is named so
+// that the sysop knows where those requests are.
+void check_handover_files(platform::Env& env, std::vector<CheckFinding>& findings) {
+  for (const std::string& file : env.handover_files("REQDIR.IN")) {
+    findings.push_back({file + ": " + std::string(kNoteMark) +
+                            "requests that a run took from REQDIR.IN at its end while a writer still "
+                            "held the file open; the next run answers what is new in it and deletes it",
+                        true});
+  }
+}
+
 void check_callbook(platform::Env& env, std::vector<CheckFinding>& findings) {
   if (lookup::callbook_present(env)) return;
   int number = static_cast<int>(lookup::announced_multiplex_number(env));
@@ -129,6 +140,7 @@ std::vector<CheckFinding> check_installation(platform::Env& env) {
 
   for (std::string& fault : check_part_file(env, checked.setup.default_part_size))
     findings.push_back({std::move(fault)});
+  check_handover_files(env, findings);
   check_callbook(env, findings);
   return findings;
 }

@@ -7,6 +7,7 @@
 #include "intake/activity_log.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
+#include "reply/torn_message.h"
 #include "setup/setup_file.h"
 
 namespace vandrel {
@@ -49,15 +50,29 @@ FileNames request_and_reply_files(platform::Env& env) {
   return names;
 }
 
-// The replies are on stable storage when it starts (the run loop saw to
-// that). Messages appended while the end status line was shown are still
-// answered; those that come later, up to and around the deletion, are
-// handed to a new request file for the next run.
-void closing_sequence(Run& run, RequestFile& requests) {
-  show_end_status(run);
-  run.env.console().place_cursor(run.values.saved_cursor);
-  while (requests.read_on()) run_loop(run, requests);
-  requests.remove();
+// The files a run answers: the handover files that earlier runs left (their
+// requests came first), then the request file.
+std::vector<std::string> files_to_answer(platform::Env& env, const FileNames& names) {
+  std::vector<std::string> files = env.handover_files(names.request_file);
+  if (request_file_readable(env, names)) files.push_back(names.request_file);
+  return files;
+}
+
+// Each file is answered to its end and then ended (see RequestFile::finish);
+// the replies are on stable storage before any of it goes. Messages
+// appended while the end status line is shown are still answered.
+void answer_files(Run& run, const NameLookup& lookup, const std::vector<std::string>& files) {
+  std::vector<uint64_t> resume = resume_points(run, files);
+  for (size_t i = 0; i < files.size(); ++i) {
+    RequestFile requests(run, lookup, files[i], resume[i]);
+    run_loop(run, requests);
+    if (i + 1 == files.size()) {
+      show_end_status(run);
+      run.env.console().place_cursor(run.values.saved_cursor);
+      while (requests.read_on()) run_loop(run, requests);
+    }
+    requests.finish();
+  }
   prune_logs(run);
   run.env.console().place_cursor(run.values.saved_cursor);
 }
@@ -69,7 +84,7 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   platform::CursorPosition saved = console.cursor();
   if (saved.row == 24) saved.row = 25;  // row 24 carries the status lines
   FileNames names = request_and_reply_files(env);
-  if (!request_file_readable(env, names)) {
+  if (files_to_answer(env, names).empty()) {
     console.place_cursor(saved);  // the quiet end: nothing shown, nothing written
     return 0;
   }
@@ -89,7 +104,8 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   std::unique_ptr<platform::RunLock> lock;
   if (!handled([&] { lock = env.lock_run(kRunLockFile); }, abort)) return 0;
   names = request_and_reply_files(env);
-  if (!request_file_readable(env, names)) {
+  std::vector<std::string> files = files_to_answer(env, names);
+  if (files.empty()) {
     console.place_cursor(saved);
     return 0;
   }
@@ -111,10 +127,14 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   }
 
   prepare_logs(run);
+  RunJournal journal(env);
   handled([&] {
-    RequestFile requests(run, lookup);
-    run_loop(run, requests);
-    closing_sequence(run, requests);
+    journal.load();
+    run.values.journal = &journal;
+    // The latest reply of an earlier run is settled first: whether it is
+    // whole decides where its request file is taken up again.
+    settle_journal(run);
+    answer_files(run, lookup, files);
   }, abort);
   return 0;
 }

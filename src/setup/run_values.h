@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "setup/run_journal.h"
 #include "setup/setup_file.h"
 
 namespace vandrel {
@@ -35,6 +36,8 @@ struct RunValues {
   /// Records a mend of a reply or hold file: the file, and what was done,
   /// with how many bytes. The run's start points it at ERROR.LOG.
   std::function<void(std::string_view file, std::string_view what)> record_repair;
+  /// The run journal, when the run keeps one (see run_journal.h).
+  RunJournal* journal = nullptr;
 };
 
 /// Everything a request is answered with: the system, the run values and

@@ -101,6 +101,12 @@ class LinuxEnv final : public Env {
     return open_file_to_mend(host);
   }
 
+  std::unique_ptr<SharedFile> open_shared(std::string_view path) override {
+    return open_written(path, [](const std::string& host, Existing existing) {
+      return open_shared_file(host, existing);
+    });
+  }
+
   uint64_t file_length(std::string_view path) override {
     return *on_file(path, [](const std::string& host, Existing existing) {
       return host_file_length(host, existing);
@@ -115,20 +121,24 @@ class LinuxEnv final : public Env {
     on_file(path, [](const std::string& host, Existing existing) { return remove_host_file(host, existing); });
   }
 
-  void remove_request_file(std::string_view path, InputFile& file) override {
-    std::optional<ReadState> state = read_state(file);
-    if (!state) return remove_file(path);
-    // The file the name finds as an open does, and later the one it finds
-    // then: a writer may have made a new one meanwhile.
+  std::string park_request_file(std::string_view path, InputFile& file) override {
+    if (!read_state(file)) return {};  // a file served from memory: deleted by name
     std::string host = *on_file(path, [](const std::string& found, Existing existing) {
       return host_file_length(found, existing) ? std::optional<std::string>(found) : std::nullopt;
     });
-    remove_and_hand_over(host, state->fd, state->read, [&] {
-      std::string found = host_path(path);
-      return regular_file_in_other_case(found).value_or(found);
-    });
+    std::string parked = vandrel::platform::park_request_file(host);
     kept_files_.forget(host);
     kept_lengths_.forget_folder_of(host);
+    return parked;
+  }
+
+  bool writers_gone(InputFile& file) override {
+    std::optional<ReadState> state = read_state(file);
+    return !state || no_writer_holds(state->fd);
+  }
+
+  std::vector<std::string> handover_files(std::string_view path) override {
+    return handover_files_of(host_path(path));
   }
 
   void sync_written_files() override { written_.sync_all(); }

@@ -1,6 +1,7 @@
 #include "platform/linux/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,8 +56,9 @@ class Descriptor {
 };
 
 // The descriptor of `path`; -1 for a missing path when `existing` says so
-// (nothing is created then).
-int open_or_raise(const std::string& path, int flags, Existing existing = Existing::kAny) {
+// (nothing is created then); -2 when access is denied and `denied_quietly`.
+int open_or_raise(const std::string& path, int flags, Existing existing = Existing::kAny,
+                  bool denied_quietly = false) {
   if (existing == Existing::kOnly) flags &= ~O_CREAT;
   int fd;
   do {
@@ -64,6 +66,7 @@ int open_or_raise(const std::string& path, int flags, Existing existing = Existi
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (existing == Existing::kOnly && errno == ENOENT) return -1;
+    if (denied_quietly && (errno == EACCES || errno == EPERM)) return -2;
     throw errno_error(errno, path);
   }
   return fd;
@@ -200,7 +203,74 @@ class PosixRawFile final : public RawFile {
   Descriptor file_;
 };
 
+// A reply or hold file under its flock. A file the run may write but not
+// read is appended to all the same, and not mended; so is a named pipe,
+// which is neither locked nor measured.
+class PosixSharedFile final : public SharedFile {
+ public:
+  PosixSharedFile(int fd, std::string path, bool regular, bool readable)
+      : file_(fd, std::move(path)), regular_(regular), readable_(readable) {}
+
+  bool mendable() override { return regular_ && readable_; }
+
+  uint64_t length() override { return regular_ ? file_.length() : 0; }
+
+  std::string read_at(uint64_t offset, size_t size) override {
+    if (!mendable()) return {};
+    std::string bytes(size, '\0');
+    size_t filled = 0;
+    while (filled < size) {
+      ssize_t got = ::pread(file_.fd(), bytes.data() + filled, size - filled,
+                            static_cast<off_t>(offset + filled));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw errno_error(errno, file_.path());
+      if (got == 0) break;
+      filled += static_cast<size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+  }
+
+  void append(std::string_view bytes) override { write_all(file_, bytes, -1); }
+
+  void truncate(uint64_t length) override {
+    file_.require_open();
+    if (::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0) throw errno_error(errno, file_.path());
+  }
+
+  void close() override { file_.close(); }  // the lock goes with the descriptor
+
+ private:
+  Descriptor file_;
+  bool regular_;
+  bool readable_;
+};
+
 }  // namespace
+
+std::unique_ptr<SharedFile> open_shared_file(const std::string& host_path, Existing existing) {
+  // A named pipe to the BBS's importer opened for reading and writing does
+  // not wait for its reader; one the run may not read is opened for writing.
+  int flags = O_APPEND | O_CREAT;
+  int fd = open_or_raise(host_path, O_RDWR | flags, existing, true);
+  bool readable = true;
+  if (fd == -2) {
+    readable = false;
+    fd = open_or_raise(host_path, O_WRONLY | flags, existing);
+  }
+  if (fd < 0) return nullptr;
+  struct stat status;
+  bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (regular) {
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      throw errno_error(err, host_path);
+    }
+  }
+  return std::make_unique<PosixSharedFile>(fd, host_path, regular, readable);
+}
 
 std::unique_ptr<InputFile> open_input_file(const std::string& host_path, Existing existing) {
   // Opening a named pipe for reading would wait for a writer, for ever if

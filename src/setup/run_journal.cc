@@ -1,0 +1,143 @@
+#include "setup/run_journal.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/error.h"
+
+namespace vandrel {
+namespace {
+
+constexpr std::string_view kTitle = "vandrel journal 1\n";
+
+std::string hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Takes the next blank-separated field off the front of `rest`.
+std::string_view field(std::string_view& rest) {
+  size_t blank = rest.find(' ');
+  std::string_view f = rest.substr(0, blank);
+  rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+  return f;
+}
+
+bool number(std::string_view text, uint64_t& value, int base = 10) {
+  if (text.empty()) return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// Reads `count` numbers (the digests in hexadecimal where `hex_at` says so)
+// off the front of `rest`.
+bool numbers(std::string_view& rest, std::initializer_list<std::pair<uint64_t*, int>> into) {
+  for (auto [value, base] : into) {
+    if (!number(field(rest), *value, base)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string format_journal(const JournalState& state) {
+  std::string text(kTitle);
+  for (const RequestProgress& r : state.requests) {
+    text += "request " + std::to_string(r.answered) + " " + hex(r.digest) + " " + r.file + "\n";
+    if (r.answering) text += "answering " + std::to_string(r.until) + " " + hex(r.until_digest) + "\n";
+  }
+  if (const auto& r = state.reply) {
+    text += "reply " + std::to_string(r->at) + " " + std::to_string(r->length) + " " + hex(r->digest) +
+            " " + std::to_string(r->head) + " " + hex(r->head_digest) + (r->whole ? " whole " : " open ") +
+            r->file + "\n";
+  }
+  text += "end " + hex(digest_of(text)) + "\n";
+  return text;
+}
+
+std::optional<JournalState> parse_journal(std::string_view text) {
+  if (!text.starts_with(kTitle)) return std::nullopt;
+  JournalState state;
+  size_t pos = kTitle.size();
+  while (pos < text.size()) {
+    size_t stop = text.find('\n', pos);
+    if (stop == std::string_view::npos) return std::nullopt;
+    std::string_view rest = text.substr(pos, stop - pos);
+    std::string_view kind = field(rest);
+    if (kind == "end") {
+      uint64_t sum = 0;
+      if (!number(rest, sum, 16) || sum != digest_of(text.substr(0, pos))) return std::nullopt;
+      return state;
+    }
+    if (kind == "request") {
+      RequestProgress r;
+      if (!numbers(rest, {{&r.answered, 10}, {&r.digest, 16}}) || rest.empty()) return std::nullopt;
+      r.file = std::string(rest);
+      state.requests.push_back(std::move(r));
+    } else if (kind == "answering") {
+      if (state.requests.empty()) return std::nullopt;
+      RequestProgress& r = state.requests.back();
+      if (!numbers(rest, {{&r.until, 10}, {&r.until_digest, 16}}) || !rest.empty()) return std::nullopt;
+      r.answering = true;
+    } else if (kind == "reply") {
+      ReplyRecord r;
+      if (!numbers(rest, {{&r.at, 10}, {&r.length, 10}, {&r.digest, 16}, {&r.head, 10}, {&r.head_digest, 16}}))
+        return std::nullopt;
+      std::string_view word = field(rest);
+      if ((word != "open" && word != "whole") || rest.empty()) return std::nullopt;
+      r.whole = word == "whole";
+      r.file = std::string(rest);
+      state.reply = std::move(r);
+    } else {
+      return std::nullopt;
+    }
+    pos = stop + 1;
+  }
+  return std::nullopt;  // no end line: torn
+}
+
+RunJournal::RunJournal(platform::Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+
+bool RunJournal::load() {
+  state_ = {};
+  std::string text;
+  try {
+    if (!env_.file_exists(path_)) return false;
+    file_ = env_.open_raw(path_);
+    uint64_t length = file_->length();
+    text = file_->read_at(0, static_cast<size_t>(std::min<uint64_t>(length, 1 << 20)));
+  } catch (const Error&) {
+    return false;
+  }
+  written_ = text.size();
+  std::optional<JournalState> state = parse_journal(text);
+  if (!state) return false;
+  state_ = std::move(*state);
+  return true;
+}
+
+RequestProgress& RunJournal::request(std::string_view file) {
+  for (RequestProgress& r : state_.requests) {
+    if (r.file == file) return r;
+  }
+  state_.requests.push_back({});
+  state_.requests.back().file = std::string(file);
+  return state_.requests.back();
+}
+
+void RunJournal::drop(std::string_view file) {
+  std::erase_if(state_.requests, [&](const RequestProgress& r) { return r.file == file; });
+}
+
+void RunJournal::save() {
+  if (!file_) file_ = env_.open_raw(path_);
+  std::string text = format_journal(state_);
+  // A shorter journal is padded to the length of the longest written, so
+  // that the file never needs cutting: what follows the end line is blank.
+  if (text.size() < written_) text.append(written_ - text.size(), '\n');
+  file_->write_at(0, text);
+  written_ = text.size();
+}
+
+}  // namespace vandrel
