@@ -79,6 +79,14 @@ void RequestFile::note_answered() {
 void RequestFile::finish() {
   platform::Env& env = run_.env;
   RunJournal* journal = run_.values.journal;
+  // A file that ends inside a message that no writer is adding to any more
+  // is read as it stands (error 62 for a message cut off after its header
+  // or subject), while it still has its name.
+  if (reader_.incomplete() && env.writers_gone(in_.file())) {
+    reader_.set_final(true);
+    run_loop(run_, *this);
+    reader_.set_final(false);
+  }
   std::string parked = env.park_request_file(path_, in_.file());
   if (parked.empty()) {  // a host that parks nothing: the file goes by name
     env.remove_file(path_);

@@ -103,11 +103,15 @@ bool RunJournal::load() {
   state_ = {};
   std::string text;
   try {
-    if (!env_.file_exists(path_)) return false;
+    // Opened (or made) now and held to the run's end, so that the
+    // descriptor it takes is one the run holds throughout.
+    bool there = env_.file_exists(path_);
     file_ = env_.open_raw(path_);
+    if (!there) return false;
     uint64_t length = file_->length();
     text = file_->read_at(0, static_cast<size_t>(std::min<uint64_t>(length, 1 << 20)));
   } catch (const Error&) {
+    broken_ = !file_;
     return false;
   }
   written_ = text.size();
@@ -130,12 +134,29 @@ void RunJournal::drop(std::string_view file) {
   std::erase_if(state_.requests, [&](const RequestProgress& r) { return r.file == file; });
 }
 
+// A journal that cannot be written (a folder the run may not write to)
+// costs the knowledge it holds, not the run: the run goes on without one,
+// as a first run does.
 void RunJournal::save() {
+  if (broken_) return;
+  try {
+    write();
+  } catch (const Error&) {
+    broken_ = true;
+    file_.reset();
+  }
+}
+
+void RunJournal::write() {
   if (!file_) file_ = env_.open_raw(path_);
   std::string text = format_journal(state_);
   // A shorter journal is padded to the length of the longest written, so
-  // that the file never needs cutting: what follows the end line is blank.
-  if (text.size() < written_) text.append(written_ - text.size(), '\n');
+  // that the file never needs cutting: what follows the end line is one
+  // line of blanks.
+  if (text.size() < written_) {
+    text.append(written_ - text.size() - 1, ' ');
+    text += '\n';
+  }
   file_->write_at(0, text);
   written_ = text.size();
 }

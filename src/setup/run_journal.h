@@ -84,15 +84,19 @@ class RunJournal {
   RequestProgress& request(std::string_view file);
   /// Forgets the entry of `file` (its file is deleted).
   void drop(std::string_view file);
-  /// Writes the state, with one write.
+  /// Writes the state, with one write. A journal that cannot be written
+  /// is given up for the rest of the run (see the .cc file).
   void save();
 
  private:
+  void write();
+
   platform::Env& env_;
   std::string path_;
   JournalState state_;
   std::unique_ptr<platform::RawFile> file_;
   size_t written_ = 0;  // the longest text written so far
+  bool broken_ = false;
 };
 
 }  // namespace vandrel

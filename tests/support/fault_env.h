@@ -48,6 +48,8 @@ class FaultEnv : public platform::Env {
   /// From the `nth` write (counted from 1 over every open) to `path` on,
   /// each write raises `number` (61: the disk is full and stays full). An
   /// empty path counts the writes to every file.
+  /// Takes back every write fault set.
+  void clear_faults() { write_faults_.clear(); }
   void fail_write(std::string path, int nth, int number) {
     write_faults_.push_back({std::move(path), nth, number, 0});
   }

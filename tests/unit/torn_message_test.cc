@@ -48,7 +48,7 @@ TEST(TornMessage, ForeignTailsKeepEveryByteButAFinalEndOfFileMark) {
       {"a line EXACT", kWhole + "EXACT\r\n", kWhole + "EXACT\r\n"},
       {"another program's half message", kWhole + open, kWhole + open + "\r\n/EX\r\n"},
       {"a half message ended by a line end", kWhole + open + "\r\n", kWhole + open + "\r\n/EX\r\n"},
-      {"a header line torn", kWhole + "SP Q2B", kWhole + "SP Q2B\r\n"},
+      {"a header line torn", kWhole + "SP Q2B", kWhole + "SP Q2B\r\n/EX\r\n"},
       {"a whole message ending /EX and a blank", kWhole + crlf({"SP Q2BBB < X", "s", "/EX "}),
        kWhole + crlf({"SP Q2BBB < X", "s", "/EX "})},
       {"a whole message ending /EX^Z", kWhole + "SP Q2BBB < X\r\ns\r\n/EX\x1a",
@@ -64,8 +64,7 @@ TEST(TornMessage, ForeignTailsKeepEveryByteButAFinalEndOfFileMark) {
   };
   for (const Case& c : cases) {
     std::string got = mended(c.file);
-    EXPECT_EQ(got.size(), c.want.size()) << c.name;
-    EXPECT_TRUE(got == c.want) << c.name;
+    EXPECT_EQ(got, c.want) << c.name;
   }
 }
 
@@ -158,7 +157,6 @@ TEST_F(JournalMend, BytesThatAreNoLongerItsOwnAreNeverCut) {
       {"the file taken and another one made", "", "", ""},
   };
   for (const Case& c : cases) {
-    env.files.clear();
     env.files["REQDIR.OUT"] = c.before;
     begin_reply(reply);
     run.values.mended_files.clear();

@@ -75,7 +75,13 @@ std::string park_request_file(const std::string& host_path) {
 }
 
 bool no_writer_holds(int fd) {
-  if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return false;  // EAGAIN: a writer has it open
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+    // EAGAIN: a writer has it open. A run that may not ask (neither the
+    // file's owner nor root, nor given CAP_LEASE; a file system without
+    // leases) cannot know, and goes by its last look, as it would on a
+    // host that parks nothing.
+    return errno == EACCES || errno == EPERM || errno == EINVAL || errno == ENOSYS;
+  }
   ::fcntl(fd, F_SETLEASE, F_UNLCK);
   return true;
 }

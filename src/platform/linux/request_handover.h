@@ -17,7 +17,8 @@ std::string park_request_file(const std::string& host_path);
 
 /// Whether no process holds the file of `fd` open for writing: the system
 /// grants a read lease only then (to the file's owner, or to a process that
-/// may take leases). A parked file that no writer holds can gain no byte:
+/// may take leases); true as well where the lease may not be asked for
+/// (see the .cc file). A parked file that no writer holds can gain no byte:
 /// no writer finds it by name. The lease is let go at once.
 bool no_writer_holds(int fd);
 
