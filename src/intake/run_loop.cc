@@ -32,9 +32,10 @@ void stop_if_asked(Run& run) {
   if (!signal.empty()) throw Error(kStoppedBySignal, signal);
 }
 
-RequestFile::RequestFile(Run& run, const NameLookup& lookup, std::string path, uint64_t resume)
+RequestFile::RequestFile(Run& run, const NameLookup& lookup, std::string path, uint64_t resume, bool parked)
     : run_(run),
       path_(std::move(path)),
+      parked_(parked),
       in_(open_lines(run.env, path_)),
       reader_(in_, lookup, run.values.last_subject) {
   reader_.set_final(false);
@@ -87,7 +88,8 @@ void RequestFile::finish() {
     run_loop(run_, *this);
     reader_.set_final(false);
   }
-  std::string parked = env.park_request_file(path_, in_.file());
+  // A handover file of an earlier run has been parked already.
+  std::string parked = parked_ ? path_ : env.park_request_file(path_, in_.file());
   if (parked.empty()) {  // a host that parks nothing: the file goes by name
     env.remove_file(path_);
     if (journal) {
@@ -96,11 +98,12 @@ void RequestFile::finish() {
     }
     return;
   }
-  if (journal) {
+  if (journal && !parked_) {
     journal->request(path_).file = parked;
     journal->save();
   }
   path_ = parked;
+  parked_ = true;
   for (;;) {
     // Asked before the look that follows: bytes written before the last
     // writer let go are seen by it.

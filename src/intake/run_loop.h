@@ -18,8 +18,10 @@ namespace vandrel {
 class RequestFile {
  public:
   /// Opens `path` and passes over its first `resume` bytes, whose messages
-  /// an earlier run answered (see `resume_points`).
-  RequestFile(Run& run, const NameLookup& lookup, std::string path, uint64_t resume = 0);
+  /// an earlier run answered (see `resume_points`); `parked` for a handover
+  /// file that an earlier run left.
+  RequestFile(Run& run, const NameLookup& lookup, std::string path, uint64_t resume = 0,
+              bool parked = false);
   RequestFile(const RequestFile&) = delete;
   RequestFile& operator=(const RequestFile&) = delete;
 
@@ -44,6 +46,7 @@ class RequestFile {
 
   Run& run_;
   std::string path_;
+  bool parked_;
   LineReader in_;
   RequestReader reader_;
 };

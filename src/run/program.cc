@@ -51,20 +51,26 @@ FileNames request_and_reply_files(platform::Env& env) {
 }
 
 // The files a run answers: the handover files that earlier runs left (their
-// requests came first), then the request file.
+// requests came first), then the request file, which is the last.
 std::vector<std::string> files_to_answer(platform::Env& env, const FileNames& names) {
-  std::vector<std::string> files = env.handover_files(names.request_file);
+  // Parked under the name the command tail gives, before any fallback.
+  std::vector<std::string> files = env.handover_files(file_names_from_tail(env.command_tail()).request_file);
   if (request_file_readable(env, names)) files.push_back(names.request_file);
   return files;
+}
+
+bool is_handover_file(const std::vector<std::string>& files, size_t i, const FileNames& names) {
+  return i + 1 < files.size() || files[i] != names.request_file;
 }
 
 // Each file is answered to its end and then ended (see RequestFile::finish);
 // the replies are on stable storage before any of it goes. Messages
 // appended while the end status line is shown are still answered.
-void answer_files(Run& run, const NameLookup& lookup, const std::vector<std::string>& files) {
+void answer_files(Run& run, const NameLookup& lookup, const std::vector<std::string>& files,
+                  const FileNames& names) {
   std::vector<uint64_t> resume = resume_points(run, files);
   for (size_t i = 0; i < files.size(); ++i) {
-    RequestFile requests(run, lookup, files[i], resume[i]);
+    RequestFile requests(run, lookup, files[i], resume[i], is_handover_file(files, i, names));
     run_loop(run, requests);
     if (i + 1 == files.size()) {
       show_end_status(run);
@@ -134,7 +140,7 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
     // The latest reply of an earlier run is settled first: whether it is
     // whole decides where its request file is taken up again.
     settle_journal(run);
-    answer_files(run, lookup, files);
+    answer_files(run, lookup, files, names);
   }, abort);
   return 0;
 }

@@ -126,7 +126,7 @@ std::vector<std::string> without_complete_reply(const std::vector<Message>& mess
 // search replies, and a long request file of mixed requests.
 
 std::string call_of(int n) {
-  char call[8];
+  char call[16];
   std::snprintf(call, sizeof call, "A%04d", n);
   return call;
 }
@@ -254,53 +254,159 @@ class WholeRepliesE2e : public ::testing::Test {
                                  << (missing.empty() ? "" : "the first " + missing.front());
   }
 
+  // Every call has exactly one complete reply, and the file only whole
+  // messages.
+  void expect_each_answered_once(const std::vector<std::string>& calls, const std::string& when) {
+    Split split = split_messages(replies());
+    EXPECT_EQ(split.problem, "") << when;
+    std::map<std::string, int> first_parts;
+    for (const Message& m : split.messages)
+      if (part_number(m) == 1) ++first_parts[m.call];
+    int duplicates = 0;
+    int unanswered = 0;
+    for (const std::string& call : calls) {
+      int n = first_parts[call];
+      duplicates += n > 1 ? n - 1 : 0;
+      unanswered += n == 0;
+    }
+    EXPECT_EQ(duplicates, 0) << when;
+    EXPECT_EQ(unanswered, 0) << when;
+    EXPECT_TRUE(without_complete_reply(split.messages, calls).empty()) << when;
+  }
+
+  std::vector<std::string> handover_files() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(bbs.root()))
+      if (entry.path().filename().string().starts_with(".REQDIR.IN.ending")) found.push_back(entry.path());
+    return found;
+  }
+
   Installation bbs;
   std::mt19937 random{20261224};
 };
 
-TEST_F(WholeRepliesE2e, KillsAtRandomMomentsAndARerunLeaveEveryReplyWhole) {
-  Requests requests = mixed_requests(1, 2000);
+bool tool_present(const char* name) {
+  return std::system((std::string("command -v ") + name + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// How many requests a kill trial answers and how many trials run: a few in
+// the suite, more by the environment (the figures of the long trials are in
+// docs/robustness.md).
+int from_environment(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? fallback : std::max(1, std::atoi(value));
+}
+
+TEST_F(WholeRepliesE2e, KillsAtRandomMomentsFiveTimesAndARerunAnswerEveryRequestOnce) {
+  const int count = from_environment("VANDREL_KILL_TRIAL_REQUESTS", 2000);
+  const int trials = from_environment("VANDREL_KILL_TRIALS", 1);
+  Requests requests = mixed_requests(1, count);
   bbs.write("REQDIR.IN", requests.text);
-  complete_run();  // the measure of a whole run's replies, and whole messages to keep
+  complete_run();  // the measure of a whole run's replies
   const uint64_t run_bytes = reply_bytes();
   ASSERT_GT(run_bytes, 8u * 1024 * 1024);
 
-  std::uniform_int_distribution<uint64_t> moment(1, run_bytes - 1);
-  for (int kill_round = 0; kill_round < 6; ++kill_round) {
+  for (int trial = 0; trial < trials; ++trial) {
+    std::string when = "trial " + std::to_string(trial);
+    fs::remove(bbs.root() / "REQDIR.OUT");
     bbs.write("REQDIR.IN", requests.text);
-    std::string before = replies();
-    int kills = kill_round % 3 == 2 ? 2 : 1;  // now and then two kills before a rerun
-    for (int k = 0; k < kills; ++k) {
-      EXPECT_EQ(run_until(moment(random), SIGKILL), -1);
-      ASSERT_EQ(bbs.read("REQDIR.IN"), requests.text);
+    int kills = 0;
+    for (int k = 0; k < 5; ++k) {
+      uint64_t left = run_bytes > reply_bytes() ? run_bytes - reply_bytes() : 1;
+      std::uniform_int_distribution<uint64_t> moment(1, std::max<uint64_t>(left, 2) - 1);
+      if (run_until(moment(random), SIGKILL) != -1) break;  // it ended before the moment came
+      ++kills;
     }
     complete_run();
-    expect_whole(before, requests.calls, "after kill round " + std::to_string(kill_round));
+    EXPECT_TRUE(handover_files().empty()) << when;
+    expect_each_answered_once(requests.calls, when + ", after " + std::to_string(kills) + " kills");
   }
 }
 
-TEST_F(WholeRepliesE2e, KillsInTheMiddleOfAReplyAreMendedByTheRerun) {
-  Requests requests = mixed_requests(1, 1000);
-  std::uniform_int_distribution<int> first_wait_us(0, 30000);
+TEST_F(WholeRepliesE2e, AReplyTornInItsWriteIsCutBackByTheRerunAndAnsweredOnce) {
+  if (!tool_present("strace")) GTEST_SKIP() << "needs strace";
+  Requests requests = mixed_requests(1, 120);
   int torn = 0;
-  for (int round = 0; round < 6; ++round) {
-    std::string when = "kill round " + std::to_string(round);
+  // The kill comes as the journal is to mark a reply whole: the reply is in
+  // the file, the journal names it open. Half of it is then taken away, as a
+  // kill between two pages of the write (or a power cut) leaves it.
+  for (int nth : {5, 40, 101, 150, 230}) {
+    std::string when = "kill at journal write " + std::to_string(nth);
+    fs::remove(bbs.root() / "REQDIR.OUT");
+    fs::remove(bbs.root() / "VANDREL.JNL");
+    fs::remove(bbs.root() / "ERROR.LOG");
     bbs.write("REQDIR.IN", requests.text);
-    std::string before = replies();
-    std::string log_before = bbs.read("ERROR.LOG");
-    if (!kill_inside_a_reply(std::chrono::microseconds(first_wait_us(random)))) continue;
+    bbs.run_program("strace", {"-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                               "inject=pwrite64:signal=KILL:when=" + std::to_string(nth), vandrel_exe()});
+    std::string journal = bbs.read("VANDREL.JNL");
+    size_t at = journal.find("\nreply ");
+    if (at == std::string::npos || journal.find(" open REQDIR.OUT", at) == std::string::npos) continue;
+    uint64_t start = std::strtoull(journal.c_str() + at + 7, nullptr, 10);
+    char* rest = nullptr;
+    std::strtoull(journal.c_str() + at + 7, &rest, 10);
+    uint64_t length = std::strtoull(rest, nullptr, 10);
+    if (reply_bytes() != start + length) continue;
+    fs::resize_file(bbs.root() / "REQDIR.OUT", start + length / 2);
     ++torn;
-    ASSERT_EQ(bbs.read("REQDIR.IN"), requests.text) << when;
-    ASSERT_NE(split_messages(replies()).problem, "") << when << ": the kill left a torn reply";
-    uint64_t torn_bytes = replies().size() - split_messages(replies()).whole_length;
     complete_run();
-    expect_whole(before, requests.calls, when);
-    std::string log = bbs.read("ERROR.LOG").substr(log_before.size());
-    EXPECT_NE(log.find("File > REQDIR.OUT\r\nRepair > cut back " + std::to_string(torn_bytes) + " bytes at its end"),
+    expect_each_answered_once(requests.calls, when);
+    EXPECT_NE(bbs.read("ERROR.LOG").find("File > REQDIR.OUT\r\nRepair > cut back " +
+                                         std::to_string(length / 2) +
+                                         " bytes at its end, a reply that a run began at byte " +
+                                         std::to_string(start)),
               std::string::npos)
-        << when << ": " << log;
+        << when << ": " << bbs.read("ERROR.LOG");
   }
-  EXPECT_GE(torn, 3) << "too few kills came inside a reply";
+  EXPECT_GE(torn, 3) << "too few kills came with a reply open";
+}
+
+// Every step of the end of a run: the syscalls of the run's main thread
+// from the last reply on, each one the moment of a kill; the rerun then
+// answers what is left, and nothing waits for a person.
+TEST_F(WholeRepliesE2e, AKillAtEveryStepOfTheEndLeavesNothingUnansweredOrWaiting) {
+  if (!tool_present("strace")) GTEST_SKIP() << "needs strace";
+  Requests requests = mixed_requests(1, 30);
+  bbs.write("REQDIR.IN", requests.text);
+  bbs.run_program("strace", {"-o", (bbs.root() / "trace").string(), vandrel_exe()});
+  std::vector<std::string> calls;  // the name of each syscall, in order
+  {
+    std::ifstream trace(bbs.root() / "trace");
+    std::string line;
+    while (std::getline(trace, line)) {
+      size_t paren = line.find('(');
+      if (paren != std::string::npos && paren > 0 && std::isalpha(static_cast<unsigned char>(line[0])))
+        calls.push_back(line.substr(0, paren));
+    }
+  }
+  ASSERT_FALSE(bbs.exists("REQDIR.IN"));
+  // From the last write of a reply (the last write before the rename) on.
+  size_t rename = calls.size();
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].starts_with("rename")) rename = i;
+  ASSERT_LT(rename, calls.size()) << "the run parks its request file";
+  size_t first = rename;
+  int writes = 0;
+  while (first > 0 && writes < 2) {
+    if (calls[--first] == "write") ++writes;
+  }
+  int steps = 0;
+  for (size_t i = first; i < calls.size(); ++i) {
+    int nth = 0;
+    for (size_t j = 0; j <= i; ++j) nth += calls[j] == calls[i];
+    std::string when = "a kill at " + calls[i] + " #" + std::to_string(nth);
+    fs::remove(bbs.root() / "REQDIR.OUT");
+    fs::remove(bbs.root() / "VANDREL.JNL");
+    fs::remove(bbs.root() / "ERROR.LOG");
+    bbs.write("REQDIR.IN", requests.text);
+    bbs.run_program("strace", {"-o", "/dev/null", "-e", "trace=" + calls[i], "-e",
+                               "inject=" + calls[i] + ":signal=KILL:when=" + std::to_string(nth), vandrel_exe()});
+    complete_run();
+    EXPECT_TRUE(handover_files().empty()) << when;
+    expect_each_answered_once(requests.calls, when);
+    for (const std::string& left : handover_files()) fs::remove(left);
+    ++steps;
+  }
+  EXPECT_GT(steps, 10);
 }
 
 TEST_F(WholeRepliesE2e, StopSignalsEndTheRunWithWholeRepliesAndARecord) {
