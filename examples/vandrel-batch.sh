@@ -139,10 +139,31 @@ take_import_lock() {
   done
 }
 
+# Only whole messages go to the BBS: vandrel --mend settles a reply that a
+# killed run left torn (the run journal says which bytes are its own), and
+# the run lock VANDREL.LCK is then held (descriptor 7) until the replies are
+# handed over, so that no run writes meanwhile. A run that began and died
+# between the two leaves its reply open in the journal: mend again.
+replies_whole() {
+  tries=0
+  while :; do
+    "$vandrel" --mend 9<&- > /dev/null || return 1
+    exec 7>> VANDREL.LCK || return 1
+    flock -x 7 || return 1
+    grep -q '^reply .* open ' VANDREL.JNL 2>/dev/null || return 0
+    exec 7>&-
+    tries=$((tries + 1))
+    [ "$tries" -lt 3 ] || return 1
+  done
+}
+
 # The replies go to the BBS in one piece; the hold files (NNNN.OUT) stay
 # for the sysop to hand over at the time of his choice. When the lock cannot
 # be had, REQDIR.OUT stays and the next run hands it over with its own.
-if [ -s REQDIR.OUT ]; then
+if [ -s REQDIR.OUT ] && ! replies_whole; then
+  say "$vandrel --mend could not make sure that REQDIR.OUT holds whole messages: the replies wait in $install_dir/REQDIR.OUT"
+  status=1
+elif [ -s REQDIR.OUT ]; then
   if [ -n "${VANDREL_IMPORT_LOCK:-}" ] && ! take_import_lock; then
     say "$VANDREL_IMPORT_LOCK is held: the replies wait in $install_dir/REQDIR.OUT"
     status=1
@@ -160,6 +181,7 @@ if [ -s REQDIR.OUT ]; then
       trap - EXIT
     fi
   fi
+  exec 7>&-
 fi
 
 # A complete run deletes its request file. One still there was not answered

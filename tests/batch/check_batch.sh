@@ -196,5 +196,29 @@ wait "$holder"
 [ "$waited" -ge 1000 ] || fail "the run did not wait for the program's lock (${waited} ms)"
 [ "$(replies)" = 7 ] || fail "after the wait: 7 replies expected, found $(replies)"
 
+# vandrel killed in the middle of a reply: the BBS gets only whole messages,
+# and the next run answers the rest, each request once.
+whole_messages() {
+  tr -d '\r' < "$1" | awk '
+    /^SP / { if (open) bad = 1; open = 1; next }
+    /^\/EX$/ { if (!open) bad = 1; open = 0; n++; next }
+    END { if (open || bad) exit 1; print n }'
+}
+if command -v strace > /dev/null; then
+  for nth in 3 6 9; do
+    fresh
+    printf '#!/bin/sh\nexec "%s" "%s" %s "$@"\n' "$source/tests/support/killed_vandrel.sh" "$VANDREL" "$nth" \
+      > "$base/killed"
+    chmod +x "$base/killed"
+    VANDREL="$base/killed" "$batch" "$base/bbs" "$base/spool/REQDIR.EXP" "$base/spool/REQDIR.IMP" \
+      > /dev/null 2> "$base/err"
+    [ -e "$base/spool/REQDIR.IMP" ] && ! whole_messages "$base/spool/REQDIR.IMP" > /dev/null &&
+      fail "killed at journal write $nth: a torn reply reached the import file"
+    batch_run || fail "the run after a kill at journal write $nth exits $?: $(cat "$base/err")"
+    n=$(whole_messages "$base/spool/REQDIR.IMP") || fail "after a kill at journal write $nth: torn messages"
+    [ "$n" = 7 ] || fail "after a kill at journal write $nth: 7 replies once each expected, found $n"
+  done
+fi
+
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "batch wrapper: all cases passed"
