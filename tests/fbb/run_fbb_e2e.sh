@@ -93,8 +93,8 @@ make_installation() {
 # program and keeps a copy of every reply it wrote.  When hooks/slow exists
 # it first signals hooks/running and waits for hooks/go.  Only what this run
 # added to REQDIR.OUT is kept, since a reply file left by an earlier run
-# goes out with this one: the whole messages there, that is, up to the last
-# /EX line, since vandrel cuts back a torn message after them.
+# goes out with this one: what it holds once vandrel --mend has cut back a
+# torn reply of its own.
 make_double() {
     mkdir -p "$work/hooks"
     cat > "$work/vandrel-double" <<EOF
@@ -103,10 +103,11 @@ if [ -e "$work/hooks/slow" ]; then
     rm -f "$work/hooks/slow"; : > "$work/hooks/running"
     n=0; while [ ! -e "$work/hooks/go" ] && [ \$n -lt 300 ]; do sleep 0.1; n=\$((n + 1)); done
 fi
+[ \$# -eq 0 ] || exec "$vandrel" "\$@"  # a command word (--mend)
 before=0
 if [ -f REQDIR.OUT ]; then
-    last=\$(LC_ALL=C grep -a -b '^/EX' REQDIR.OUT | tail -n 1)
-    if [ -n "\$last" ]; then text=\${last#*:}; before=\$((\${last%%:*} + \${#text} + 1)); fi
+    "$vandrel" --mend > /dev/null
+    before=\$(wc -c < REQDIR.OUT)
 fi
 "$vandrel" "\$@"; rc=\$?
 [ -f REQDIR.OUT ] && tail -c +\$((before + 1)) REQDIR.OUT >> "$work/written"
@@ -254,18 +255,23 @@ VANDREL_FBB_WAIT=60
 EOF
 
 # What a run killed in the middle of a reply leaves: the requests kept in
-# REQDIR.IN and the reply file cut inside the reply being written (here the
-# second part of a listing of three parts), as the kill stopped the writes.
-(cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN &&
-    "$vandrel" < /dev/null > /dev/null) || die "the run before the kill failed"
-ends=$(LC_ALL=C grep -a -b '^/EX' "$work/vandrel/REQDIR.OUT" | sed -n 2p)
-[ -n "$ends" ] || die "no second message in the reply file to cut"
-text=${ends#*:}
-whole=$((${ends%%:*} + ${#text} + 1))
-truncate -s $((whole + 60)) "$work/vandrel/REQDIR.OUT"
-head -c "$whole" "$work/vandrel/REQDIR.OUT" > "$work/written"  # they reach the BBS too
-torn=$(tail -c +$((whole + 1)) "$work/vandrel/REQDIR.OUT")
-(cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN)
+# REQDIR.IN, the run journal naming the reply under way (here the listing
+# of three parts to Q0CUT) open, and the reply file cut inside it, as a kill
+# between two pages of its write leaves it. The run is killed as it is about
+# to mark that reply whole in the journal, and half of the reply taken away.
+for nth in $(seq 1 40); do
+    rm -f "$work/vandrel/REQDIR.OUT" "$work/vandrel/VANDREL.JNL"
+    (cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN &&
+        "$here/../support/killed_vandrel.sh" "$vandrel" "$nth" < /dev/null > /dev/null 2>&1)
+    line=$(grep '^reply .* open REQDIR.OUT' "$work/vandrel/VANDREL.JNL" 2>/dev/null)
+    set -- $line
+    if [ -n "$line" ] && [ "$2" -gt 0 ] && [ "$(wc -c < "$work/vandrel/REQDIR.OUT")" -lt $(($2 + $3)) ]; then break; fi
+    line=
+done
+[ -n "$line" ] || die "no kill left the listing to Q0CUT open in the journal"
+whole=$2
+torn=$(($(wc -c < "$work/vandrel/REQDIR.OUT") - whole))
+head -c "$whole" "$work/vandrel/REQDIR.OUT" > "$work/written"  # it reaches the BBS too
 
 {
     msg Q1AAA 'W' Q7HOME.#RGN.ST.CTY
@@ -295,7 +301,7 @@ fi
 first_parts() { written_messages | grep -vc '|Vandpart #'; }
 stored_count() { store_records "$bbs" | awk -F'|' '$6 == "REQDIR"' | wc -l; }
 all_stored() {
-    [ ! -e "$bbs/import/mail.in" ] && [ "$(first_parts)" -eq 11 ] &&
+    [ ! -e "$bbs/import/mail.in" ] && [ "$(first_parts)" -eq 9 ] &&
         [ "$(stored_count)" -eq "$(written_messages | wc -l)" ]
 }
 wait_for 120 all_stored || fail "not every request was answered and stored in time: $(first_parts) answered, $(stored_count) stored"
@@ -304,8 +310,8 @@ stop_daemon
 
 check_store "$bbs"
 check_titles "$bbs" \
-    'Q0OLD|Q7HOME.#RGN.ST.CTY/Accepted > Information|Q7HOME.#RGN.ST.CTY/Accepted > Information|' \
-    'Q0CUT|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
+    'Q0OLD|Q7HOME.#RGN.ST.CTY/Accepted > Information|' \
+    'Q0CUT|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
     'Q1AAA|Q7HOME.#RGN.ST.CTY/Accepted > W|' \
     'Q2BBB|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
     'Q3CCC|Q7HOME.#RGN.ST.CTY/Accepted >FIND PACKET RADIO|' \
@@ -313,8 +319,9 @@ check_titles "$bbs" \
     'Q5EEE|Q8HOME.#RGN.ST.CTY/Not recognized > HELLO THERE|' \
     'Q6FFF|Q7HOME.#RGN.ST.CTY/Accepted > W PACKET|' \
     'Q7GGG|/Accepted >INDEX RADIO|'
-# The torn reply was cut back before the first reply of the run, and said so.
-grep -q "Repair > cut back ${#torn} bytes at its end" <(tr -d '\r' < "$work/vandrel/ERROR.LOG") ||
+# The torn reply was cut back before the first reply of the run, and said
+# so; each request was answered once.
+grep -q "Repair > cut back $torn bytes at its end" <(tr -d '\r' < "$work/vandrel/ERROR.LOG") ||
     fail "no record of the mend in ERROR.LOG: $(cat "$work/vandrel/ERROR.LOG" 2>/dev/null)"
 # The requests themselves are done with: stored killed, nothing left over.
 left=$(store_records "$bbs" | awk -F'|' '$4 == "REQDIR" && $3 != "K"')
