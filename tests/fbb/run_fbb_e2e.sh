@@ -365,6 +365,39 @@ for f in "$direct/Q1AAA.in" "$direct/Q2BBB.in" "$direct/vandrel/REQDIR.IN" "$dir
     [ ! -e "$f" ] || fail "$f left behind"
 done
 
+# 2a'. vandrel killed in the middle of a reply: the import file gets only
+#      whole messages, and the next message's run answers the rest once.
+whole_messages() {
+    tr -d '\r' < "$1" | awk '
+        /^SP / { if (open) bad = 1; open = 1; next }
+        /^\/EX$/ { if (!open) bad = 1; open = 0; n++; next }
+        END { if (open || bad) exit 1; print n + 0 }'
+}
+for nth in 3 5 7; do
+    killed=$work/killed-$nth
+    make_installation "$killed/vandrel"
+    mkdir -p "$killed/import"
+    printf '#!/bin/sh\nexec "%s" "%s" %s "$@"\n' "$here/../support/killed_vandrel.sh" "$vandrel" "$nth" > "$killed/exe"
+    chmod +x "$killed/exe"
+    printf 'SP REQDIR < Q1AAA \r\nW\r\n/EX\r\nSP REQDIR < Q2BBB \r\nW DOCS\r\n/EX\r\nSP REQDIR < Q3CCC \r\nI\r\n/EX\r\n' > "$killed/vandrel/REQDIR.IN"
+    printf 'SP REQDIR < Q4DDD\nW\n/EX\n' > "$killed/m1.in"
+    VANDREL_HOME=$killed/vandrel VANDREL_EXE=$killed/exe FBB_IMPORT=$killed/import/mail.in \
+        "$wrapper" "$killed/m1.in" > "$killed/run1.log" 2>&1
+    if [ -e "$killed/import/mail.in" ]; then
+        whole_messages "$killed/import/mail.in" > /dev/null ||
+            fail "killed at journal write $nth: a torn reply reached the import file"
+    fi
+    printf 'SP REQDIR < Q5EEE\nW\n/EX\n' > "$killed/m2.in"
+    VANDREL_HOME=$killed/vandrel VANDREL_EXE=$vandrel FBB_IMPORT=$killed/import/mail.in \
+        "$wrapper" "$killed/m2.in" > "$killed/run2.log" 2>&1 ||
+        fail "the run after a kill at journal write $nth failed: $(cat "$killed/run2.log")"
+    for call in Q1AAA Q2BBB Q3CCC Q4DDD Q5EEE; do
+        n=$(tr -d '\r' < "$killed/import/mail.in" |
+            awk -v h="SP $call < " 'index($0, h) == 1 { getline s; if (s !~ /^Vandpart #/) n++ } END { print n + 0 }')
+        [ "$n" -eq 1 ] || fail "killed at journal write $nth: $call has $n first replies, want 1"
+    done
+done
+
 # 2b. The BBS's import lock stands: the replies stay in REQDIR.OUT, the
 #     import file is untouched, and the next run delivers them with its own.
 : > "$direct/import/mail.lck"
