@@ -614,3 +614,163 @@ TEST_F(WholeRepliesE2e, MessagesAppendedWhileTheRunEndsAreAnsweredNowOrByTheNext
 
 }  // namespace
 }  // namespace vandrel::testing
+
+namespace vandrel::testing {
+namespace {
+
+// A writer of the request file as BBSes write it, while runs start and end
+// one after another: every message must be answered exactly once.
+enum class RequestWriter {
+  kBacklogThroughOneOpen,  // one open, a message every 2 ms, one close
+  kStallBeforeTheWrite,    // open, 30 ms, write, close: for each message
+  kTwoWrites,              // one open per message, written in two halves 5 ms apart
+};
+
+void write_requests(const fs::path& file, RequestWriter kind, bool locked, int first, int count) {
+  auto open_file = [&] {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && locked) ::flock(fd, LOCK_EX);
+    return fd;
+  };
+  auto put = [](int fd, std::string_view bytes) {
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  };
+  int held = kind == RequestWriter::kBacklogThroughOneOpen ? open_file() : -1;
+  for (int n = first; n < first + count; ++n) {
+    std::string message = request(call_of(n), "hello");
+    switch (kind) {
+      case RequestWriter::kBacklogThroughOneOpen:
+        put(held, message);
+        std::this_thread::sleep_for(2ms);
+        break;
+      case RequestWriter::kStallBeforeTheWrite: {
+        int fd = open_file();
+        std::this_thread::sleep_for(30ms);
+        put(fd, message);
+        ::close(fd);
+        break;
+      }
+      case RequestWriter::kTwoWrites: {
+        int fd = open_file();
+        size_t half = message.size() / 2;
+        put(fd, std::string_view(message).substr(0, half));
+        std::this_thread::sleep_for(5ms);
+        put(fd, std::string_view(message).substr(half));
+        ::close(fd);
+        break;
+      }
+    }
+  }
+  if (held >= 0) ::close(held);
+}
+
+TEST_F(WholeRepliesE2e, RequestWritersWhileRunsStartAndEndHaveEveryMessageAnsweredOnce) {
+  struct Case {
+    const char* name;
+    RequestWriter kind;
+    int count;
+  } cases[] = {
+      {"a backlog through one open", RequestWriter::kBacklogThroughOneOpen, 150},
+      {"a stall between open and write", RequestWriter::kStallBeforeTheWrite, 20},
+      {"a message in two writes", RequestWriter::kTwoWrites, 60},
+  };
+  int first = 1;
+  for (const Case& c : cases) {
+    for (bool locked : {false, true}) {
+      std::string when = std::string(c.name) + (locked ? ", locked" : ", no lock");
+      fs::remove(bbs.root() / "REQDIR.OUT");
+      std::vector<std::string> calls;
+      for (int n = first; n < first + c.count; ++n) calls.push_back(call_of(n));
+      std::atomic<bool> done{false};
+      std::thread writer([&] {
+        write_requests(bbs.root() / "REQDIR.IN", c.kind, locked, first, c.count);
+        done = true;
+      });
+      int runs = 0;
+      while (!done) {  // runs one after another, as a timer starts them
+        wait_for_exit(bbs.start());
+        ++runs;
+      }
+      writer.join();
+      for (int i = 0; i < 5 && (bbs.exists("REQDIR.IN") || !handover_files().empty()); ++i) complete_run();
+      EXPECT_FALSE(bbs.exists("REQDIR.IN")) << when;
+      EXPECT_TRUE(handover_files().empty()) << when;
+      EXPECT_FALSE(bbs.exists("ERROR.LOG")) << when << ": " << bbs.read("ERROR.LOG");
+      EXPECT_GE(runs, 1) << when;  // one run answers a backlog through one open to its end
+      expect_each_answered_once(calls, when);
+      first += c.count;
+    }
+  }
+}
+
+// Another program appends its own messages to REQDIR.OUT while runs write
+// there, also while a run takes back a reply that a file-size limit broke
+// off: every byte of it stays, and none lands inside a reply.
+TEST_F(WholeRepliesE2e, AnotherWriterOfTheReplyFileKeepsEveryByteAndNoneLandsInAReply) {
+  struct Case {
+    const char* name;
+    bool pieces;  // each message in three writes 1 ms apart, under its flock
+    uint64_t file_size_limit;
+  } cases[] = {
+      {"single writes, no lock", false, 0},
+      {"slow writes under the file's flock", true, 0},
+      {"single writes during a take-back", false, 700 * 1024},
+      {"slow locked writes during a take-back", true, 700 * 1024},
+  };
+  Requests requests = mixed_requests(1, 300);
+  for (const Case& c : cases) {
+    fs::remove(bbs.root() / "REQDIR.OUT");
+    fs::remove(bbs.root() / "ERROR.LOG");
+    fs::remove(bbs.root() / "VANDREL.JNL");
+    bbs.write("REQDIR.IN", requests.text);
+    std::atomic<bool> stop{false};
+    std::vector<std::string> foreign;
+    std::thread writer([&] {
+      for (int n = 0; !stop; ++n) {
+        std::string message = crlf({"SP Q7X" + std::to_string(n) + " < OTHER", "foreign " + std::to_string(n),
+                                    std::string(200, 'f'), "/EX"});
+        int fd = ::open((bbs.root() / "REQDIR.OUT").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        if (c.pieces) {
+          ::flock(fd, LOCK_EX);
+          size_t third = message.size() / 3;
+          for (size_t at = 0; at < message.size(); at += third) {
+            std::string_view piece = std::string_view(message).substr(at, third);
+            if (::write(fd, piece.data(), piece.size()) < 0) std::abort();
+            std::this_thread::sleep_for(1ms);
+          }
+        } else if (::write(fd, message.data(), message.size()) != static_cast<ssize_t>(message.size())) {
+          std::abort();
+        }
+        ::close(fd);
+        foreign.push_back(message);
+        std::this_thread::sleep_for(500us);
+      }
+    });
+    wait_for_exit(bbs.start(c.file_size_limit));
+    if (c.file_size_limit > 0) {
+      // The limit breaks a reply off (taken back when some of it was
+      // written) while the other writer goes on.
+      EXPECT_NE(bbs.read("ERROR.LOG").find("Contact Tamsk with this number > 61"), std::string::npos)
+          << c.name << ": " << bbs.read("ERROR.LOG");
+    }
+    stop = true;
+    writer.join();
+    complete_run();
+    std::string file = replies();
+    Split split = split_messages(file);
+    EXPECT_EQ(split.problem, "") << c.name;
+    size_t at = 0;
+    for (const std::string& message : foreign) {
+      size_t found = file.find(message, at);
+      ASSERT_NE(found, std::string::npos) << c.name << ": a foreign message is gone or broken: " << message;
+      at = found + message.size();
+    }
+    EXPECT_GT(foreign.size(), 10u) << c.name;
+    std::vector<std::string> missing = without_complete_reply(split.messages, requests.calls);
+    EXPECT_TRUE(missing.empty()) << c.name << ": " << missing.size() << " requests without a complete reply";
+  }
+}
+
+}  // namespace
+}  // namespace vandrel::testing
