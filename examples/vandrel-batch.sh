@@ -139,6 +139,15 @@ take_import_lock() {
   done
 }
 
+# Whether the run journal's latest slot (the higher sequence) names a reply
+# open: one that a run began and has not finished.
+reply_open() {
+  tr -d '\000' < "$1" 2>/dev/null | awk '
+    /^sequence / { s = $2 + 0; r = "" }
+    /^reply / { r = $0 }
+    /^end / { if (s >= best) { best = s; latest = r } }
+    END { exit !(latest ~ / open /) }'
+}
 # Only whole messages go to the BBS: vandrel --mend settles a reply that a
 # killed run left torn (the run journal says which bytes are its own), and
 # the run lock VANDREL.LCK is then held (descriptor 7) until the replies are
@@ -150,7 +159,7 @@ replies_whole() {
     "$vandrel" --mend 9<&- > /dev/null || return 1
     exec 7>> VANDREL.LCK || return 1
     flock -x 7 || return 1
-    grep -q '^reply .* open ' VANDREL.JNL 2>/dev/null || return 0
+    reply_open VANDREL.JNL || return 0
     exec 7>&-
     tries=$((tries + 1))
     [ "$tries" -lt 3 ] || return 1

@@ -258,6 +258,16 @@ class Env : public MultiplexHost {
   virtual std::unique_ptr<OutputFile> open_create(std::string_view path) = 0;
   /// Opens a file for raw reading and writing, creating it when missing.
   virtual std::unique_ptr<RawFile> open_raw(std::string_view path) = 0;
+  /// Opens a small file for reading and writing at positions, made (or
+  /// grown with zero bytes) to at least `size` bytes, for a file rewritten in
+  /// place again and again (the run journal). A host may map it into memory,
+  /// so that a write within those bytes is a copy with no system call; what
+  /// is written is in the file as after any write, whatever becomes of the
+  /// process, and reaches stable storage with the written files. The
+  /// default opens it with `open_raw`.
+  virtual std::unique_ptr<RawFile> open_mapped(std::string_view path, size_t /*size*/) {
+    return open_raw(path);
+  }
   /// Opens an existing file for raw reading and, where that is allowed,
   /// writing, in one step: raises as `open_read` does (and creates nothing)
   /// when it is missing; the writes of a file that may not be written raise.

@@ -9,6 +9,9 @@ namespace vandrel {
 namespace {
 
 constexpr std::string_view kTitle = "vandrel journal 1\n";
+// The journal is kept twice, in two slots, written in turn: a write that a
+// kill or a power cut tears leaves the other slot, one step behind, whole.
+constexpr size_t kSlot = 4096;
 
 std::string hex(uint64_t value) {
   char text[17];
@@ -43,6 +46,7 @@ bool numbers(std::string_view& rest, std::initializer_list<std::pair<uint64_t*, 
 
 std::string format_journal(const JournalState& state) {
   std::string text(kTitle);
+  text += "sequence " + std::to_string(state.sequence) + "\n";
   for (const RequestProgress& r : state.requests) {
     text += "request " + std::to_string(r.answered) + " " + hex(r.digest) + " " + r.file + "\n";
     if (r.answering) text += "answering " + std::to_string(r.until) + " " + hex(r.until_digest) + "\n";
@@ -70,7 +74,9 @@ std::optional<JournalState> parse_journal(std::string_view text) {
       if (!number(rest, sum, 16) || sum != digest_of(text.substr(0, pos))) return std::nullopt;
       return state;
     }
-    if (kind == "request") {
+    if (kind == "sequence") {
+      if (!number(rest, state.sequence)) return std::nullopt;
+    } else if (kind == "request") {
       RequestProgress r;
       if (!numbers(rest, {{&r.answered, 10}, {&r.digest, 16}}) || rest.empty()) return std::nullopt;
       r.file = std::string(rest);
@@ -101,23 +107,22 @@ RunJournal::RunJournal(platform::Env& env, std::string path) : env_(env), path_(
 
 bool RunJournal::load() {
   state_ = {};
-  std::string text;
+  std::string slots[2];
   try {
     // Opened (or made) now and held to the run's end, so that the
     // descriptor it takes is one the run holds throughout.
     bool there = env_.file_exists(path_);
-    file_ = env_.open_raw(path_);
+    file_ = env_.open_mapped(path_, 2 * kSlot);
     if (!there) return false;
-    uint64_t length = file_->length();
-    text = file_->read_at(0, static_cast<size_t>(std::min<uint64_t>(length, 1 << 20)));
+    for (int i = 0; i < 2; ++i) slots[i] = file_->read_at(i * kSlot, kSlot);
   } catch (const Error&) {
     broken_ = !file_;
     return false;
   }
-  written_ = text.size();
-  std::optional<JournalState> state = parse_journal(text);
-  if (!state) return false;
-  state_ = std::move(*state);
+  std::optional<JournalState> found[2] = {parse_journal(slots[0]), parse_journal(slots[1])};
+  int latest = found[0] && (!found[1] || found[0]->sequence >= found[1]->sequence) ? 0 : 1;
+  if (!found[latest]) return false;
+  state_ = std::move(*found[latest]);
   return true;
 }
 
@@ -148,17 +153,14 @@ void RunJournal::save() {
 }
 
 void RunJournal::write() {
-  if (!file_) file_ = env_.open_raw(path_);
+  if (!file_) file_ = env_.open_mapped(path_, 2 * kSlot);
+  ++state_.sequence;
   std::string text = format_journal(state_);
-  // A shorter journal is padded to the length of the longest written, so
-  // that the file never needs cutting: what follows the end line is one
-  // line of blanks.
-  if (text.size() < written_) {
-    text.append(written_ - text.size() - 1, ' ');
-    text += '\n';
-  }
-  file_->write_at(0, text);
-  written_ = text.size();
+  if (text.size() > kSlot) throw Error(kOutOfStringSpace, path_);  // gives the journal up
+  // What follows the end line in the slot is blank.
+  text.resize(kSlot, ' ');
+  text.back() = '\n';
+  file_->write_at((state_.sequence % 2) * kSlot, text);
 }
 
 }  // namespace vandrel

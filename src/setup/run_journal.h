@@ -9,9 +9,12 @@
 // It is rewritten with one write before and after each reply (no sync: the
 // sync points of the run force it with the replies), so that after a kill
 // it is exact and after a power cut at most one sync interval behind. The
+// file holds two slots of 4096 bytes, written in turn, so that a torn write
+// leaves the other whole; the one with the higher sequence counts. A slot's
 // text form:
 //
 //   vandrel journal 1
+//   sequence 42
 //   request 123456 0123456789abcdef REQDIR.IN
 //   answering 124000 89abcdef01234567
 //   reply 5000 812 fedcba9876543210 27 1122334455667788 open REQDIR.OUT
@@ -25,8 +28,7 @@
 // digest, its header line and line end being the first HEAD bytes (of
 // HEAD_DIGEST); STATE is `open` until the write has ended, then `whole`.
 // `end SUM` closes the journal with the digest of every byte before it;
-// whatever follows it is left over from a longer journal and means
-// nothing. Digests are FNV-1a of 64 bits in hexadecimal, offsets decimal.
+// the rest of the slot is blank. Digests are FNV-1a of 64 bits in hexadecimal, offsets decimal.
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +64,7 @@ struct ReplyRecord {
 };
 
 struct JournalState {
+  uint64_t sequence = 0;  ///< of the write that holds it
   std::vector<RequestProgress> requests;
   std::optional<ReplyRecord> reply;
 };
@@ -95,7 +98,6 @@ class RunJournal {
   std::string path_;
   JournalState state_;
   std::unique_ptr<platform::RawFile> file_;
-  size_t written_ = 0;  // the longest text written so far
   bool broken_ = false;
 };
 

@@ -205,19 +205,22 @@ whole_messages() {
     END { if (open || bad) exit 1; print n }'
 }
 if command -v strace > /dev/null; then
-  for nth in 3 6 9; do
+  torn=0
+  for nth in 2 3 4 5 6 7 8 9 10 11; do
     fresh
     printf '#!/bin/sh\nexec "%s" "%s" %s "$@"\n' "$source/tests/support/killed_vandrel.sh" "$VANDREL" "$nth" \
       > "$base/killed"
     chmod +x "$base/killed"
     VANDREL="$base/killed" "$batch" "$base/bbs" "$base/spool/REQDIR.EXP" "$base/spool/REQDIR.IMP" \
       > /dev/null 2> "$base/err"
+    grep -q "Repair > cut back" "$base/bbs/ERROR.LOG" 2>/dev/null && torn=$((torn + 1))
     [ -e "$base/spool/REQDIR.IMP" ] && ! whole_messages "$base/spool/REQDIR.IMP" > /dev/null &&
-      fail "killed at journal write $nth: a torn reply reached the import file"
-    batch_run || fail "the run after a kill at journal write $nth exits $?: $(cat "$base/err")"
-    n=$(whole_messages "$base/spool/REQDIR.IMP") || fail "after a kill at journal write $nth: torn messages"
-    [ "$n" = 7 ] || fail "after a kill at journal write $nth: 7 replies once each expected, found $n"
+      fail "killed at write $nth: a torn reply reached the import file"
+    batch_run || fail "the run after a kill at write $nth exits $?: $(cat "$base/err")"
+    n=$(whole_messages "$base/spool/REQDIR.IMP") || fail "after a kill at write $nth: torn messages"
+    [ "$n" = 7 ] || fail "after a kill at write $nth: 7 replies once each expected, found $n"
   done
+  [ "$torn" -ge 2 ] || fail "only $torn kills came in the middle of a reply"
 fi
 
 if [ "$failed" -ne 0 ]; then exit 1; fi

@@ -323,37 +323,66 @@ TEST_F(WholeRepliesE2e, KillsAtRandomMomentsFiveTimesAndARerunAnswerEveryRequest
   }
 }
 
+// The reply that the journal's latest slot (the higher sequence) names
+// open: where it began and its length.
+std::optional<std::pair<uint64_t, uint64_t>> open_reply_in_journal(const std::string& journal) {
+  uint64_t best_sequence = 0;
+  std::optional<std::pair<uint64_t, uint64_t>> best;
+  bool any = false;
+  for (size_t slot = 0; slot + 1 < journal.size(); slot += 4096) {
+    std::string text = journal.substr(slot, 4096);
+    size_t seq = text.find("\nsequence ");
+    if (!text.starts_with("vandrel journal 1\n") || seq == std::string::npos) continue;
+    uint64_t sequence = std::strtoull(text.c_str() + seq + 10, nullptr, 10);
+    if (any && sequence < best_sequence) continue;
+    any = true;
+    best_sequence = sequence;
+    best.reset();
+    size_t at = text.find("\nreply ");
+    if (at == std::string::npos) continue;
+    std::string line = text.substr(at + 7, text.find('\n', at + 1) - at - 7);
+    if (line.find(" open ") == std::string::npos) continue;
+    char* rest = nullptr;
+    uint64_t start = std::strtoull(line.c_str(), &rest, 10);
+    best = std::pair{start, std::strtoull(rest, nullptr, 10)};
+  }
+  return best;
+}
+
 TEST_F(WholeRepliesE2e, AReplyTornInItsWriteIsCutBackByTheRerunAndAnsweredOnce) {
   if (!tool_present("strace")) GTEST_SKIP() << "needs strace";
   Requests requests = mixed_requests(1, 120);
+  // The replies as a whole run writes them, for the bytes of a torn one.
+  bbs.write("REQDIR.IN", requests.text);
+  complete_run();
+  const std::string reference = replies();
   int torn = 0;
-  // The kill comes as the journal is to mark a reply whole: the reply is in
-  // the file, the journal names it open. Half of it is then taken away, as a
-  // kill between two pages of the write (or a power cut) leaves it.
-  for (int nth : {5, 40, 101, 150, 230}) {
-    std::string when = "kill at journal write " + std::to_string(nth);
+  // The kill comes as a reply is about to be written: the journal names it
+  // open. Half of it is then put into the file, as a kill between two pages
+  // of the write (or a power cut) leaves it.
+  // Of three writes in a row one is a reply's (the others log and show it).
+  std::vector<int> moments;
+  for (int base : {20, 60, 101, 150, 230, 300})
+    for (int k = 0; k < 3; ++k) moments.push_back(base + k);
+  for (int nth : moments) {
+    std::string when = "kill at write " + std::to_string(nth);
     fs::remove(bbs.root() / "REQDIR.OUT");
     fs::remove(bbs.root() / "VANDREL.JNL");
     fs::remove(bbs.root() / "ERROR.LOG");
     bbs.write("REQDIR.IN", requests.text);
-    bbs.run_program("strace", {"-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                               "inject=pwrite64:signal=KILL:when=" + std::to_string(nth), vandrel_exe()});
-    std::string journal = bbs.read("VANDREL.JNL");
-    size_t at = journal.find("\nreply ");
-    if (at == std::string::npos || journal.find(" open REQDIR.OUT", at) == std::string::npos) continue;
-    uint64_t start = std::strtoull(journal.c_str() + at + 7, nullptr, 10);
-    char* rest = nullptr;
-    std::strtoull(journal.c_str() + at + 7, &rest, 10);
-    uint64_t length = std::strtoull(rest, nullptr, 10);
-    if (reply_bytes() != start + length) continue;
-    fs::resize_file(bbs.root() / "REQDIR.OUT", start + length / 2);
+    bbs.run_program("strace", {"-o", "/dev/null", "-e", "trace=write", "-e",
+                               "inject=write:signal=KILL:when=" + std::to_string(nth), vandrel_exe()});
+    auto open = open_reply_in_journal(bbs.read("VANDREL.JNL"));
+    if (!open || reply_bytes() != open->first || open->first + open->second > reference.size()) continue;
+    std::string file = replies() + reference.substr(open->first, open->second / 2);
+    bbs.write("REQDIR.OUT", file);
     ++torn;
     complete_run();
     expect_each_answered_once(requests.calls, when);
     EXPECT_NE(bbs.read("ERROR.LOG").find("File > REQDIR.OUT\r\nRepair > cut back " +
-                                         std::to_string(length / 2) +
+                                         std::to_string(open->second / 2) +
                                          " bytes at its end, a reply that a run began at byte " +
-                                         std::to_string(start)),
+                                         std::to_string(open->first)),
               std::string::npos)
         << when << ": " << bbs.read("ERROR.LOG");
   }

@@ -258,12 +258,16 @@ EOF
 # REQDIR.IN, the run journal naming the reply under way (here the listing
 # of three parts to Q0CUT) open, and the reply file cut inside it, as a kill
 # between two pages of its write leaves it. The run is killed as it is about
-# to mark that reply whole in the journal, and half of the reply taken away.
+# to write that reply, and half of it put into the file.
 for nth in $(seq 1 40); do
     rm -f "$work/vandrel/REQDIR.OUT" "$work/vandrel/VANDREL.JNL"
     (cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN &&
         "$here/../support/killed_vandrel.sh" "$vandrel" "$nth" < /dev/null > /dev/null 2>&1)
-    line=$(grep '^reply .* open REQDIR.OUT' "$work/vandrel/VANDREL.JNL" 2>/dev/null)
+    line=$(tr -d '\000' < "$work/vandrel/VANDREL.JNL" 2>/dev/null | awk '
+        /^sequence / { s = $2 + 0; r = "" }
+        /^reply / { r = $0 }
+        /^end / { if (s >= best) { best = s; latest = r } }
+        END { if (latest ~ / open REQDIR.OUT$/) print latest }')
     set -- $line
     if [ -n "$line" ] && [ "$2" -gt 0 ] && [ "$(wc -c < "$work/vandrel/REQDIR.OUT")" -lt $(($2 + $3)) ]; then break; fi
     line=
@@ -373,7 +377,7 @@ whole_messages() {
         /^\/EX$/ { if (!open) bad = 1; open = 0; n++; next }
         END { if (open || bad) exit 1; print n + 0 }'
 }
-for nth in 3 5 7; do
+for nth in 2 3 4 5 6 7; do
     killed=$work/killed-$nth
     make_installation "$killed/vandrel"
     mkdir -p "$killed/import"
@@ -385,16 +389,16 @@ for nth in 3 5 7; do
         "$wrapper" "$killed/m1.in" > "$killed/run1.log" 2>&1
     if [ -e "$killed/import/mail.in" ]; then
         whole_messages "$killed/import/mail.in" > /dev/null ||
-            fail "killed at journal write $nth: a torn reply reached the import file"
+            fail "killed at write $nth: a torn reply reached the import file"
     fi
     printf 'SP REQDIR < Q5EEE\nW\n/EX\n' > "$killed/m2.in"
     VANDREL_HOME=$killed/vandrel VANDREL_EXE=$vandrel FBB_IMPORT=$killed/import/mail.in \
         "$wrapper" "$killed/m2.in" > "$killed/run2.log" 2>&1 ||
-        fail "the run after a kill at journal write $nth failed: $(cat "$killed/run2.log")"
+        fail "the run after a kill at write $nth failed: $(cat "$killed/run2.log")"
     for call in Q1AAA Q2BBB Q3CCC Q4DDD Q5EEE; do
         n=$(tr -d '\r' < "$killed/import/mail.in" |
             awk -v h="SP $call < " 'index($0, h) == 1 { getline s; if (s !~ /^Vandpart #/) n++ } END { print n + 0 }')
-        [ "$n" -eq 1 ] || fail "killed at journal write $nth: $call has $n first replies, want 1"
+        [ "$n" -eq 1 ] || fail "killed at write $nth: $call has $n first replies, want 1"
     done
 done
 

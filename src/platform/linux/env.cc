@@ -89,6 +89,12 @@ class LinuxEnv final : public Env {
     });
   }
 
+  std::unique_ptr<RawFile> open_mapped(std::string_view path, size_t size) override {
+    return open_written(path, [size](const std::string& host, Existing existing) {
+      return open_mapped_file(host, size, existing);
+    });
+  }
+
   std::unique_ptr<RawFile> open_existing_raw(std::string_view path) override {
     return open_written(path, [](const std::string& host, Existing existing) {
       return open_existing_raw_file(host, existing);

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -208,12 +210,15 @@ class PosixRawFile final : public RawFile {
 // which is neither locked nor measured.
 class PosixSharedFile final : public SharedFile {
  public:
-  PosixSharedFile(int fd, std::string path, bool regular, bool readable)
-      : file_(fd, std::move(path)), regular_(regular), readable_(readable) {}
+  PosixSharedFile(int fd, std::string path, bool regular, bool readable, uint64_t length)
+      : file_(fd, std::move(path)), regular_(regular), readable_(readable), length_(length) {}
 
   bool mendable() override { return regular_ && readable_; }
 
-  uint64_t length() override { return regular_ ? file_.length() : 0; }
+  // The length the open found under the lock, kept up to date with what is
+  // written and cut through this handle: a writer that takes the lock
+  // cannot change it meanwhile.
+  uint64_t length() override { return regular_ ? length_ : 0; }
 
   std::string read_at(uint64_t offset, size_t size) override {
     if (!mendable()) return {};
@@ -231,11 +236,20 @@ class PosixSharedFile final : public SharedFile {
     return bytes;
   }
 
-  void append(std::string_view bytes) override { write_all(file_, bytes, -1); }
+  void append(std::string_view bytes) override {
+    try {
+      write_all(file_, bytes, -1);
+    } catch (const Error&) {
+      if (regular_) length_ = file_.length();  // what the failed write left
+      throw;
+    }
+    length_ += bytes.size();
+  }
 
   void truncate(uint64_t length) override {
     file_.require_open();
     if (::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0) throw errno_error(errno, file_.path());
+    length_ = length;
   }
 
   void close() override { file_.close(); }  // the lock goes with the descriptor
@@ -244,9 +258,71 @@ class PosixSharedFile final : public SharedFile {
   Descriptor file_;
   bool regular_;
   bool readable_;
+  uint64_t length_;
+};
+
+// A small file mapped into memory: writes within the mapping are copies;
+// the rest goes through the descriptor.
+class MappedRawFile final : public RawFile {
+ public:
+  MappedRawFile(int fd, std::string path, char* map, size_t size)
+      : file_(fd, std::move(path)), map_(map), size_(size) {}
+  ~MappedRawFile() override { ::munmap(map_, size_); }
+
+  uint64_t length() override { return file_.length(); }
+
+  std::string read_at(uint64_t offset, size_t size) override {
+    if (offset + size <= size_) return std::string(map_ + offset, size);
+    std::string bytes(size, '\0');
+    ssize_t got;
+    do {
+      got = ::pread(file_.fd(), bytes.data(), size, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throw errno_error(errno, file_.path());
+    bytes.resize(static_cast<size_t>(got));
+    return bytes;
+  }
+
+  void write_at(uint64_t offset, std::string_view bytes) override {
+    if (offset + bytes.size() <= size_) {
+      std::memcpy(map_ + offset, bytes.data(), bytes.size());
+      return;
+    }
+    write_all(file_, bytes, static_cast<int64_t>(offset));
+  }
+
+  void truncate(uint64_t length) override {
+    if (length < size_) length = size_;  // the mapping keeps its bytes
+    if (::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0) throw errno_error(errno, file_.path());
+  }
+
+  void close() override { file_.close(); }
+
+ private:
+  Descriptor file_;
+  char* map_;
+  size_t size_;
 };
 
 }  // namespace
+
+std::unique_ptr<RawFile> open_mapped_file(const std::string& host_path, size_t size, Existing existing) {
+  int fd = open_or_raise(host_path, O_RDWR | O_CREAT, existing);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    // Nothing to map (a device): the ordinary way.
+    return std::make_unique<PosixRawFile>(fd, host_path);
+  }
+  if (static_cast<uint64_t>(status.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw errno_error(err, host_path);
+  }
+  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return std::make_unique<PosixRawFile>(fd, host_path);
+  return std::make_unique<MappedRawFile>(fd, host_path, static_cast<char*>(map), size);
+}
 
 std::unique_ptr<SharedFile> open_shared_file(const std::string& host_path, Existing existing) {
   // A named pipe to the BBS's importer opened for reading and writing does
@@ -259,17 +335,19 @@ std::unique_ptr<SharedFile> open_shared_file(const std::string& host_path, Exist
     fd = open_or_raise(host_path, O_WRONLY | flags, existing);
   }
   if (fd < 0) return nullptr;
+  // The lock first, then the length: one look at the file under the lock.
+  // A named pipe or a device takes the lock as well and ignores it.
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == ENOLCK) break;  // a file that cannot be locked
+    int err = errno;
+    ::close(fd);
+    throw errno_error(err, host_path);
+  }
   struct stat status;
   bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (regular) {
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      throw errno_error(err, host_path);
-    }
-  }
-  return std::make_unique<PosixSharedFile>(fd, host_path, regular, readable);
+  return std::make_unique<PosixSharedFile>(fd, host_path, regular, readable,
+                                           regular ? static_cast<uint64_t>(status.st_size) : 0);
 }
 
 std::unique_ptr<InputFile> open_input_file(const std::string& host_path, Existing existing) {
