@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -116,6 +117,65 @@ TEST_F(WholeRepliesHost, AStopSignalEndsTheWaitForTheLock) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the signal ended the process instead of the wait";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace vandrel::platform
+
+namespace vandrel::platform {
+namespace {
+
+class SharedReplyFile : public ::testing::Test {
+ protected:
+  bool locked_by_someone(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+  }
+
+  testing::TempFolder folder_;
+  std::unique_ptr<Env> env_ = make_host_env(0, nullptr);
+};
+
+TEST_F(SharedReplyFile, TheReplyFileIsLockedFromItsOpenToItsCloseAndWrittenThroughOneHandle) {
+  folder_.write_file("REQDIR.OUT", "before\r\n");
+  auto file = env_->open_shared(folder_ / "REQDIR.OUT");
+  EXPECT_TRUE(locked_by_someone(folder_ / "REQDIR.OUT")) << "a writer that takes the lock waits";
+  EXPECT_TRUE(file->mendable());
+  EXPECT_EQ(file->length(), 8u);
+  EXPECT_EQ(file->read_at(0, 6), "before");
+  file->append("reply\r\n");
+  EXPECT_EQ(file->length(), 15u);
+  file->truncate(8);
+  file->close();
+  EXPECT_FALSE(locked_by_someone(folder_ / "REQDIR.OUT"));
+  EXPECT_EQ(testing::read_host_file(folder_ / "REQDIR.OUT"), "before\r\n");
+
+  // A writer holding the lock keeps the reply waiting until it lets go.
+  int other = ::open((folder_ / "REQDIR.OUT").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::atomic<bool> opened{false};
+  std::thread reply([&] {
+    auto waiting = env_->open_shared(folder_ / "REQDIR.OUT");
+    opened = true;
+    waiting->append("mine\r\n");
+    waiting->close();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(::write(other, "theirs\r\n", 8), 8);
+  ::close(other);
+  reply.join();
+  EXPECT_EQ(testing::read_host_file(folder_ / "REQDIR.OUT"), "before\r\ntheirs\r\nmine\r\n");
+}
+
+TEST_F(SharedReplyFile, AMappedFileHoldsWhatWasWrittenWithoutAClose) {
+  auto file = env_->open_mapped(folder_ / "VANDREL.JNL", 8192);
+  file->write_at(4096, "second slot");
+  EXPECT_EQ(testing::read_host_file(folder_ / "VANDREL.JNL").substr(4096, 11), "second slot");
+  EXPECT_EQ(testing::read_host_file(folder_ / "VANDREL.JNL").size(), 8192u);
+  EXPECT_EQ(file->read_at(4096, 11), "second slot");
 }
 
 }  // namespace
