@@ -356,6 +356,11 @@ TEST(Check, NotesFailNothing) {
        lines({"VANDCONF.CFG line 15: note: area PACKET has no INDEX, so a search finds nothing "
               "there",
               "VANDCONF.CFG line 16: the folder \"D:\\SOFT\\\" of area SOFT does not exist"})},
+      {"a handover file left by a run's end", no_setup_change,
+       [](const Installation& bbs) { bbs.write(".REQDIR.IN.ending", "SP REQDIR < Q1AAA $1\r\n"); },
+       lines({".REQDIR.IN.ending: note: requests that a run took from REQDIR.IN at its end while a "
+              "writer still held the file open; the next run answers what is new in it and deletes it"}),
+       0},
   });
 }
 
