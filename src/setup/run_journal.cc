@@ -13,10 +13,17 @@ constexpr std::string_view kTitle = "vandrel journal 1\n";
 // kill or a power cut tears leaves the other slot, one step behind, whole.
 constexpr size_t kSlot = 4096;
 
-std::string hex(uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
+void put_hex(std::string& text, uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char digits[16];
+  for (int i = 15; i >= 0; --i, value >>= 4) digits[i] = kDigits[value & 15];
+  text.append(digits, 16);
+}
+
+void put_number(std::string& text, uint64_t value) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, end);
 }
 
 // Takes the next blank-separated field off the front of `rest`.
@@ -44,19 +51,51 @@ bool numbers(std::string_view& rest, std::initializer_list<std::pair<uint64_t*, 
 
 }  // namespace
 
-std::string format_journal(const JournalState& state) {
-  std::string text(kTitle);
-  text += "sequence " + std::to_string(state.sequence) + "\n";
+void format_journal_into(const JournalState& state, std::string& text) {
+  text.assign(kTitle);
+  text += "sequence ";
+  put_number(text, state.sequence);
+  text += '\n';
   for (const RequestProgress& r : state.requests) {
-    text += "request " + std::to_string(r.answered) + " " + hex(r.digest) + " " + r.file + "\n";
-    if (r.answering) text += "answering " + std::to_string(r.until) + " " + hex(r.until_digest) + "\n";
+    text += "request ";
+    put_number(text, r.answered);
+    text += ' ';
+    put_hex(text, r.digest);
+    text += ' ';
+    text += r.file;
+    text += '\n';
+    if (r.answering) {
+      text += "answering ";
+      put_number(text, r.until);
+      text += ' ';
+      put_hex(text, r.until_digest);
+      text += '\n';
+    }
   }
   if (const auto& r = state.reply) {
-    text += "reply " + std::to_string(r->at) + " " + std::to_string(r->length) + " " + hex(r->digest) +
-            " " + std::to_string(r->head) + " " + hex(r->head_digest) + (r->whole ? " whole " : " open ") +
-            r->file + "\n";
+    text += "reply ";
+    put_number(text, r->at);
+    text += ' ';
+    put_number(text, r->length);
+    text += ' ';
+    put_hex(text, r->digest);
+    text += ' ';
+    put_number(text, r->head);
+    text += ' ';
+    put_hex(text, r->head_digest);
+    text += r->whole ? " whole " : " open ";
+    text += r->file;
+    text += '\n';
   }
-  text += "end " + hex(digest_of(text)) + "\n";
+  uint64_t sum = digest_of(text);
+  text += "end ";
+  put_hex(text, sum);
+  text += '\n';
+}
+
+std::string format_journal(const JournalState& state) {
+  std::string text;
+  format_journal_into(state, text);
   return text;
 }
 
@@ -113,12 +152,16 @@ bool RunJournal::load() {
     // descriptor it takes is one the run holds throughout.
     bool there = env_.file_exists(path_);
     file_ = env_.open_mapped(path_, 2 * kSlot);
-    if (!there) return false;
+    if (!there) {
+      slot_length_[0] = slot_length_[1] = kSlot;  // a file made now may hold anything
+      return false;
+    }
     for (int i = 0; i < 2; ++i) slots[i] = file_->read_at(i * kSlot, kSlot);
   } catch (const Error&) {
     broken_ = !file_;
     return false;
   }
+  for (int i = 0; i < 2; ++i) slot_length_[i] = slots[i].size();
   std::optional<JournalState> found[2] = {parse_journal(slots[0]), parse_journal(slots[1])};
   int latest = found[0] && (!found[1] || found[0]->sequence >= found[1]->sequence) ? 0 : 1;
   if (!found[latest]) return false;
@@ -155,12 +198,14 @@ void RunJournal::save() {
 void RunJournal::write() {
   if (!file_) file_ = env_.open_mapped(path_, 2 * kSlot);
   ++state_.sequence;
-  std::string text = format_journal(state_);
-  if (text.size() > kSlot) throw Error(kOutOfStringSpace, path_);  // gives the journal up
-  // What follows the end line in the slot is blank.
-  text.resize(kSlot, ' ');
-  text.back() = '\n';
-  file_->write_at((state_.sequence % 2) * kSlot, text);
+  format_journal_into(state_, text_);
+  if (text_.size() > kSlot) throw Error(kOutOfStringSpace, path_);  // gives the journal up
+  // What follows the end line in the slot is blank: what a longer text
+  // written there before left is blanked out.
+  size_t slot = state_.sequence % 2;
+  if (text_.size() < slot_length_[slot]) text_.append(slot_length_[slot] - text_.size(), ' ');
+  file_->write_at(slot * kSlot, text_);
+  slot_length_[slot] = text_.size();
 }
 
 }  // namespace vandrel
