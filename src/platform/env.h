@@ -66,12 +66,6 @@ class OutputFile {
   virtual void sync() = 0;
   /// Closes the file; raises when the close reports a failure.
   virtual void close() = 0;
-  /// Takes back everything written through this object: a regular file
-  /// opened for appending is cut to the length it had at the open, so that
-  /// a message broken off half way does not stay in it. Returns the number
-  /// of bytes taken back (0 for a file that is no regular file, whose bytes
-  /// are gone already). Raises when the cut fails.
-  virtual uint64_t take_back() { return 0; }
 };
 
 /// A file opened for reading and writing at byte positions (counted from 0).

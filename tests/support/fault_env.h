@@ -70,7 +70,7 @@ class FaultEnv : public platform::Env {
 
   /// Calls that change files, in order: "append P", "create P", "raw P",
   /// "write P", "remove P", "sync", "lock P", "mend P" (a file opened to
-  /// mend its end), "truncate P", "take back P".
+  /// mend its end), "truncate P".
   std::vector<std::string> events;
 
   /// The position of the first event equal to `event`, or -1.
@@ -198,10 +198,6 @@ class FaultEnv : public platform::Env {
     }
     void sync() override { file_->sync(); }
     void close() override { file_->close(); }
-    uint64_t take_back() override {
-      env_.note("take back", path_);
-      return file_->take_back();
-    }
 
    private:
     FaultEnv& env_;

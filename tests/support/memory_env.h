@@ -164,20 +164,13 @@ class MemoryEnv : public platform::Env {
   // Map nodes stay where they are, so the reference outlives other inserts.
   class Output : public platform::OutputFile {
    public:
-    explicit Output(std::string& content) : content_(content), start_(content.size()) {}
+    explicit Output(std::string& content) : content_(content) {}
     void write(std::string_view bytes) override { content_.append(bytes); }
     void sync() override {}
     void close() override {}
-    uint64_t take_back() override {
-      if (content_.size() <= start_) return 0;
-      uint64_t taken = content_.size() - start_;
-      content_.resize(start_);
-      return taken;
-    }
 
    private:
     std::string& content_;
-    size_t start_;
   };
 
   class Raw : public platform::RawFile {

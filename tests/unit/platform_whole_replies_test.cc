@@ -1,6 +1,6 @@
 // The Linux half of whole replies and one run at a time, over the real host
-// Env: a take-back cuts an appended file to its length at the open and
-// leaves other files alone; only an existing regular file is opened to mend
+// Env: the reply file is locked from its open to its close and written, cut
+// and read through that one handle; the journal's mapped file; only an existing regular file is opened to mend
 // its end; a request file read to its end is read on when it grows; the run
 // lock is exclusive, let go with its holder, and a stop signal ends the wait
 // for it.
@@ -34,20 +34,6 @@ class WholeRepliesHost : public ::testing::Test {
   TempFolder folder_;
   std::unique_ptr<Env> env_ = make_host_env(0, nullptr);
 };
-
-TEST_F(WholeRepliesHost, ATakeBackCutsTheFileToItsLengthAtTheOpen) {
-  folder_.write_file("REQDIR.OUT", "whole\r\n");
-  auto out = env_->open_append(folder_ / "REQDIR.OUT");
-  out->write("half of a reply");
-  EXPECT_EQ(out->take_back(), 15u);
-  out->close();
-  EXPECT_EQ(read_host_file(folder_ / "REQDIR.OUT"), "whole\r\n");
-
-  // A file that is no regular file keeps what it was given.
-  auto null = env_->open_append("/dev/null");
-  null->write("gone already");
-  EXPECT_EQ(null->take_back(), 0u);
-}
 
 TEST_F(WholeRepliesHost, OnlyAnExistingRegularFileIsOpenedToMend) {
   folder_.make_folder("FOLDER.OUT");

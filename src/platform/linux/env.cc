@@ -90,9 +90,9 @@ class LinuxEnv final : public Env {
   }
 
   std::unique_ptr<RawFile> open_mapped(std::string_view path, size_t size) override {
-    return open_written(path, [size](const std::string& host, Existing existing) {
-      return open_mapped_file(host, size, existing);
-    });
+    return open_written(
+        path, [size](const std::string& host, Existing existing) { return open_mapped_file(host, size, existing); },
+        /*early=*/false);
   }
 
   std::unique_ptr<RawFile> open_existing_raw(std::string_view path) override {
@@ -256,7 +256,7 @@ class LinuxEnv final : public Env {
   // spelled first, then in the spelling found without regard to case, and
   // notes it among the files to force to stable storage.
   template <class Open>
-  auto open_written(std::string_view path, Open open)
+  auto open_written(std::string_view path, Open open, bool early = true)
       -> decltype(open(std::string(), Existing::kOnly)) {
     std::string host = exact_host_path(path);
     auto file = open(host, Existing::kOnly);
@@ -264,7 +264,7 @@ class LinuxEnv final : public Env {
       host = host_path(path);
       file = open(host, Existing::kAny);
     }
-    written_.remember(host);
+    written_.remember(host, early);
     forget_kept(host);
     return file;
   }

@@ -128,12 +128,9 @@ class PosixInputFile final : public InputFile {
   bool ended_ = false;
 };
 
-// `start` is the length of a regular file at its open, where a take-back
-// cuts it; none for other files.
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(int fd, std::string path, std::optional<uint64_t> start)
-      : file_(fd, std::move(path)), start_(start) {}
+  PosixOutputFile(int fd, std::string path) : file_(fd, std::move(path)) {}
 
   void write(std::string_view bytes) override { write_all(file_, bytes, -1); }
 
@@ -146,18 +143,8 @@ class PosixOutputFile final : public OutputFile {
 
   void close() override { file_.close(); }
 
-  uint64_t take_back() override {
-    if (!start_) return 0;
-    file_.require_open();
-    uint64_t length = file_.length();
-    if (length <= *start_) return 0;
-    if (::ftruncate(file_.fd(), static_cast<off_t>(*start_)) != 0) throw errno_error(errno, file_.path());
-    return length - *start_;
-  }
-
  private:
   Descriptor file_;
-  std::optional<uint64_t> start_;
 };
 
 class PosixRawFile final : public RawFile {
@@ -381,12 +368,7 @@ std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, Outpu
   int flags = O_WRONLY | O_CREAT | (mode == OutputMode::kAppend ? O_APPEND : O_TRUNC);
   int fd = open_or_raise(host_path, flags, existing);
   if (fd < 0) return nullptr;
-  // An appended file notes where this writer began, so that it can take
-  // back what it wrote; a created one starts empty.
-  std::optional<uint64_t> start;
-  struct stat status;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) start = static_cast<uint64_t>(status.st_size);
-  return std::make_unique<PosixOutputFile>(fd, host_path, start);
+  return std::make_unique<PosixOutputFile>(fd, host_path);
 }
 
 std::unique_ptr<RawFile> open_raw_file(const std::string& host_path, Existing existing) {

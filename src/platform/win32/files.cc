@@ -145,10 +145,7 @@ class WinOutputFile final : public OutputFile {
  public:
   WinOutputFile(HANDLE handle, std::string path, OutputMode mode)
       : file_(handle, std::move(path)),
-        where_(mode == OutputMode::kAppend ? WriteAt::kEnd : WriteAt::kPosition) {
-    // An appended file notes where this writer began, for a take-back.
-    if (mode == OutputMode::kAppend && is_disk_file(handle)) start_ = file_.length();
-  }
+        where_(mode == OutputMode::kAppend ? WriteAt::kEnd : WriteAt::kPosition) {}
 
   void write(std::string_view bytes) override { write_all(file_, bytes, where_); }
 
@@ -165,19 +162,9 @@ class WinOutputFile final : public OutputFile {
 
   void close() override { file_.close(); }
 
-  uint64_t take_back() override {
-    if (start_ == kNoStart) return 0;
-    uint64_t length = file_.length();
-    if (length <= start_) return 0;
-    cut_file(file_, start_);
-    return length - start_;
-  }
-
  private:
-  static constexpr uint64_t kNoStart = ~uint64_t{0};
   FileHandle file_;
   WriteAt where_;
-  uint64_t start_ = kNoStart;
 };
 
 class WinRawFile final : public RawFile {
