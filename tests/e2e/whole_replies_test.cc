@@ -320,6 +320,8 @@ TEST_F(WholeRepliesE2e, KillsAtRandomMomentsFiveTimesAndARerunAnswerEveryRequest
     complete_run();
     EXPECT_TRUE(handover_files().empty()) << when;
     expect_each_answered_once(requests.calls, when + ", after " + std::to_string(kills) + " kills");
+    std::printf("%s: %d requests, %d kills, then a rerun: %zu messages in the reply file\n", when.c_str(), count,
+                kills, split_messages(replies()).messages.size());
   }
 }
 
@@ -436,6 +438,7 @@ TEST_F(WholeRepliesE2e, AKillAtEveryStepOfTheEndLeavesNothingUnansweredOrWaiting
     ++steps;
   }
   EXPECT_GT(steps, 10);
+  std::printf("%d steps of the run's end, each a kill and a rerun\n", steps);
 }
 
 TEST_F(WholeRepliesE2e, StopSignalsEndTheRunWithWholeRepliesAndARecord) {
