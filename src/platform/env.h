@@ -18,7 +18,11 @@
 // `folder_lengths`) only save system calls where a host can offer more, and
 // the questions asked for reports to the sysop (`folder_exists`, `path_kind`,
 // `folder_allows`, `multiplex_place`, `drive_problem`) give answers that suit
-// a double that never looks at folders.
+// a double that never looks at folders. Some defaults suit doubles only and a
+// host must write its own: `open_shared` locks nothing, `lock_run` neither,
+// and `park_request_file` parks nothing (right for Windows, where a writer
+// cannot open a file whose deletion is pending); `open_mapped` and
+// `open_to_mend` are a speed hook and a mend that a host should offer.
 
 #include <cstddef>
 #include <cstdint>

@@ -473,6 +473,56 @@ grep -q 'crlf.conf line 6 is not a setting NAME=value .*passed over: VANDREL_FBB
 grep -q '^SP Q2KKK@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") ||
     fail "the request of a run with an ill-formed config line was not answered"
 
+# ================================================================================
+# 3. A reply file that already holds another writer's tail: vandrel keeps
+#    every byte but a final ^Z, its replies start on a line of their own, and
+#    the BBS stores every whole message of the file, the foreign ones and the
+#    replies.
+unset VANDREL_HOME VANDREL_EXE FBB_IMPORT VANDREL_FBB_CONF
+tails=$work/tails
+mkdir -p "$tails"
+whole='SP Q7AAA < OTHER\r\nForeign whole\r\n\r\nbody\r\n/EX\r\n'
+tail_cases=(
+    'stray|stray line of another program\r\n|0'
+    'half|SP Q7BBB < OTHER\r\nForeign half\r\n\r\nhalf a bo|1'
+    'exblank|SP Q7CCC < OTHER\r\nForeign ex blank\r\n\r\nbody\r\n/EX \r\n|1'
+    'exctrlz|SP Q7DDD < OTHER\r\nForeign ex ctrl-z\r\n\r\nbody\r\n/EX\032|1'
+    'noend|SP Q7EEE < OTHER\r\nForeign no line end\r\n\r\nbody\r\n/EX|1'
+    'ctrlz|SP Q7FFF < OTHER\r\nForeign then ctrl-z\r\n\r\nbody\r\n/EX\r\n\032|1'
+)
+: > "$tails/import"
+foreign_expected=0
+i=0
+for c in "${tail_cases[@]}"; do
+    IFS='|' read -r name tail count <<< "$c"
+    i=$((i + 1))
+    inst=$tails/$name
+    make_installation "$inst"
+    printf "$whole$tail" > "$inst/REQDIR.OUT"
+    before=$(wc -c < "$inst/REQDIR.OUT")
+    kept=$before
+    case $name in ctrlz|exctrlz) kept=$((before - 1)) ;; esac
+    cp "$inst/REQDIR.OUT" "$inst/before"
+    (cd "$inst" && msg "Q1T$i" 'W' > REQDIR.IN && "$vandrel" < /dev/null > /dev/null) || fail "$name: the run failed"
+    cmp -s -n "$kept" "$inst/before" "$inst/REQDIR.OUT" || fail "$name: a byte of the other writer changed"
+    grep -q "^SP Q1T$i < REQDIR" <(tr -d '\r' < "$inst/REQDIR.OUT") || fail "$name: the reply does not start on a line of its own"
+    cat "$inst/REQDIR.OUT" >> "$tails/import"
+    foreign_expected=$((foreign_expected + 1 + count))
+done
+bbs=$tails/fbb
+make_bbs "$bbs"
+feed "$bbs/import/mail.in" < "$tails/import"
+cd "$bbs" || die "no $bbs"
+yes Y 2>/dev/null | FBBCONF="$bbs/fbb.conf" "$xfbbd" -n > "$bbs/xfbbd.log" 2>&1 &
+daemon_pid=$!
+cd - >/dev/null || die "cannot go back"
+stored_from() { store_records "$bbs" | awk -F'|' -v f="$1" '$6 == f' | wc -l; }
+tails_stored() { [ ! -e "$bbs/import/mail.in" ] && [ "$(stored_from REQDIR)" -eq "${#tail_cases[@]}" ] &&
+    [ "$(stored_from OTHER)" -eq "$foreign_expected" ]; }
+wait_for 60 tails_stored ||
+    fail "the BBS stored $(stored_from OTHER) foreign messages (want $foreign_expected) and $(stored_from REQDIR) replies (want ${#tail_cases[@]})"
+stop_daemon
+
 if [ "$failures" -eq 0 ]; then echo "PASS: fbb end-to-end"; exit 0; fi
 echo "$failures failure(s)"
 exit 1
