@@ -15,7 +15,9 @@ copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 cp -R . "$copy/"
 (cd "$copy" && "$real" < /dev/null > /dev/null 2>&1)
-strace -o /dev/null -e trace=write -e "inject=write:signal=KILL:when=$nth" "$real"
+# (A leak checker cannot work under ptrace: it is kept out of the killed run.)
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+  strace -o /dev/null -e trace=write -e "inject=write:signal=KILL:when=$nth" "$real"
 # The reply line of the journal's latest slot (the higher sequence).
 line=$(tr -d '\000' < VANDREL.JNL 2>/dev/null | awk '
   /^sequence / { s = $2 + 0; r = "" }
