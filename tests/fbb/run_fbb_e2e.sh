@@ -259,7 +259,7 @@ EOF
 # of three parts to Q0CUT) open, and the reply file cut inside it, as a kill
 # between two pages of its write leaves it. The run is killed as it is about
 # to write that reply, and half of it put into the file.
-for nth in $(seq 1 40); do
+for nth in $(seq 1 200); do
     rm -f "$work/vandrel/REQDIR.OUT" "$work/vandrel/VANDREL.JNL"
     (cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN &&
         "$here/../support/killed_vandrel.sh" "$vandrel" "$nth" < /dev/null > /dev/null 2>&1)
