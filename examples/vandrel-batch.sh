@@ -169,28 +169,28 @@ replies_whole() {
 # The replies go to the BBS in one piece; the hold files (NNNN.OUT) stay
 # for the sysop to hand over at the time of his choice. When the lock cannot
 # be had, REQDIR.OUT stays and the next run hands it over with its own.
-if [ -s REQDIR.OUT ] && ! replies_whole; then
-  say "$vandrel --mend could not make sure that REQDIR.OUT holds whole messages: the replies wait in $install_dir/REQDIR.OUT"
-  status=1
-elif [ -s REQDIR.OUT ]; then
+if [ -s REQDIR.OUT ]; then
   if [ -n "${VANDREL_IMPORT_LOCK:-}" ] && ! take_import_lock; then
     say "$VANDREL_IMPORT_LOCK is held: the replies wait in $install_dir/REQDIR.OUT"
     status=1
   else
     [ -z "${VANDREL_IMPORT_LOCK:-}" ] || trap 'rm -f "$VANDREL_IMPORT_LOCK"' EXIT
-    if append REQDIR.OUT "$import_file"; then
+    if ! replies_whole; then
+      say "$vandrel --mend could not make sure that REQDIR.OUT holds whole messages: the replies wait in $install_dir/REQDIR.OUT"
+      status=1
+    elif append REQDIR.OUT "$import_file"; then
       rm -f REQDIR.OUT
       log "replies handed over to $import_file"
     else
       say "could not append the replies to $import_file: they wait in $install_dir/REQDIR.OUT"
       status=1
     fi
+    exec 7>&-
     if [ -n "${VANDREL_IMPORT_LOCK:-}" ]; then
       rm -f "$VANDREL_IMPORT_LOCK"
       trap - EXIT
     fi
   fi
-  exec 7>&-
 fi
 
 # A complete run deletes its request file. One still there was not answered
