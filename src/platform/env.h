@@ -108,6 +108,19 @@ class SharedFile {
   virtual void append(std::string_view bytes) = 0;
   /// Cuts the file to `length` bytes.
   virtual void truncate(uint64_t length) = 0;
+  /// Cuts the file to `length` bytes only where no other process can add to
+  /// it meanwhile (a writer that takes no lock could append between a look
+  /// and the cut, and lose its bytes to it); false, with nothing cut, where
+  /// that cannot be made sure. Linux asks for a write lease, which the
+  /// system grants the file's owner or root only while no other process
+  /// holds the file open. The default, for doubles, cuts.
+  virtual bool truncate_alone(uint64_t length) {
+    truncate(length);
+    return true;
+  }
+  /// Overwrites `bytes` at `offset`, inside the file, leaving its length
+  /// alone.
+  virtual void overwrite(uint64_t offset, std::string_view bytes) = 0;
   /// Lets the lock go and closes the file; raises when the close reports a
   /// failure.
   virtual void close() = 0;

@@ -21,6 +21,9 @@ class ComposedSharedFile final : public SharedFile {
   void truncate(uint64_t length) override {
     if (raw_) raw_->truncate(length);
   }
+  void overwrite(uint64_t offset, std::string_view bytes) override {
+    if (raw_) raw_->write_at(offset, bytes);
+  }
   void close() override {
     if (raw_) raw_->close();
     out_->close();

@@ -10,6 +10,21 @@ namespace {
 // Room for a reply of the usual size from the start.
 constexpr size_t kFirstReserve = 4 * 1024;
 
+// `size` bytes of blank lines: blanks, each line ended by CR LF (a last
+// piece shorter than a line end is all blanks).
+std::string blank_lines(size_t size) {
+  std::string blanks(size, ' ');
+  for (size_t end = 78; end + 2 <= size; end += 80) {
+    blanks[end] = '\r';
+    blanks[end + 1] = '\n';
+  }
+  if (size >= 2) {
+    blanks[size - 2] = '\r';
+    blanks[size - 1] = '\n';
+  }
+  return blanks;
+}
+
 void record(Run& run, std::string_view path, const std::string& what) {
   if (run.values.record_repair) run.values.record_repair(path, what);
 }
@@ -50,10 +65,20 @@ void ReplyFile::append_under_lock(platform::SharedFile& file) {
       uint64_t length = known ? file.length() : 0;
       if (length > at &&
           file.read_at(at, static_cast<size_t>(length - at)) == std::string_view(bytes_).substr(0, length - at)) {
-        file.truncate(at);
-        record(run_, path_,
-               "took back " + std::to_string(length - at) +
-                   " bytes at its end, the reply that the abort broke off (subject " + run_.values.last_subject + ")");
+        if (file.truncate_alone(at)) {
+          record(run_, path_,
+                 "took back " + std::to_string(length - at) +
+                     " bytes at its end, the reply that the abort broke off (subject " + run_.values.last_subject + ")");
+        } else {
+          // Another process holds the file and may append behind it: the
+          // broken reply's bytes become blank lines in place, which the
+          // importer passes over, and no byte after them is touched.
+          file.overwrite(at, blank_lines(static_cast<size_t>(length - at)));
+          record(run_, path_,
+                 "blanked " + std::to_string(length - at) +
+                     " bytes at its end, the reply that the abort broke off, while another program held the file (subject " +
+                     run_.values.last_subject + ")");
+        }
         if (journal) {
           journal->state().reply.reset();
           for (RequestProgress& r : journal->state().requests) r.answering = false;

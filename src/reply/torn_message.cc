@@ -49,8 +49,20 @@ void record(Run& run, std::string_view path, const std::string& what) {
   if (run.values.record_repair) run.values.record_repair(path, what);
 }
 
-// Whether a header line other than `own` begins a line in the file's bytes
-// [from, to): another writer's message.
+// Whether `line` holds another writer's header line: one at its start, or
+// one glued to a piece of a torn reply (a writer that appended behind a
+// write that was cut off part way). Any send command with a " < " after it
+// counts; a false alarm only means that the torn reply is closed, not cut.
+bool holds_other_header(std::string_view line, std::string_view own) {
+  if (line == own) return false;
+  for (size_t at = line.find_first_of("Ss"); at != std::string_view::npos; at = line.find_first_of("Ss", at + 1)) {
+    std::string_view rest = line.substr(at);
+    if (message_form::is_header_line(rest) && rest.find(" < ") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Whether another writer's header line is in the file's bytes [from, to).
 bool other_header_in(platform::SharedFile& file, uint64_t from, uint64_t to, std::string_view own) {
   std::string carry;  // the unended line of the piece before
   for (uint64_t at = from; at < to;) {
@@ -63,13 +75,12 @@ bool other_header_in(platform::SharedFile& file, uint64_t from, uint64_t to, std
       size_t stop = pos;
       while (stop < bytes.size() && !is_line_end(bytes[stop])) ++stop;
       if (stop == bytes.size()) break;
-      std::string_view line(bytes.data() + pos, stop - pos);
-      if (message_form::is_header_line(line) && line != own) return true;
+      if (holds_other_header(std::string_view(bytes.data() + pos, stop - pos), own)) return true;
       pos = stop + 1;
     }
     carry = bytes.substr(pos);
   }
-  return message_form::is_header_line(carry) && carry != own;
+  return holds_other_header(carry, own);
 }
 
 }  // namespace

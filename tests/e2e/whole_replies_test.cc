@@ -76,7 +76,7 @@ Split split_messages(std::string_view file) {
       call = call.substr(0, call.find_first_of("@ "));
       split.messages.push_back({std::string(call), "", false});
     } else if (!open) {
-      if (!line.empty()) {
+      if (line.find_first_not_of(' ') != std::string_view::npos) {  // blank lines lie between messages
         split.problem = "a line outside any message, at byte " + std::to_string(end);
         return split;
       }

@@ -239,6 +239,30 @@ class PosixSharedFile final : public SharedFile {
     length_ = length;
   }
 
+  // While this process holds a write lease, no other process has the file
+  // open, and one that opens it waits until the lease goes.
+  bool truncate_alone(uint64_t length) override {
+    file_.require_open();
+    if (::fcntl(file_.fd(), F_SETLEASE, F_WRLCK) != 0) return false;
+    int err = ::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0 ? errno : 0;
+    ::fcntl(file_.fd(), F_SETLEASE, F_UNLCK);
+    if (err != 0) throw errno_error(err, file_.path());
+    length_ = length;
+    return true;
+  }
+
+  // The descriptor appends whatever position it is given; a second one,
+  // opened anew on the same file, writes in place.
+  void overwrite(uint64_t offset, std::string_view bytes) override {
+    if (!mendable()) return;
+    std::string self = "/proc/self/fd/" + std::to_string(file_.fd());
+    int fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw errno_error(errno, file_.path());
+    Descriptor in_place(fd, file_.path());
+    write_all(in_place, bytes, static_cast<int64_t>(offset));
+    in_place.close();
+  }
+
   void close() override { file_.close(); }  // the lock goes with the descriptor
 
  private:

@@ -237,6 +237,14 @@ class WinSharedFile final : public SharedFile {
 
   void append(std::string_view bytes) override { write_all(file_, bytes, WriteAt::kEnd); }
   void truncate(uint64_t length) override { cut_file(file_, length); }
+  // Every other writer's append fails while the whole file is locked.
+  bool truncate_alone(uint64_t length) override {
+    cut_file(file_, length);
+    return true;
+  }
+  void overwrite(uint64_t offset, std::string_view bytes) override {
+    if (disk_) write_all_at(file_, offset, bytes);
+  }
   void close() override { file_.close(); }  // the lock goes with the handle
 
  private:
