@@ -156,6 +156,27 @@ TEST_F(SharedReplyFile, TheReplyFileIsLockedFromItsOpenToItsCloseAndWrittenThrou
   EXPECT_EQ(testing::read_host_file(folder_ / "REQDIR.OUT"), "before\r\ntheirs\r\nmine\r\n");
 }
 
+TEST_F(SharedReplyFile, ACutIsMadeOnlyWhileNoOtherProcessHoldsTheFile) {
+  folder_.write_file("REQDIR.OUT", "whole\r\nbroken off");
+  pid_t holder = fork();
+  if (holder == 0) {  // another program with the file open, as a writer between its open and its write
+    int fd = ::open((folder_ / "REQDIR.OUT").c_str(), O_WRONLY | O_APPEND);
+    if (fd < 0) _exit(1);
+    ::pause();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto file = env_->open_shared(folder_ / "REQDIR.OUT");
+  EXPECT_FALSE(file->truncate_alone(7)) << "it could append between the look and the cut";
+  file->overwrite(7, "      \r\n");
+  EXPECT_EQ(file->length(), 17u);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(file->truncate_alone(7));
+  file->close();
+  EXPECT_EQ(testing::read_host_file(folder_ / "REQDIR.OUT"), "whole\r\n");
+}
+
 TEST_F(SharedReplyFile, AMappedFileHoldsWhatWasWrittenWithoutAClose) {
   auto file = env_->open_mapped(folder_ / "VANDREL.JNL", 8192);
   file->write_at(4096, "second slot");
