@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -356,6 +357,56 @@ TEST(Check, NotesFailNothing) {
        lines({"VANDCONF.CFG line 15: note: area PACKET has no INDEX, so a search finds nothing "
               "there",
               "VANDCONF.CFG line 16: the folder \"D:\\SOFT\\\" of area SOFT does not exist"})},
+  });
+}
+
+// A reply or hold file the run cannot append to, and sizes the run takes
+// that make its replies of little use: the first are errors, the others notes.
+TEST(Check, RepliesThatCannotBeWrittenOrAreOfLittleUse) {
+  const std::string kFolderFault = "is a folder, not a file, so every run aborts at its first reply to it";
+  run_check_cases({
+      {"reply file that is a folder", no_setup_change,
+       [](const Installation& bbs) { bbs.make_folder("REQDIR.OUT"); },
+       "REQDIR.OUT: " + kFolderFault + "\n"},
+      {"hold file that is a folder", no_setup_change,
+       [](const Installation& bbs) {
+         bbs.write("VANDPART.CFG", crlf({"#RGN. 3000 HOLD", "LOCAL 5000"}));
+         bbs.make_folder("3000.OUT");
+       },
+       "VANDPART.CFG line 1: the hold file 3000.OUT " + kFolderFault + "\n"},
+      {"hold file of the default part size that is a folder", no_setup_change,
+       [](const Installation& bbs) {
+         bbs.write("VANDPART.CFG", crlf({"LOCAL HOLD"}));
+         bbs.make_folder("2000.OUT");
+       },
+       "VANDPART.CFG line 1: the hold file 2000.OUT " + kFolderFault + "\n"},
+      {"reply file that is a pipe", no_setup_change,
+       [](const Installation& bbs) {
+         ASSERT_EQ(::mkfifo((bbs.root() / "REQDIR.OUT").c_str(), 0644), 0);
+       },
+       "REQDIR.OUT: note: is no plain file (a device, a pipe or a socket), so a reply that an "
+       "abort breaks off cannot be taken back from it\n",
+       0},
+      {"file size limit 0", [](SetupFile& s) { s.max_file_size = "0"; }, no_file_change,
+       "VANDCONF.CFG line 9: note: the file size limit 0 is taken as 500, the least there is, so "
+       "listings leave out every file over 500 bytes\n",
+       0},
+      {"file size limit of 1000 is no note", [](SetupFile& s) { s.max_file_size = "1000"; },
+       no_file_change, "", 0},
+      {"tiny part size for some addresses", no_setup_change,
+       [](const Installation& bbs) { bbs.write("VANDPART.CFG", crlf({"LOCAL 10", "#RGN. 100"})); },
+       "VANDPART.CFG line 1: note: the part size 10 is below 100, the least VANDCONF.CFG takes, "
+       "so its replies are split after nearly every line\n",
+       0},
+      {"file size factors that leave (nearly) every file out", no_setup_change,
+       [](const Installation& bbs) {
+         bbs.write("VANDPART.CFG", crlf({"LOCAL 2000 *0.001", "#RGN. 2000 *-1", "Q9BBS 2000 *0.5"}));
+       },
+       lines({"VANDPART.CFG line 1: note: the file size factor gives a limit of 50 bytes, so its "
+              "listings leave out every file over 50 bytes",
+              "VANDPART.CFG line 2: note: the file size factor gives a limit of -50000 bytes, so "
+              "its listings leave out every file"}),
+       0},
   });
 }
 
