@@ -20,6 +20,7 @@
 
 #include "support/installation.h"
 #include "support/requests.h"
+#include "support/tree_snapshot.h"
 #include "support/unprivileged.h"
 
 namespace vandrel::testing {
@@ -42,21 +43,6 @@ void make_area_folders(const Installation& bbs) {
   for (const char* folder : {"areas/docs/", "areas/packet/", "drive_d/SOFT/"})
     bbs.write(std::string(folder) + "INDEX", crlf({"README.TXT  what is here"}));
   bbs.write("HOME/VANDREL.REP", crlf({"Welcome."}));
-}
-
-// Every file below `root` with its content, to see that nothing changed.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(entry.path(), root).string();
-    if (!entry.is_regular_file()) {
-      files[name + "/"] = "";
-      continue;
-    }
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
 }
 
 std::string lines(std::initializer_list<std::string_view> each) {
@@ -110,13 +96,13 @@ void run_check_cases(const std::vector<CheckCase>& cases) {
     std::map<std::string, std::string> env = {{"SAMAPI_DIR", (bbs.root() / "sockets").string()}};
     if (c.map_drive_d) env["VANDREL_DRIVE_D"] = (bbs.root() / "drive_d").string();
 
-    std::map<std::string, std::string> before = snapshot(bbs.root());
+    std::map<std::string, std::string> before = tree_snapshot(bbs.root());
     RunResult r = bbs.run({"--check"}, env);
     std::string verdict = c.exit_status == 0 ? kNoProblems : "";
     EXPECT_EQ(with_root_masked(r.out, bbs.root()), c.expected + kNoCallbook + verdict) << c.name;
     EXPECT_EQ(r.exit_status, c.exit_status) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
-    EXPECT_EQ(snapshot(bbs.root()), before) << c.name << ": the check writes nothing";
+    EXPECT_EQ(tree_snapshot(bbs.root()), before) << c.name << ": the check writes nothing";
   }
 }
 
@@ -424,7 +410,7 @@ TEST(Check, FoldersTheUserCannotUseAreErrors) {
   // nobody may reach and read everything, write neither the installation
   // nor the home folder, and not even read the folder of one area.
   const fs::perms read_only = fs::perms(0755);
-  std::map<std::string, std::string> before = snapshot(bbs.root());
+  std::map<std::string, std::string> before = tree_snapshot(bbs.root());
   RunResult r = run_as_nobody(
       bbs,
       {{bbs.root(), read_only},
@@ -444,7 +430,7 @@ TEST(Check, FoldersTheUserCannotUseAreErrors) {
                 kNoCallbook);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(snapshot(bbs.root()), before) << "the check writes nothing";
+  EXPECT_EQ(tree_snapshot(bbs.root()), before) << "the check writes nothing";
 }
 
 // With a companion answering on the socket, the check has nothing to say
@@ -484,10 +470,10 @@ TEST(Check, LeavesTheRequestFileAndTheLogsAlone) {
   bbs.write_setup(sound_setup());
   make_area_folders(bbs);
   bbs.write("REQDIR.IN", request("Q1AAA", "w"));
-  std::map<std::string, std::string> before = snapshot(bbs.root());
+  std::map<std::string, std::string> before = tree_snapshot(bbs.root());
   RunResult r = bbs.run({"--check"}, {{"VANDREL_DRIVE_D", (bbs.root() / "drive_d").string()}});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(snapshot(bbs.root()), before);
+  EXPECT_EQ(tree_snapshot(bbs.root()), before);
 }
 
 TEST(CommandWords, HelpAndVersionTouchNoFile) {
@@ -502,12 +488,12 @@ TEST(CommandWords, HelpAndVersionTouchNoFile) {
     Installation bbs;
     bbs.write_setup(SetupFile{});
     bbs.write("REQDIR.IN", request("Q1AAA", "hello"));
-    std::map<std::string, std::string> before = snapshot(bbs.root());
+    std::map<std::string, std::string> before = tree_snapshot(bbs.root());
     RunResult r = bbs.run({c.word});
     EXPECT_EQ(r.exit_status, 0) << c.word;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.first_line) << c.word;
     EXPECT_EQ(r.err, "") << c.word;
-    EXPECT_EQ(snapshot(bbs.root()), before) << c.word << " touches no file";
+    EXPECT_EQ(tree_snapshot(bbs.root()), before) << c.word << " touches no file";
   }
 }
 
