@@ -32,7 +32,7 @@ struct TryInstallation {
   TryInstallation() {
     SetupFile setup;
     setup.directory_lines = {"~ DOCS ~ areas/docs/ ~ Manuals and guides",
-                             "~ PROGS ~ areas/progs/ ~ Programs"};
+                             "~ PROGS ~ areas/progs/ ~ Programs", "~ BIG ~ areas/big/ ~ Too many to list"};
     bbs.write_setup(setup);
     bbs.write("VANDPART.CFG", crlf({"#HELD. 100 HOLD", "LOCAL 5000"}));
     for (const char* name : {"AX25.TXT", "KISS.TXT", "BEACON.DOC", "README.TXT", "NETROM.TXT", "TNC2.TXT"})
@@ -40,6 +40,8 @@ struct TryInstallation {
     bbs.write("areas/docs/INDEX", crlf({"AX25.TXT  the packet radio link layer", "KISS.TXT  talking to a TNC"}));
     bbs.write("areas/progs/YAPP.ZIP", std::string(3000, 'y'));
     bbs.write("areas/progs/INDEX", crlf({"YAPP.ZIP  packet file transfer"}));
+    for (int i = 0; i < 200; ++i) bbs.write("areas/big/F" + std::to_string(i) + ".ZIP", "zip");
+    bbs.write("areas/big/INDEX", crlf({"F0.ZIP  the first of many"}));
     bbs.write("HOME/VANDREL.REP", crlf({"Welcome to the REQDIR service."}));
     bbs.write("HOME/VANDREL.TRL", crlf({"73 de the sysop"}));
     bbs.write("HOME/ROTATE.TRL", crlf({" 3  ", "Tip one.", "Tip two.", "Tip three."}));
@@ -78,31 +80,24 @@ TEST(Try, ThePreviewIsWhatARunAppendsAndChangesNothing) {
     std::string from;    // --from; empty for none
     std::string call, home;  // of the request a real run then answers
     std::string file;    // the file it goes to
-    std::string heading;
+    std::string heading;  // empty: the heading of a reply to REQDIR.OUT
     std::string outcome;
   } cases[] = {
-      {"catalogue", "w", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT",
-       "--try: the reply to Q1AAA@" + kHome + ": a run would append it to REQDIR.OUT\n", "OK"},
-      {"listing", "w docs *.txt", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT",
-       "--try: the reply to Q1AAA@" + kHome + ": a run would append it to REQDIR.OUT\n", "OK"},
-      {"search", "find packet", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT",
-       "--try: the reply to Q1AAA@" + kHome + ": a run would append it to REQDIR.OUT\n", "OK"},
-      {"search finding nothing", "index antenna", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT",
-       "--try: the reply to Q1AAA@" + kHome + ": a run would append it to REQDIR.OUT\n", "OK"},
-      {"listing finding nothing", "w progs *.txt", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT",
-       "--try: the reply to Q1AAA@" + kHome + ": a run would append it to REQDIR.OUT\n", "None found "},
-      {"information", "info", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT",
-       "--try: the reply to Q1AAA@" + kHome + ": a run would append it to REQDIR.OUT\n", "OK"},
-      {"not recognized", "hello there", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT",
-       "--try: the reply to Q1AAA@" + kHome + ": a run would append it to REQDIR.OUT\n", "Not recognized"},
-      {"invalid area", "w nosuch", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT",
-       "--try: the reply to Q1AAA@" + kHome + ": a run would append it to REQDIR.OUT\n", "Invalid directory "},
+      {"catalogue", "w", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT", "", "OK"},
+      {"listing", "w docs *.txt", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT", "", "OK"},
+      {"search", "find packet", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT", "", "OK"},
+      {"search finding nothing", "index antenna", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT", "", "OK"},
+      {"listing finding nothing", "w progs *.txt", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT", "", "None found "},
+      {"information", "info", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT", "", "OK"},
+      {"not recognized", "hello there", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT", "", "Not recognized"},
+      {"oversize listing, its index sent instead", "w big", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT", "",
+       "Substituted "},
+      {"invalid area", "w nosuch", "Q1AAA@" + kHome, "Q1AAA", kHome, "REQDIR.OUT", "", "Invalid directory "},
       {"held reply in parts", "w docs", "Q2BBB@Q8BBS.#HELD.ST.CTY", "Q2BBB", "Q8BBS.#HELD.ST.CTY", "100.OUT",
        "--try: the reply to Q2BBB@Q8BBS.#HELD.ST.CTY, held (HOLD in VANDPART.CFG): a run would append it to "
        "the hold file 100.OUT\n",
        "OK"},
-      {"local sender, the BBS's own call", "w", "", "Q5ZZZ", "", "REQDIR.OUT",
-       "--try: the reply to Q5ZZZ: a run would append it to REQDIR.OUT\n", "OK"},
+      {"local sender, the BBS's own call", "w", "", "Q5ZZZ", "", "REQDIR.OUT", "", "OK"},
   };
   TryInstallation install;
   const Installation& bbs = install.bbs;
@@ -115,7 +110,10 @@ TEST(Try, ThePreviewIsWhatARunAppendsAndChangesNothing) {
     EXPECT_EQ(tried.err, "") << c.kind;
     EXPECT_EQ(tree_snapshot(bbs.root()), before) << c.kind << ": --try changed the installation";
     Preview preview = cut(tried.out);
-    EXPECT_EQ(preview.heading, c.heading) << c.kind;
+    std::string address = c.call + (c.home.empty() ? "" : "@" + c.home);
+    std::string heading = c.heading.empty() ? "--try: the reply to " + address + ": a run would append it to REQDIR.OUT\n"
+                                            : c.heading;
+    EXPECT_EQ(preview.heading, heading) << c.kind;
     EXPECT_EQ(preview.last, "--try: the outcome is \"" + c.outcome + "\"" + kNothingWritten) << c.kind;
 
     // The run that answers the same request now appends the same reply,
