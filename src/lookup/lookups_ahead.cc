@@ -39,14 +39,22 @@ void LookupsAhead::look_up(std::string& sender_call, std::string& sender_name,
   ahead_ = note(take_lookup_answers(answers, call, sender_call, sender_name));
 }
 
-// Counts a lookup that found the program gone after it had answered.
+// Counts a lookup that found no program, and one that found it gone after
+// it had answered.
 bool LookupsAhead::note(bool present) {
   if (present) {
     outcome_.answered = true;
-  } else if (outcome_.answered) {
-    ++outcome_.unanswered_since;
+    return true;
   }
-  return present;
+  ++outcome_.unanswered;
+  if (outcome_.answered) ++outcome_.unanswered_since;
+  return false;
+}
+
+LookupOutcome LookupsAhead::outcome() const {
+  LookupOutcome outcome = outcome_;
+  outcome.silent = host_.multiplex_silent();
+  return outcome;
 }
 
 bool LookupsAhead::post(std::string_view call) {

@@ -34,8 +34,20 @@ struct LookupOutcome {
   /// Whether the program answered a lookup of the run.
   bool answered = false;
   /// The lookups after its first answer that found it gone (stopped, hung,
-  /// ended): each is a request answered without a name because of it.
+  /// ended).
   size_t unanswered_since = 0;
+  /// Whether the host met the program there but silent (it took a call and
+  /// gave no answer in time), and the lookups that found no program at all.
+  bool silent = false;
+  size_t unanswered = 0;
+
+  /// The requests of the run that went without a name because the program
+  /// fell silent: those after its first answer, or, for a program silent
+  /// from the start (hung before the run), every one.
+  size_t requests_without_name() const {
+    if (answered) return unanswered_since;
+    return silent ? unanswered : 0;
+  }
 };
 
 class LookupsAhead {
@@ -53,7 +65,7 @@ class LookupsAhead {
   void look_up(std::string& sender_call, std::string& sender_name, const CallsAhead& ahead);
 
   /// What the lookups so far met.
-  LookupOutcome outcome() const { return outcome_; }
+  LookupOutcome outcome() const;
 
  private:
   bool post(std::string_view call);

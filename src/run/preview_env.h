@@ -86,6 +86,7 @@ class PreviewEnv final : public platform::Env {
   std::vector<platform::MultiplexAnswer> multiplex_take(size_t count) override {
     return inner_.multiplex_take(count);
   }
+  bool multiplex_silent() override { return inner_.multiplex_silent(); }
 
  private:
   template <typename Open>

@@ -118,7 +118,7 @@ int run_program(platform::Env& env, const NameLookup& lookup,
     closing_sequence(run, requests);
   }, abort);
   // After the abort too: the silence may be what the sysop must know first.
-  if (lookup_outcome) note_callbook_silence(run, lookup_outcome().unanswered_since);
+  if (lookup_outcome) note_callbook_silence(run, lookup_outcome().requests_without_name());
   return 0;
 }
 

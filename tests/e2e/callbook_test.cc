@@ -437,6 +437,13 @@ TEST_F(Callbook, AStoppedCompanionCostsOneTimeoutARun) {
   EXPECT_EQ(occurrences(out, "Hello,"), 0u);
   // One timeout of two seconds for the run, not one a request (24 s and more).
   EXPECT_LT(took, 2s + 4s * patience());
+  // The companion is there but silent: the run says so, for every request.
+  EXPECT_TRUE(bbs.read("ERROR.LOG").starts_with(
+      "*** Vandrel *** Callbook not answering )\r\nRequests without a name > " + std::to_string(count) + "\r\n"))
+      << bbs.read("ERROR.LOG");
+  EXPECT_NE(run.out.find("SRV>:Callbook not answering, " + std::to_string(count) + " requests without a name"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(server->stop(SIGTERM), 0);
 }
 

@@ -1,7 +1,7 @@
 // The notice of a companion that fell silent, written by the run from what
 // the lookups report at its end: one record in ERROR.LOG and one console
-// line for a run in which it answered and then did not; nothing for a run
-// in which it never answered (none installed) or never stopped answering.
+// line for a run in which it answered and then did not, or was there and
+// never answered; nothing for a run without one or with one answering.
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,22 @@ const std::string kNotice = crlf({"*** Vandrel *** Callbook not answering )",
                                   std::string(66, '-')});
 
 TEST(CallbookSilence, ARunWhoseCompanionFellSilentWritesOneNotice) {
-  World w;
-  EXPECT_EQ(w.run({true, 2}), 0);
-  EXPECT_EQ(w.memory.read("ERROR.LOG"), kNotice);
-  EXPECT_TRUE(w.console_shows("SRV>:Callbook not answering, 2 requests without a name (see ERROR.LOG)"));
-  EXPECT_FALSE(w.memory.files.count("REQDIR.IN")) << "the run itself ended as always";
+  struct Case {
+    const char* name;
+    lookup::LookupOutcome outcome;
+  } cases[] = {
+      {"it answered, then two lookups found it gone", {true, 2, false, 2}},
+      {"it took the calls but never answered", {false, 0, true, 2}},
+      {"it answered, then stalled", {true, 2, true, 2}},
+  };
+  for (const Case& c : cases) {
+    World w;
+    EXPECT_EQ(w.run(c.outcome), 0) << c.name;
+    EXPECT_EQ(w.memory.read("ERROR.LOG"), kNotice) << c.name;
+    EXPECT_TRUE(w.console_shows("SRV>:Callbook not answering, 2 requests without a name (see ERROR.LOG)"))
+        << c.name;
+    EXPECT_FALSE(w.memory.files.count("REQDIR.IN")) << c.name << ": the run itself ended as always";
+  }
 }
 
 TEST(CallbookSilence, NoNoticeWithoutASilence) {
@@ -48,8 +59,8 @@ TEST(CallbookSilence, NoNoticeWithoutASilence) {
     const char* name;
     lookup::LookupOutcome outcome;
   } cases[] = {
-      {"no companion installed", {false, 0}},
-      {"a companion answering throughout", {true, 0}},
+      {"no companion installed", {false, 0, false, 2}},
+      {"a companion answering throughout", {true, 0, false, 0}},
   };
   for (const Case& c : cases) {
     World w;
