@@ -65,6 +65,17 @@ class PreviewOutput {
   const std::function<void(std::string_view)>& out_;
 };
 
+// The setup as start-up loads it; nothing where start-up would end with
+// the setup error.
+std::optional<Setup> read_setup(platform::Env& env) {
+  try {
+    return load_setup(env);
+  } catch (const Error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return std::nullopt;
+}
+
 // Answers `request` as a run would, over `preview`, and shows the reply.
 void answer(PreviewEnv& preview, Setup setup, TryRequest request, PreviewOutput& out) {
   Run run{preview, {}, std::move(setup)};
@@ -143,20 +154,16 @@ int try_request(platform::Env& env, std::string_view arguments,
     return 2;
   }
   PreviewEnv preview(env);
+  std::optional<Setup> setup = read_setup(preview);
+  if (!setup) {
+    shown.line("*** Vandrel ERROR *** Can't find setup file, have you run Vandset.EXE ? ");
+    shown.line("--try: VANDCONF.CFG cannot be read; vandrel --check tells why");
+    return 1;
+  }
   int number = 0;
   std::string detail;
   try {
-    Setup setup;
-    try {
-      setup = load_setup(preview);
-    } catch (const Error&) {
-      shown.line("*** Vandrel ERROR *** Can't find setup file, have you run Vandset.EXE ? ");
-      shown.line("--try: VANDCONF.CFG cannot be read; vandrel --check tells why");
-      return 1;
-    } catch (const std::bad_alloc&) {
-      throw Error(kOutOfMemory);
-    }
-    answer(preview, std::move(setup), *request, shown);
+    answer(preview, std::move(*setup), *request, shown);
     return 0;
   } catch (const Error& e) {
     number = e.number();
