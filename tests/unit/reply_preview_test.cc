@@ -8,6 +8,7 @@
 #include "platform/whole_file.h"
 #include "run/preview_env.h"
 #include "run/reply_preview.h"
+#include "support/installation.h"
 #include "support/memory_env.h"
 
 namespace vandrel {
@@ -64,6 +65,30 @@ TEST(ReplyPreview, OnlyThePreviewedFileIsKeptAndNothingReachesTheFiles) {
   broken->write("half a reply\r\n");
   EXPECT_EQ(broken->take_back(), 14u);
   EXPECT_EQ(preview.previewed(), "SP Q1AAA < REQDIR\r\n");
+}
+
+// The information file may hold anything; shown on a terminal, its control
+// characters (not its line ends) become "." so that none steers the
+// terminal, while a pipe gets the reply byte for byte.
+TEST(ReplyPreview, OnATerminalNoControlCharacterOfAFileReachesIt) {
+  struct TerminalConsole : testing::RecordingConsole {
+    bool is_terminal() override { return true; }
+  };
+  struct TerminalEnv : testing::MemoryEnv {
+    platform::Console& console() override { return terminal; }
+    TerminalConsole terminal;
+  };
+  TerminalEnv on_terminal;
+  testing::MemoryEnv on_pipe;
+  for (testing::MemoryEnv* env : {static_cast<testing::MemoryEnv*>(&on_terminal), &on_pipe}) {
+    env->files["VANDCONF.CFG"] = testing::SetupFile{}.text();
+    env->files["HOME/VANDREL.REP"] = "Welcome\x1b[2J\a here\r\n";
+  }
+  std::string shown, piped;
+  EXPECT_EQ(try_request(on_terminal, " info", [&](std::string_view b) { shown += b; }), 0);
+  EXPECT_EQ(try_request(on_pipe, " info", [&](std::string_view b) { piped += b; }), 0);
+  EXPECT_NE(piped.find("Welcome\x1b[2J\a here\r\n"), std::string::npos) << piped;
+  EXPECT_NE(shown.find("Welcome.[2J. here\r\n"), std::string::npos) << shown;
 }
 
 }  // namespace
