@@ -79,7 +79,7 @@ std::string ListArea(Reply& reply, const DirectoryEntry& entry, const std::strin
   ListingTarget target = services::rewrite_listing_pattern(argument);
   const std::string folder = area_path + target.folder;
   ListingCollection found;
-  if (target.searchable) {
+  if (target.searchable && services::left_folders_present(reply.run.env, area_path, target)) {
     found = services::collect_listing(reply.run.env, folder, target.file_pattern,
                                       reply.settings.FilesizeLimit);
   }
