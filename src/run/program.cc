@@ -98,7 +98,6 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
         run.values.request_file = names.request_file;
         run.values.reply_file = names.reply_file;
         run.values.signature_line = make_signature_line();
-        run.values.request_status = "OK";
       }, abort)) {
     return 0;
   }

@@ -79,8 +79,7 @@ class IndexSearchLimit : public ::testing::Test {
   std::string search() {
     env.files["REQDIR.OUT"].clear();
     Reply reply(run, request, settings);
-    SearchIndexes(reply, "PACKET", "PACKET");
-    reply.close();
+    reply.close(SearchIndexes(reply, request.Subject, "PACKET", "PACKET").trailer);
     return env.read("REQDIR.OUT");
   }
 
