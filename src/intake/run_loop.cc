@@ -23,7 +23,7 @@ void stop_if_asked(Run& run) {
 RequestFile::RequestFile(Run& run, const NameLookup& lookup)
     : run_(run),
       in_(open_lines(run.env, run.values.request_file)),
-      reader_(in_, lookup, run.values.last_subject) {
+      reader_(in_, lookup, [&run](std::string_view subject) { run.record.subject_read(subject); }) {
   in_.wait_for_appends();
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "reply/reply.h"
+#include "run/run_record.h"
 #include "services/index_search.h"
 #include "support/memory_env.h"
 
@@ -52,7 +53,7 @@ class FewDescriptors : public testing::MemoryEnv {
 
 class IndexSearchLimit : public ::testing::Test {
  protected:
-  IndexSearchLimit() : run{env, {}, {}} {
+  IndexSearchLimit() : record(env), run{env, {}, {}, record} {
     run.values.reply_file = "REQDIR.OUT";
     run.values.signature_line = "SIG";
     run.setup.reply_from = "REQDIR";
@@ -84,6 +85,7 @@ class IndexSearchLimit : public ::testing::Test {
   }
 
   FewDescriptors env;
+  RunRecord record;
   vandrel::Run run;
   RequestMessage request;
   MessageSettings settings;

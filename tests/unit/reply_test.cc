@@ -9,6 +9,7 @@
 #include "intake/not_recognized_reply.h"
 #include "platform/env.h"
 #include "intake/answer_request.h"
+#include "run/run_record.h"
 #include "support/installation.h"
 #include "support/platform_temp_folder.h"
 
@@ -21,7 +22,7 @@ using testing::crlf;
 
 class ReplyWithName : public ::testing::Test {
  protected:
-  ReplyWithName() : env(platform::make_host_env(0, nullptr)), run{*env, {}, {}} {
+  ReplyWithName() : env(platform::make_host_env(0, nullptr)), record(*env), run{*env, {}, {}, record} {
     run.values.reply_file = folder / "REQDIR.OUT";
     run.values.signature_line = "SIG";
     run.setup.reply_from = "REQDIR";
@@ -38,6 +39,7 @@ class ReplyWithName : public ::testing::Test {
 
   TempFolder folder;
   std::unique_ptr<platform::Env> env;
+  RunRecord record;
   vandrel::Run run;
   RequestMessage request;
   MessageSettings settings;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "reply/reply.h"
+#include "run/run_record.h"
 #include "services/directory_listing.h"
 #include "services/index_search.h"
 #include "services/information.h"
@@ -22,7 +23,7 @@ const char* const kGreeting = "Hello, John Smith here is the information you req
 
 class ServiceReply : public ::testing::Test {
  protected:
-  ServiceReply() : env(files), run{env, {}, {}} {
+  ServiceReply() : env(files), record(env), run{env, {}, {}, record} {
     run.values.reply_file = "REQDIR.OUT";
     run.values.signature_line = "SIG";
     run.setup.reply_from = "REQDIR";
@@ -60,6 +61,7 @@ class ServiceReply : public ::testing::Test {
 
   testing::MemoryEnv files;
   testing::FaultEnv env;
+  RunRecord record;
   vandrel::Run run;
   RequestMessage request;
   MessageSettings settings;
