@@ -33,10 +33,10 @@ void tell_request(std::string_view subject, Request& request) {
   request.pattern.clear();
   request.phrase.clear();
   if (asked.kind == RequestKind::kListing) {
-    request.area = asked.area_word;
-    request.pattern = asked.argument;
+    request.area = std::move(asked.area_word);
+    request.pattern = std::move(asked.argument);
   } else if (asked.kind == RequestKind::kSearch) {
-    request.phrase = asked.argument;
+    request.phrase = std::move(asked.argument);
   }
 }
 

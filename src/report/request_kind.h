@@ -29,7 +29,7 @@ struct Request {
   std::string phrase;   ///< a search's phrase (may be empty)
 };
 
-/// Tells `subject` into `request`, reusing its strings.
+/// Tells `subject` into `request`.
 void tell_request(std::string_view subject, Request& request);
 
 }  // namespace vandrel::report
