@@ -233,7 +233,7 @@ TEST_F(Listing, DotDotStepsBackOnlyOutOfAFolderThatIsThere) {
   }
 }
 
-TEST_F(Listing, AfterDotDotTheListedFolderSendsItsOwnIndex) {
+TEST_F(Listing, AfterDotDotTheIndexIsTheListedFoldersOwn) {
   install("2000000", "10000");  // a part size that holds every row
   files_in("areas/many", numbered_names(199));
   bbs.write("areas/many/INDEX", crlf({"area index"}));
@@ -247,6 +247,21 @@ TEST_F(Listing, AfterDotDotTheListedFolderSendsItsOwnIndex) {
                                  "This directory listing was too long, we have sent an INDEX if available",
                                  "area index"})))
         << pattern;
+  }
+  // The pointer to the index over files too large is the listed folder's too.
+  install("500");
+  bbs.write("areas/files/BIG.ZIP", std::string(900, 'b'));
+  bbs.write("areas/files/SMALL.ZIP", "s");
+  bbs.write("areas/files/SUB/INDEX", crlf({"sub index"}));
+  const std::string over = "1 files over the Q5ZZZ filesize limit of  500 were not included";
+  for (bool area_index : {false, true}) {
+    if (area_index) bbs.write("areas/files/INDEX", crlf({"area index"}));
+    bbs.write("REQDIR.OUT", "");
+    std::vector<std::string> head = {kHeader, "Accepted > W FILES SUB/../*.ZIP", "Files available in the Files" + kAt,
+                                     over};
+    if (area_index) head.push_back("Request an index from REQFIL@Q5ZZZ Subject D FILES INDEX");
+    EXPECT_EQ(reply_to("W FILES SUB/../*.ZIP"), crlf(with_trailer(joined(head, {"", cell("SMALL.ZIP", 1)}))))
+        << (area_index ? "with" : "without") << " the area's INDEX";
   }
 }
 
