@@ -4,13 +4,13 @@
 
 #include "base/text.h"
 #include "intake/run_loop.h"
-#include "intake/subject_words.h"
 #include "lookup/sender_name_lookup.h"
 #include "platform/console_text.h"
 #include "platform/error.h"
 #include "reply/message_settings.h"
 #include "run/error_log.h"
 #include "run/preview_env.h"
+#include "run/run_record.h"
 #include "setup/run_values.h"
 #include "setup/setup_file.h"
 
@@ -78,7 +78,8 @@ std::optional<Setup> read_setup(platform::Env& env) {
 
 // Answers `request` as a run would, over `preview`, and shows the reply.
 void answer(PreviewEnv& preview, Setup setup, TryRequest request, PreviewOutput& out) {
-  Run run{preview, {}, std::move(setup)};
+  RunRecord record(preview);
+  Run run{preview, {}, std::move(setup), record};
   run.values.signature_line = make_signature_line();
   if (request.sender.empty()) request.sender = own_call(run.setup);
 
@@ -86,21 +87,20 @@ void answer(PreviewEnv& preview, Setup setup, TryRequest request, PreviewOutput&
   NameLookup lookup = [&preview](std::string& call, std::string& name, const CallsAhead&) {
     lookup::LookupSenderName(preview, call, name);
   };
-  RequestReader reader(in, lookup, run.values.last_subject);
+  RequestReader reader(in, lookup, [&record](std::string_view subject) { record.subject_read(subject); });
   std::optional<RequestMessage> message = reader.ReadRequest();
   if (!message) throw Error(kInputPastEndOfFile, "the request");
-  message->SubjectWords = SplitSubject(message->Subject);
   MessageSettings settings = work_out_settings(run, message->ReturnAddress);
   std::string reply_file = reply_file_for(run, settings);
   preview.preview(reply_file);
-  dispatch(run, *message, settings);
+  const std::string outcome(dispatch(run, *message, settings));
 
   out.line("--try: the reply to " + message->ReturnAddress +
            (settings.HoldReply ? ", held (HOLD in VANDPART.CFG): a run would append it to the hold file "
                                : ": a run would append it to ") +
            reply_file);
   out.bytes(preview.previewed());
-  out.line("--try: the outcome is \"" + run.values.request_status +
+  out.line("--try: the outcome is \"" + outcome +
            "\"; nothing was written (no log record, no rotation step, no reply file)");
 }
 
