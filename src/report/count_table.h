@@ -15,11 +15,14 @@ using Counted = std::pair<std::string, uint64_t>;
 
 class CountTable {
  public:
-  /// Counts `key` once. Allocates only for a key not seen before.
+  /// Counts `key` (its first `kSampleBytes`) once. Allocates only for a key
+  /// not seen before.
   void add(std::string_view key);
   /// The `limit` most counted keys, most counted first, equal counts in byte
   /// order of their keys; all of them when `limit` is 0.
   std::vector<Counted> top(size_t limit) const;
+  /// How often `key` was counted.
+  uint64_t count(std::string_view key) const;
   /// How many different keys were counted.
   size_t distinct() const { return counts_.size(); }
 
