@@ -103,10 +103,18 @@ int run_report(platform::Env& env, const ReportOptions& options) {
       status = 1;
     }
   }
-  if (!options.html.empty()) {
-    write_replacing(env, options.html, html_report(data));
-  } else if (!options.output.empty()) {
-    write_replacing(env, options.output, options.json ? json_report(data) : text_report(data, options.top));
+  const std::string& file = options.html.empty() ? options.output : options.html;
+  if (!file.empty()) {
+    try {
+      write_replacing(env, file,
+                      !options.html.empty() ? html_report(data)
+                      : options.json        ? json_report(data)
+                                            : text_report(data, options.top));
+    } catch (const Error& e) {
+      print(stderr, "vandrel-report: " + file + ": " + std::string(error_condition(e.number())) +
+                        "; the report was not written\n");
+      return 1;
+    }
   } else {
     print(stdout, options.json ? json_report(data) : text_report(data, options.top));
     // A report that did not reach its file (a full disk) is a failure.

@@ -157,7 +157,7 @@ void write_went_wrong(Writer& out, const ReportData& data) {
 
 void write_areas(Writer& out, const ReportData& data) {
   if (!data.areas_known) return;
-  out.heading("Configured areas             listings  none found  substituted");
+  out.heading("Configured areas              listings  none found  substituted");
   if (data.areas.empty()) out.line("  (none)");
   for (const AreaRow& area : data.areas)
     out.line("  " + padded(shown(area.name, 24), 24) + right(area.listings, 12) +
