@@ -75,6 +75,25 @@ class Writer {
       line("  " + padded(shown(entry.first.empty() ? "(empty)" : entry.first, kKeyWidth), kKeyWidth) +
            right(entry.second, 8));
   }
+  // `text` after `first`, its words on lines of at most 78 columns, the
+  // later ones indented by four blanks.
+  void wrapped(std::string_view first, std::string_view text) {
+    std::string current(first);
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find(' ', at);
+      if (end == std::string_view::npos) end = text.size();
+      std::string word = shown(text.substr(at, end - at), 70);
+      if (current.size() + word.size() > 78 && current.find_first_not_of(' ') != std::string::npos &&
+          current.size() > first.size()) {
+        line(current);
+        current = "    ";
+      }
+      current += word + " ";
+      at = end + 1;
+    }
+    line(current);
+  }
   std::string take() { return std::move(out_); }
 
  private:
@@ -118,8 +137,7 @@ void write_went_wrong(Writer& out, const ReportData& data) {
                              : "  Nothing recorded: no ERROR.LOG was read");
     return;
   }
-  for (const std::string& warning : data.warnings)
-    out.line("  Warning: " + shown(warning, 68));
+  for (const std::string& warning : data.warnings) out.wrapped("  Warning: ", warning);
   if (errors.aborts + errors.repairs + errors.notices > 0) {
     out.line("  " + plural(errors.aborts, "abort", "aborts") + ", " +
              plural(errors.repairs, "repair", "repairs") + " of a reply file, " +
