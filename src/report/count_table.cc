@@ -13,8 +13,10 @@ void CountTable::add(std::string_view key) {
   auto found = counts_.find(scratch_);
   if (found != counts_.end()) {
     ++found->second;
-  } else {
+  } else if (counts_.size() < kMaxKeys) {
     counts_.emplace(scratch_, 1);
+  } else {
+    ++not_kept_;
   }
 }
 

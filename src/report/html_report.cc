@@ -274,6 +274,9 @@ std::string files_section(const ReportData& data) {
     body += "</li>\n";
   }
   body += "</ul>\n";
+  if (data.texts_not_kept > 0)
+    body += note(std::to_string(data.texts_not_kept) + " texts past " + std::to_string(kMaxKeys) +
+                 " different ones of a list are in no list.");
   if (!data.odd_samples.empty() && !data.no_calls) {
     body += "<p>Lines that are no record" +
             std::string(data.odd_lines > data.odd_samples.size() ? " (the first ones)" : "") +

@@ -158,6 +158,7 @@ std::string json_report(const ReportData& data) {
   member("files", files);
   member("requests", std::to_string(data.records));
   member("odd_lines", std::to_string(data.odd_lines));
+  member("texts_not_listed", std::to_string(data.texts_not_kept));
   member("what_went_wrong", went_wrong(data));
 
   std::string odd = "[";

@@ -42,6 +42,11 @@ ReportData settle_report(const UsageFigures& figures, size_t top, std::optional<
   data.odd_lines = figures.odd_lines;
   data.odd_samples = figures.odd_samples;
   data.implausible = figures.implausible;
+  for (const CountTable* table :
+       {&figures.outcomes, &figures.areas_listed, &figures.unknown_areas, &figures.phrases,
+        &figures.listings_none, &figures.areas_none, &figures.areas_substituted,
+        &figures.requesters, &figures.home_bbses})
+    data.texts_not_kept += table->not_kept();
   data.implausible_samples = figures.implausible_samples;
   data.warnings = figures.warnings;
   data.errors = figures.errors;

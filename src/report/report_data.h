@@ -45,6 +45,7 @@ struct ReportData {
   uint64_t records = 0;
   uint64_t odd_lines = 0;
   std::vector<OddLine> odd_samples;
+  uint64_t texts_not_kept = 0;  ///< counts of texts past a list's `kMaxKeys` different ones
   uint64_t implausible = 0;
   std::vector<ImplausibleDate> implausible_samples;
   std::vector<std::string> warnings;

@@ -117,6 +117,9 @@ void write_period(Writer& out, const ReportData& data) {
            plural(data.odd_lines, "line that is", "lines that are") + " no record");
   for (const FileSummary& file : data.files)
     if (!file.problem.empty()) out.line("  " + shown(file.path, 30) + ": " + shown(file.problem, 44));
+  if (data.texts_not_kept > 0)
+    out.line("  (" + std::to_string(data.texts_not_kept) + " texts past " +
+             std::to_string(kMaxKeys) + " different ones of a list are in no list)");
 }
 
 std::string error_event_text(const ErrorEvent& event) {

@@ -157,6 +157,7 @@ TEST_F(Report, JsonReportOfTheSameLogs) {
   ],
   "requests": 10,
   "odd_lines": 2,
+  "texts_not_listed": 0,
   "what_went_wrong": {"error_log_read": false, "aborts": 0, "repairs": 0, "callbook_not_answering": 0, "requests_without_name": 0, "unreadable_records": 0,
     "aborts_by_number": [],
     "latest": [],
