@@ -94,8 +94,8 @@ std::string bar_chart(std::string_view id, const std::vector<Counted>& list,
                       std::string_view colour = kBarColour) {
   if (list.empty()) return "<p class=\"note\">None.</p>\n";
   constexpr int kRow = 22;
-  constexpr int kLabelWidth = 150;
-  constexpr int kBarSpace = 200;
+  constexpr int kLabelWidth = 170;
+  constexpr int kBarSpace = 180;
   uint64_t most = 1;
   for (const Counted& entry : list) most = std::max(most, entry.second);
   int height = static_cast<int>(list.size()) * kRow + 4;
