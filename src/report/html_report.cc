@@ -32,7 +32,7 @@ body{overflow-wrap:anywhere}.wrong{border:2px solid #e15759;border-radius:.3rem;
  font-size:.8rem}.dates span{position:absolute;top:.1rem;white-space:nowrap}
 table{border-collapse:collapse;width:100%}td,th{padding:.15rem .4rem;border-bottom:1px solid #ddd;
  vertical-align:top}td.n,th.n{text-align:right}th{text-align:left;font-size:.9rem}
-td small{color:#555}.never{color:#b00}
+td small{color:#555}.never{color:#b00}th,td.n,td.when{white-space:nowrap;overflow-wrap:normal}
 @media (max-width:30rem){.grid{grid-template-columns:1fr}body{padding:.5rem}.wide{display:none}}
 @media print{body{max-width:none;padding:0}section{break-inside:avoid}
  .figure{border-color:#888}}
@@ -308,8 +308,10 @@ std::string event_row(const ErrorEvent& event) {
              plural(event.requests, "request", "requests") + " without a name";
       break;
   }
-  return "<tr><td>" + (event.when.empty() ? std::string("(no date)") : event.when) + "</td><td>" +
-         what + "</td></tr>\n";
+  return "<tr><td class=\"when\">" +
+         (event.when.empty() ? std::string("(no date)") : event.when.substr(0, 10) + "<br>" +
+                                                              event.when.substr(11)) +
+         "</td><td>" + what + "</td></tr>\n";
 }
 
 std::string went_wrong_section(const ReportData& data) {
@@ -338,7 +340,7 @@ std::string went_wrong_section(const ReportData& data) {
               (number == 0 ? std::string("of no known number")
                            : std::to_string(number) + " " + std::string(error_condition(number))) +
               "<br><small>" + escaped(group.message) + "</small></td><td class=\"n\">" +
-              std::to_string(group.count) + "</td><td>" +
+              std::to_string(group.count) + "</td><td class=\"when\">" +
               (group.last.empty() ? std::string("?") : group.last.substr(0, 10)) + "</td></tr>\n";
     }
     body += "</table>\n" +
@@ -416,7 +418,7 @@ std::string html_report(const ReportData& data) {
                  std::to_string(data.kinds.kinds[static_cast<size_t>(RequestKind::kListing)]));
   page += figure("searches",
                  std::to_string(data.kinds.kinds[static_cast<size_t>(RequestKind::kSearch)]));
-  page += figure("aborts", std::to_string(data.errors.aborts));
+  page += figure(data.errors.aborts == 1 ? "abort" : "aborts", std::to_string(data.errors.aborts));
   page += figure(data.odd_lines == 1 ? "line that is no record" : "lines that are no record",
                  std::to_string(data.odd_lines));
   page += "</div>\n";
