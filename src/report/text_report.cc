@@ -240,7 +240,10 @@ void write_odd_lines(Writer& out, const ReportData& data) {
                    ? " (the first " + std::to_string(data.odd_samples.size()) + " of " +
                          std::to_string(data.odd_lines) + ")"
                    : std::string()));
-  if (data.no_calls) return;
+  if (data.no_calls) {
+    out.line("  (not shown: they may hold call signs)");
+    return;
+  }
   for (const OddLine& odd : data.odd_samples) {
     std::string place = shown(odd.file, 40) + ":" + std::to_string(odd.line_number) + ": ";
     std::string length =

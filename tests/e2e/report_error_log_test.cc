@@ -267,6 +267,8 @@ TEST_F(ReportOfErrors, APageToPublishOfAnInstallationNamedBySetupFile) {
   RunResult text = elsewhere.run_program(report_exe(), {"--setup", setup, "--no-calls"});
   EXPECT_EQ(text.out.find("Q1AAA"), std::string::npos) << text.out;
   EXPECT_EQ(text.out.find("Q7SECRET"), std::string::npos);
+  EXPECT_TRUE(text.out.ends_with("Lines that are no record\n  (not shown: they may hold call signs)\n"))
+      << text.out;
   EXPECT_NE(text.out.find("  GAMES                              0           0            0  never asked\n"),
             std::string::npos)
       << text.out;
