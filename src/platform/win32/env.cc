@@ -103,6 +103,10 @@ class Win32Env final : public Env {
   // reaching a nameless file.
   void remove_file(std::string_view path) override { remove_native_file(native_path(path)); }
 
+  void replace_file(std::string_view from, std::string_view to) override {
+    replace_native_file(native_path(from), native_path(to));
+  }
+
   void sync_written_files() override { written_.sync_all(); }
 
   std::vector<std::string> find_files(std::string_view pattern_path) override {
@@ -110,6 +114,10 @@ class Win32Env final : public Env {
   }
 
   bool file_exists(std::string_view path) override { return plain_file_exists(path); }
+
+  std::vector<std::string> folder_file_names(std::string_view folder) override {
+    return platform::folder_file_names(folder);
+  }
 
   bool folder_exists(std::string_view path) override { return native_folder_exists(path); }
 
