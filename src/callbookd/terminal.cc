@@ -1,10 +1,35 @@
-// Whether standard error is a terminal, on Linux.
+// The terminal and the signals of an import, on Linux.
+#include <signal.h>
 #include <unistd.h>
 
 #include "callbookd/import_progress.h"
+#include "callbookd/interruption.h"
 
 namespace vandrel::callbook {
+namespace {
+
+volatile sig_atomic_t stop_asked = 0;
+void note_stop(int) { stop_asked = 1; }
+
+constexpr int kWatched[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction before[3];
+
+}  // namespace
 
 bool standard_error_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+InterruptWatch::InterruptWatch() {
+  stop_asked = 0;
+  struct sigaction action {};
+  action.sa_handler = note_stop;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < 3; ++i) sigaction(kWatched[i], &action, &before[i]);
+}
+
+InterruptWatch::~InterruptWatch() {
+  for (int i = 0; i < 3; ++i) sigaction(kWatched[i], &before[i], nullptr);
+}
+
+bool InterruptWatch::interrupted() { return stop_asked != 0; }
 
 }  // namespace vandrel::callbook
