@@ -620,7 +620,8 @@ TEST_F(Callbook, ImportsGoInCommandLineOrderAndTellWhatWentWrong) {
   RunResult first = bbs.run_program(CALLBOOKD_EXE,
                                     {"import", "--db", file, "--uls", "EN.dat", "override.csv"});
   EXPECT_EQ(first.exit_status, 0) << first.err;
-  EXPECT_EQ(first.out, "EN.dat: 2 stored, 1 skipped\noverride.csv: 1 stored\n" + file + ": 2 call signs\n");
+  EXPECT_EQ(first.out, "EN.dat: 2 stored, 1 bad\noverride.csv: 1 stored\n" + file +
+                           ": 2 call signs, 2 of them with a name (replaced)\n");
   EXPECT_EQ(first.err, "callbookd: EN.dat line 3: the last line has no line end; the file looks "
                        "cut short, and the line was left out\n");
   RunResult second = bbs.run_program(CALLBOOKD_EXE,
