@@ -97,6 +97,13 @@ void ImportTarget::switch_in() {
   }
   std::error_code error;
   fs::rename(built_, db_, error);
+  if (error && old) {
+    // A host that replaces no open file (Windows) takes it once the old
+    // callbook is closed, when no server has it open.
+    old.reset();
+    error.clear();
+    fs::rename(built_, db_, error);
+  }
   if (error) {
     throw Error(kPathFileAccessError, db_ + ": cannot be replaced by the new callbook: " +
                                           error.message() + "; nothing of this import was kept");
