@@ -18,9 +18,10 @@ ServedCallbook::ServedCallbook(std::string path) : path_(std::move(path)) {
       open_store();
       return;
     } catch (const Error& error) {
-      // The first import of a new database holds it until its table is
-      // made; an import that turns an old database to write-ahead logging,
-      // a moment longer. Between the file's creation and the import's first
+      // An import writes a new database under another name and renames it
+      // into place whole; one made by an earlier version held a new
+      // database until its table was made, and an import that turns an old
+      // database to write-ahead logging holds it a moment longer. Between the file's creation and the import's first
       // transaction nobody writes, and the database holds no table, is
       // locked for the switch of its log, or has its table by the time it
       // is looked at again: a minute is given for that, far more than an
