@@ -120,8 +120,9 @@ void store_file(ImportTarget& target, const ImportFile& file, ImportProgress& pr
   ImportCount count = read_file(&store, file, progress);
   list_bad_rows(stderr, "callbookd: ", file, count);
   tell_cut_line(file, count);
-  std::printf("%s\n", summary(file, count, false).c_str());
-  if (count.bad > 0 && !is_uls(file)) {
+  bool refused = count.bad > 0 && !is_uls(file);
+  if (!refused) std::printf("%s\n", summary(file, count, false).c_str());
+  if (refused) {
     throw Error(kIllegalFunctionCall, file.path + ": " + std::to_string(count.bad) +
                                           " bad rows; nothing of this import was stored");
   }
