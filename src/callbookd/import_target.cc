@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <random>
 
+#include "callbookd/file_access.h"
 #include "platform/error.h"
 
 namespace vandrel::callbook {
@@ -86,6 +87,7 @@ void ImportTarget::finish() {
 
 void ImportTarget::switch_in() {
   std::unique_ptr<CallbookStore> old;
+  copy_owner_and_mode(db_, built_);
   if (CallbookStore::inspect(db_) == CallbookStore::Found::kCallbook) {
     // The log beside the old callbook is emptied, and kept so while the
     // new file takes its place: what stays of it is then an empty log, which

@@ -1,7 +1,9 @@
-// The terminal and the signals of an import, on Linux.
+// The terminal, the signals and the files of an import, on Linux.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "callbookd/file_access.h"
 #include "callbookd/import_progress.h"
 #include "callbookd/interruption.h"
 
@@ -31,5 +33,15 @@ InterruptWatch::~InterruptWatch() {
 }
 
 bool InterruptWatch::interrupted() { return stop_asked != 0; }
+
+void copy_owner_and_mode(const std::string& model, const std::string& path) {
+  struct stat info {};
+  if (::stat(model.c_str(), &info) != 0) return;
+  // The owner first: a change of owner may clear the set-id bits of a mode.
+  if (::chown(path.c_str(), info.st_uid, info.st_gid) != 0) {
+    (void)::chown(path.c_str(), static_cast<uid_t>(-1), info.st_gid);
+  }
+  ::chmod(path.c_str(), info.st_mode & 0777);
+}
 
 }  // namespace vandrel::callbook

@@ -1,7 +1,8 @@
-// The console and the stop requests of an import, on Windows.
+// The console, the stop requests and the files of an import, on Windows.
 #include <io.h>
 #include <stdio.h>
 
+#include "callbookd/file_access.h"
 #include "callbookd/import_progress.h"
 #include "callbookd/interruption.h"
 #include "platform/win32/windows_api.h"
@@ -28,5 +29,9 @@ InterruptWatch::InterruptWatch() {
 InterruptWatch::~InterruptWatch() { ::SetConsoleCtrlHandler(note_stop, FALSE); }
 
 bool InterruptWatch::interrupted() { return stop_asked != 0; }
+
+// A file made by the user inherits the access of its folder, as the old one
+// did: nothing to copy.
+void copy_owner_and_mode(const std::string&, const std::string&) {}
 
 }  // namespace vandrel::callbook

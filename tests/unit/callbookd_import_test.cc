@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -203,6 +204,25 @@ TEST_F(StoreTest, AReplaceMakesTheCallbookExactlyTheFile) {
   auto entry = store.entry("Q3CCC");
   ASSERT_TRUE(entry && entry->from);
   EXPECT_EQ(entry->from->run, 2);
+}
+
+// A replace made by another user (root, by mistake) leaves the callbook
+// with the owner and the mode it had, so that the service goes on with it.
+TEST_F(StoreTest, AReplaceKeepsTheOwnerAndTheModeOfTheCallbook) {
+  import("Q1AAA,John\n");
+  ASSERT_EQ(::chmod(db_.c_str(), 0640), 0);
+  bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(db_.c_str(), 4321, 4322), 0);
+  }
+  import("Q2BBB,Pat\n", true);
+  struct stat info {};
+  ASSERT_EQ(::stat(db_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+  }
 }
 
 // An import into a database of another program, or into a file that is no
