@@ -431,15 +431,18 @@ void CallbookStore::begin() {
   }
   in_transaction_ = true;
   if (access_ == Access::kImport) {
-    // A replace may have switched another file in while this import waited
-    // for the lock: what it would write now would go to the file put aside.
-    struct stat now {};
-    bool same = ::stat(path_.c_str(), &now) == 0 && opened_ &&
-                *opened_ == Identity{static_cast<unsigned long long>(now.st_dev),
-                                     static_cast<unsigned long long>(now.st_ino)};
-    if (!same) fail("was replaced while this import waited for it; run the import again");
+    if (!still_at_path()) {
+      throw Error(kPathFileAccessError, path_ + ": was replaced while this import waited for it");
+    }
     bring_tables_up_to_date();
   }
+}
+
+bool CallbookStore::still_at_path() const {
+  struct stat now {};
+  return ::stat(path_.c_str(), &now) == 0 && opened_ &&
+         *opened_ == Identity{static_cast<unsigned long long>(now.st_dev),
+                              static_cast<unsigned long long>(now.st_ino)};
 }
 
 void CallbookStore::commit() {

@@ -129,9 +129,13 @@ class CallbookStore {
 
   /// Starts a transaction: puts until `commit` are made all at once, or not
   /// at all when the store is destroyed first. For `kImport` the file at
-  /// the path must still be the one opened (else error 75: a replace
-  /// switched another one in meanwhile).
+  /// the path must still be the one opened (see `still_at_path`; else
+  /// error 75).
   void begin();
+  /// Whether the file at the path is still the one opened (`kImport`): a
+  /// replace may have switched another one in while this import waited for
+  /// the lock, and what it would write then would go to the file put aside.
+  bool still_at_path() const;
   void commit();
   /// Turns a database just built (committed) to write-ahead logging, which
   /// it keeps when it is served.

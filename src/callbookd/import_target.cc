@@ -48,12 +48,21 @@ void remove_killed_builds(const std::string& db) {
 }  // namespace
 
 ImportTarget::ImportTarget(std::string db, bool replace) : db_(std::move(db)) {
-  CallbookStore::Found found = CallbookStore::inspect(db_);
   remove_killed_builds(db_);
-  if (found == CallbookStore::Found::kCallbook && !replace) {
+  // A merge that waited for the lock of a callbook that a replace switched
+  // out meanwhile starts again on the new one.
+  constexpr int kTries = 3;
+  CallbookStore::Found found = CallbookStore::inspect(db_);
+  for (int attempt = 1; found == CallbookStore::Found::kCallbook && !replace; ++attempt) {
     store_ = std::make_unique<CallbookStore>(db_, CallbookStore::Access::kImport);
-    store_->begin();
-    return;
+    try {
+      store_->begin();
+      return;
+    } catch (const Error&) {
+      if (attempt == kTries || store_->still_at_path()) throw;
+    }
+    store_.reset();
+    found = CallbookStore::inspect(db_);
   }
   long long run = 1;
   if (found == CallbookStore::Found::kCallbook) {

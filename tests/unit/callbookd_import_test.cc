@@ -206,6 +206,20 @@ TEST_F(StoreTest, AReplaceMakesTheCallbookExactlyTheFile) {
   EXPECT_EQ(entry->from->run, 2);
 }
 
+// A merge that opened the callbook before a replace switched another file
+// in must not write to the one put aside: it tells, so that it starts again.
+TEST_F(StoreTest, AMergeSeesThatTheCallbookWasReplacedUnderIt) {
+  import("Q1AAA,John\n");
+  CallbookStore waiting(db_, CallbookStore::Access::kImport);
+  EXPECT_TRUE(waiting.still_at_path());
+  import("Q2BBB,Pat\n", true);
+  EXPECT_FALSE(waiting.still_at_path());
+  EXPECT_THROW(waiting.begin(), Error);
+  import("Q3CCC,Cid\n");  // a merge now goes to the new callbook
+  EXPECT_EQ(find("Q3CCC"), "Cid");
+  EXPECT_EQ(find("Q2BBB"), "Pat");
+}
+
 // A replace made by another user (root, by mistake) leaves the callbook
 // with the owner and the mode it had, so that the service goes on with it.
 TEST_F(StoreTest, AReplaceKeepsTheOwnerAndTheModeOfTheCallbook) {
