@@ -25,7 +25,11 @@ InterruptWatch::InterruptWatch() {
   struct sigaction action {};
   action.sa_handler = note_stop;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) sigaction(kWatched[i], &action, &before[i]);
+  for (int i = 0; i < 3; ++i) {
+    sigaction(kWatched[i], nullptr, &before[i]);
+    // A signal ignored by whoever started the import (nohup) stays ignored.
+    if (before[i].sa_handler != SIG_IGN) sigaction(kWatched[i], &action, nullptr);
+  }
 }
 
 InterruptWatch::~InterruptWatch() {
