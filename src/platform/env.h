@@ -17,7 +17,8 @@
 // (`InputFile::held_bytes`, `open_read_whole`, `open_existing_raw`,
 // `folder_lengths`) only save system calls where a host can offer more, and
 // the questions asked for reports to the sysop (`folder_exists`, `path_kind`,
-// `folder_allows`, `multiplex_place`, `drive_problem`) give answers that suit
+// `folder_allows`, `multiplex_place`, `drive_problem`, `multiplex_silent`)
+// give answers that suit
 // a double that never looks at folders.
 
 #include <cstddef>
@@ -206,6 +207,12 @@ class MultiplexHost {
   /// all unchanged when any of them went unanswered (as `multiplex` gives
   /// them when no program answers).
   virtual std::vector<MultiplexAnswer> multiplex_take(size_t /*count*/) { return {}; }
+  /// Whether a program was there but fell silent in this run: a call
+  /// reached it (its socket or pipe took the connection) and no whole
+  /// answer came in time, or the connection broke off first. A missing or
+  /// refusing program is absent, not silent. For a report to the sysop; a
+  /// double whose calls cannot stall keeps the default.
+  virtual bool multiplex_silent() { return false; }
 };
 
 /// The operating system as the program sees it (with `get_env` and

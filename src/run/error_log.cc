@@ -62,6 +62,26 @@ void log_repair(Run& run, std::string_view file, std::string_view what) {
   });
 }
 
+void note_callbook_silence(Run& run, size_t requests_without_name) {
+  if (requests_without_name == 0) return;
+  const std::string count = std::to_string(requests_without_name);
+  try_step([&] {
+    platform::ClockReading clock = run.env.now();
+    LineWriter out = append_lines(run.env, "ERROR.LOG");
+    out.write_line("*** Vandrel *** Callbook not answering )");
+    out.write_line("Requests without a name > " + count);
+    out.write_line("Date > " + clock.date + " " + clock.time);
+    out.write_line(kRuleLine);
+    out.close();
+  });
+  try_step([&] {
+    run.env.console().write("SRV>:Callbook not answering, " + count +
+                                (requests_without_name == 1 ? " request" : " requests") +
+                                " without a name (see ERROR.LOG)",
+                            true);
+  });
+}
+
 void report_setup_error(platform::Env& env) {
   platform::Console& console = env.console();
   console.bell();

@@ -24,6 +24,14 @@ void abort_run(Run& run, int number, std::string_view detail = {});
 /// recorded has still been made.
 void log_repair(Run& run, std::string_view file, std::string_view what);
 
+/// The notice of a callsign database program that fell silent in the run
+/// (it stopped answering, or was there and never answered): a four-line
+/// record in ERROR.LOG with the
+/// number of requests that went without a name because of it, and one line
+/// on the console. Nothing when that number is 0. Errors on the way are
+/// passed over, as for the repair record.
+void note_callbook_silence(Run& run, size_t requests_without_name);
+
 /// The setup error: the bell and the message that the setup file cannot be
 /// found. The cursor is not put back and nothing is logged.
 void report_setup_error(platform::Env& env);

@@ -64,7 +64,8 @@ void closing_sequence(Run& run, RequestFile& requests) {
 
 }  // namespace
 
-int run_program(platform::Env& env, const NameLookup& lookup) {
+int run_program(platform::Env& env, const NameLookup& lookup,
+                const LookupOutcomeRead& lookup_outcome) {
   platform::Console& console = env.console();
   platform::CursorPosition saved = console.cursor();
   if (saved.row == 24) saved.row = 25;  // row 24 carries the status lines
@@ -116,6 +117,8 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
     run_loop(run, requests);
     closing_sequence(run, requests);
   }, abort);
+  // After the abort too: the silence may be what the sysop must know first.
+  if (lookup_outcome) note_callbook_silence(run, lookup_outcome().requests_without_name());
   return 0;
 }
 

@@ -147,6 +147,7 @@ class LinuxEnv final : public Env {
     return host_folder_allows(path, access);
   }
 
+  bool multiplex_silent() override { return multiplex_.silent(); }
   std::string multiplex_place(int number) override {
     return multiplex_socket_path(get_env("SAMAPI_DIR"), static_cast<unsigned>(number));
   }

@@ -119,6 +119,7 @@ class Win32Env final : public Env {
   // lists that only an attempt reveals, and the check that asks writes
   // nothing.
 
+  bool multiplex_silent() override { return multiplex_.silent(); }
   std::string multiplex_place(int number) override {
     return multiplex_socket_path(get_env("SAMAPI_DIR"), static_cast<unsigned>(number));
   }
