@@ -216,7 +216,8 @@ class Server {
     ssize_t got = ::recv(client.fd, chunk, sizeof chunk, 0);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (got <= 0) {
-      if (got < 0) drops_.note(Drop::kFailed);
+      // A reset is a client that left in a hurry; anything else is told.
+      if (got < 0 && errno != ECONNRESET) drops_.note(Drop::kFailed);
       client.done = true;
       return;
     }
