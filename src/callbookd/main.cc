@@ -34,10 +34,13 @@ int run(const vandrel::callbook::Command& command) {
       vandrel::callbook::run_serve(command);
       return 0;
     case Command::Kind::kImport:
-      vandrel::callbook::run_import(command);
-      return 0;
+      return vandrel::callbook::run_import(command);
     case Command::Kind::kQuery:
       return vandrel::callbook::run_query(command);
+    case Command::Kind::kShow:
+      return vandrel::callbook::run_show(command);
+    case Command::Kind::kStats:
+      return vandrel::callbook::run_stats(command);
   }
   return 1;
 }

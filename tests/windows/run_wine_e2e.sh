@@ -118,7 +118,8 @@ for _ in $(seq 50); do
   sleep 0.2
 done
 echo "$answer"
-if [[ "$answer" != "Q1AAA: Alice Examp" ]]; then
+# The name is cut where a word ends, within 11 bytes.
+if [[ "$answer" != "Q1AAA: Alice" ]]; then
   echo "the lookup through the named pipe gave: '$answer'" >&2
   cat serve.log >&2
   exit 1
@@ -135,7 +136,7 @@ printf 'REQDIR\r\nQ5ZZZ\r\n\r\n\r\n\r\n\r\n\r\n\r\n50000\r\n2000\r\nHOME\\\r\n\r
   > bbs/VANDCONF.CFG
 printf 'SP REQDIR < q1aaa $1_Q5ZZZ\r\nw\r\nR:261223/1015Z @:Q9BBS\r\n\r\nHi\r\n/EX\r\n' > bbs/REQDIR.IN
 (cd bbs && wine "$win_build/vandrel.exe" > console.txt)
-if ! grep -q "Hello, Alice Examp here is the information you requested" bbs/REQDIR.OUT; then
+if ! grep -q "Hello, Alice here is the information you requested" bbs/REQDIR.OUT; then
   echo "vandrel.exe did not greet Q1AAA by name:" >&2
   cat bbs/REQDIR.OUT bbs/console.txt >&2
   exit 1
