@@ -5,6 +5,7 @@
 #include "intake/run_loop.h"
 #include "platform/error.h"
 #include "intake/activity_log.h"
+#include "run/abort_status.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
 #include "setup/setup_file.h"
@@ -82,12 +83,18 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   run.values.record_repair = [&run](std::string_view file, std::string_view what) {
     log_repair(run, file, what);
   };
-  auto abort = [&](int number, const std::string& detail) { abort_run(run, number, detail); };
+  int aborted = 0;  // the error number of the abort, for the exit status
+  auto abort = [&](int number, const std::string& detail) {
+    aborted = number;
+    abort_run(run, number, detail);
+  };
   // One run at a time: a second one waits here for the first to end. By
   // then the first has normally answered the request file and deleted it,
   // and the second ends quietly.
   std::unique_ptr<platform::RunLock> lock;
-  if (!handled([&] { lock = env.lock_run(kRunLockFile); }, abort)) return 0;
+  if (!handled([&] { lock = env.lock_run(kRunLockFile); }, abort)) {
+    return abort_exit_status(env, aborted);
+  }
   names = request_and_reply_files(env);
   if (!request_file_readable(env, names)) {
     console.place_cursor(saved);
@@ -100,7 +107,7 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
         run.values.signature_line = make_signature_line();
         run.values.request_status = "OK";
       }, abort)) {
-    return 0;
+    return abort_exit_status(env, aborted);
   }
 
   if (!handled([&] {
@@ -111,11 +118,13 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   }
 
   prepare_logs(run);
-  handled([&] {
-    RequestFile requests(run, lookup);
-    run_loop(run, requests);
-    closing_sequence(run, requests);
-  }, abort);
+  if (!handled([&] {
+        RequestFile requests(run, lookup);
+        run_loop(run, requests);
+        closing_sequence(run, requests);
+      }, abort)) {
+    return abort_exit_status(env, aborted);
+  }
   return 0;
 }
 

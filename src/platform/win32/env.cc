@@ -115,9 +115,12 @@ class Win32Env final : public Env {
 
   PathKind path_kind(std::string_view path) override { return native_path_kind(path); }
 
-  // folder_allows keeps the base answer: Windows grants access by access
-  // lists that only an attempt reveals, and the check that asks writes
-  // nothing.
+  // folder_allows and file_allows keep the base answers: Windows
+  // grants access by access lists that only an attempt reveals, and the
+  // check that asks writes nothing. owner_name, user_name and
+  // runs_as_superuser keep theirs too: an administrator is held to those
+  // lists like anyone, so a run of one leaves no file that the installation's
+  // user could not write, and there is nothing to refuse.
 
   std::string multiplex_place(int number) override {
     return multiplex_socket_path(get_env("SAMAPI_DIR"), static_cast<unsigned>(number));
