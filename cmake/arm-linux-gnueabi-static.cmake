@@ -30,10 +30,13 @@ endif()
 # Static libraries only, and every program linked statically.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-# ARMv5TE has no 64-bit atomic instructions: libatomic does them through the
-# kernel's helper, which every ARM Linux kernel provides.
-set(CMAKE_C_STANDARD_LIBRARIES_INIT -latomic)
-set(CMAKE_CXX_STANDARD_LIBRARIES_INIT -latomic)
+# The program's own code is made for the Pi 1's processor itself, ARMv6KZ
+# with VFPv2, in the calling convention of the armel libraries (softfp):
+# floating point in the VFP unit, and the 64-bit atomic operations as
+# LDREXD/STREXD in place of libatomic, whose ARMv7 variants a static
+# program would carry along.
+set(CMAKE_C_FLAGS_INIT "-march=armv6kz+fp -mfloat-abi=softfp -marm")
+set(CMAKE_CXX_FLAGS_INIT "-march=armv6kz+fp -mfloat-abi=softfp -marm")
 if(VANDREL_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VANDREL_QEMU} -cpu arm1176)
 endif()
