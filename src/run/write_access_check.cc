@@ -54,9 +54,18 @@ void check_file(platform::Env& env, std::string_view path, const WrittenFile& fi
 std::string write_mend_command(platform::Env& env, std::string_view path,
                                platform::FileAccess access) {
   std::string user = env.user_name();
+  if (user.empty()) {
+    // A host without owners (Windows): only the read-only mark stops a
+    // writer that the access lists let in.
+    std::string target = shown_text(path);
+    for (char& c : target) {
+      if (c == '/') c = '\\';
+    }
+    return " (mend it: attrib -r " + target + ")";
+  }
   std::string owner = env.owner_name(path);
   std::string target = path.empty() ? "." : shell_path(path);
-  if (user.empty() || owner == user) {
+  if (owner == user) {
     return std::string(" (as root: chmod ") + (access == platform::FileAccess::kRead ? "u+r " : "u+w ") +
            target + ")";
   }

@@ -18,7 +18,8 @@ namespace vandrel {
 /// " (as root: COMMAND)": the command, for root to type in the installation
 /// folder, that lets the user running the check write `path` (the empty
 /// path is that folder): `chown USER: PATH` when another user owns it,
-/// `chmod u+w PATH` (u+r for kRead) when this user does.
+/// `chmod u+w PATH` (u+r for kRead) when this user does; " (mend it:
+/// attrib -r PATH)" on a host without owners (Windows).
 std::string write_mend_command(platform::Env& env, std::string_view path,
                                platform::FileAccess access = platform::FileAccess::kWrite);
 
