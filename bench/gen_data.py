@@ -15,6 +15,9 @@ generator's seed, so that each benchmark can use the setup file it needs:
             10,000 and 100,000 mixed messages (catalogue, listings, FIND,
             information, not recognized), and one of 10,000 messages of
             each of those kinds.
+  loop50mixed/ the loop50 mix on fifty areas of their own whose folders
+            and files are spelled in lower and mixed case (as files copied
+            from Unix machines are), named in upper case in the setup file.
   loop50/   fifty small areas (many/M01..M50, INDEX files of about forty
             lines each) and request files of 10,000 and 100,000 messages:
             a third listings, a fifth information, a fifth not recognized,
@@ -535,6 +538,51 @@ def build_loop50(root, rng, scale, counts):
     ], requests, rng)
 
 
+def respell(rng, path, upper_names):
+    """Gives the entries of an area folder the spellings of files copied from
+    a Unix machine: INDEX and UPL in lower case, the others each in lower,
+    title or mixed case (never all upper), the folders below likewise."""
+    for name in sorted(os.listdir(path)):
+        full = os.path.join(path, name)
+        if os.path.isdir(full):
+            respell(rng, full, upper_names)
+        if name in upper_names:
+            new = name.lower()
+        else:
+            new = random_case(rng, name)
+            if new == name.upper():
+                new = name.lower()
+        os.rename(full, os.path.join(path, new))
+
+
+def build_loop50_mixed(root, rng, scale, counts):
+    """loop50mixed/: the loop50 mix on fifty areas whose folders and files
+    are spelled in lower and mixed case, named in upper case in the setup
+    file; the same request files as loop50/ when that is built."""
+    many = os.path.join(root, "many-mixed")
+    areas = []
+    for a in range(50):
+        name = "M%02d" % (a + 1)
+        path, _ = small_area(rng, many, name, TITLES[a % len(TITLES)], (5, 40), (0, 4),
+                             (1700, 3900), a % 10 == 0, 30)
+        respell(rng, path, {"INDEX", "UPL"})
+        # The folder itself in lower case (its name has one letter only).
+        lower = os.path.join(many, name.lower())
+        shutil.rmtree(lower, ignore_errors=True)
+        os.rename(path, lower)
+        areas.append((name, os.path.abspath(path) + "/", TITLES[a % len(TITLES)]))
+    area_names = [a[0] for a in areas]
+    requests = mixed_request_files(rng, scale, counts, "messages_loop50mixed_",
+                                   lambda: many_areas_subject(rng, area_names), 7000)
+    write_installation(os.path.join(root, "loop50mixed"), areas, 50000, 5000, [
+        "; part sizes by destination",
+        "#NRW. 3000",
+        "#BAY. 3000 HOLD",
+        ".EU 2500 *2",
+        "LOCAL 5000",
+    ], requests, rng)
+
+
 def all_calls():
     """Every call sign the requests may come from (Q, a digit, two or three
     letters), in a fixed order."""
@@ -577,7 +625,7 @@ def build_callbook(root, rng, scale, counts):
     counts["callbook_calls"] = written
 
 
-PARTS = ["search", "listing", "loop", "loop50", "callbook"]
+PARTS = ["search", "listing", "loop", "loop50", "callbook", "loop50mixed"]
 
 
 def main():
@@ -596,7 +644,8 @@ def main():
     parts = args.only or PARTS
     counts = {"rare": 0, "common": 0, "lines": 0}
     builders = {"search": build_search, "listing": build_listing, "loop": build_loop,
-                "loop50": build_loop50, "callbook": build_callbook}
+                "loop50": build_loop50, "callbook": build_callbook,
+                "loop50mixed": build_loop50_mixed}
     for index, part in enumerate(PARTS):
         if part in parts:
             # One generator per part, so a part's bytes do not depend on

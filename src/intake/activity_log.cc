@@ -70,15 +70,15 @@ std::string compose_activity_record(const platform::ClockReading& clock,
   return record;
 }
 
-void log_request(Run& run, std::string_view return_address, std::string_view subject) {
-  std::string& record = run.values.activity_record;
-  record = compose_activity_record(run.env.now(), return_address, subject,
-                                   run.values.request_status);
+void log_request(Run& run, std::string_view return_address, std::string_view subject,
+                 std::string_view status) {
+  std::string record = compose_activity_record(run.env.now(), return_address, subject, status);
   LineWriter out = append_lines(run.env, log_path(run, kActivityLog));
   out.write_line(record);
   out.write_line(kRuleLine);
   out.close();
   record.append(40, ' ');
+  run.record.request_logged(record);
   run.env.console().status_line("SRV>:" + record.substr(0, 74));
 }
 

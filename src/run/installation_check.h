@@ -28,8 +28,11 @@ struct CheckFinding {
 /// word but answers wrongly (a number line that is no number, a sender the
 /// BBS drops, an area name the catalogue cuts), folders that are missing,
 /// files, unreachable or not writable by the user running the check, and
-/// settings lines that can never match or cannot name their hold file.
-/// Notes: an area without INDEX, no VANDREL.REP, no callsign database.
+/// settings lines that can never match or cannot name their hold file, a
+/// reply or hold file that is a folder. Notes: an area without INDEX, no
+/// VANDREL.REP, no callsign database, a reply or hold file that is a device
+/// or a pipe, sizes that leave every file out of the listings or split the
+/// replies after nearly every line.
 /// Never raises a numbered error.
 std::vector<CheckFinding> check_installation(platform::Env& env);
 

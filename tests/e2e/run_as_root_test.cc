@@ -11,12 +11,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "support/installation.h"
 #include "support/requests.h"
+#include "support/tree_snapshot.h"
 
 namespace vandrel::testing {
 namespace {
@@ -24,16 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-
-std::map<std::string, std::string> contents(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[fs::relative(entry.path(), root).string()] =
-        entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "/";
-  }
-  return files;
-}
 
 TEST(RunAsRoot, InAnotherUsersInstallationRefusesAndWritesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
@@ -55,7 +44,7 @@ TEST(RunAsRoot, InAnotherUsersInstallationRefusesAndWritesNothing) {
     for (const auto& entry : fs::recursive_directory_iterator(bbs.root()))
       ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chown(bbs.root().c_str(), kNobody, kNobody), 0);
-    std::map<std::string, std::string> before = contents(bbs.root());
+    std::map<std::string, std::string> before = tree_snapshot(bbs.root());
 
     RunResult r = bbs.run(c.args);
     EXPECT_EQ(r.exit_status, 77) << c.command;
@@ -64,7 +53,7 @@ TEST(RunAsRoot, InAnotherUsersInstallationRefusesAndWritesNothing) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     EXPECT_NE(r.err.find("belongs to nobody"), std::string::npos) << r.err;
     EXPECT_TRUE(r.err.ends_with(": " + c.command + "\n")) << r.err;
-    EXPECT_EQ(contents(bbs.root()), before) << c.command << ": nothing written, nothing deleted";
+    EXPECT_EQ(tree_snapshot(bbs.root()), before) << c.command << ": nothing written, nothing deleted";
 
     // The command words write nothing and still answer.
     RunResult version = bbs.run({"--version"});
