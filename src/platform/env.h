@@ -167,6 +167,9 @@ enum class PathKind {
 /// What a folder is used for, for `Env::folder_allows`.
 enum class FolderAccess { kRead, kWrite };
 
+/// What a file is used for, for `Env::file_allows`.
+enum class FileAccess { kRead, kWrite };
+
 /// The little of the system that reaches the callsign database program:
 /// the environment (which names the program's multiplex number) and the
 /// multiplex call. The name lookup needs nothing more, so `callbookd query`
@@ -312,6 +315,24 @@ class Env : public MultiplexHost {
   /// Never raises; false for a missing folder. Hosts and doubles that
   /// cannot tell without trying keep this answer.
   virtual bool folder_allows(std::string_view /*path*/, FolderAccess /*access*/) { return true; }
+  /// Whether the existing file `path` may be read (kRead) or written
+  /// (kWrite) by the user running the program, as the system would grant
+  /// it. Never raises; true for a missing file (whether it can be made is
+  /// the folder's question) and on hosts and doubles that cannot tell
+  /// without trying.
+  virtual bool file_allows(std::string_view /*path*/, FileAccess /*access*/) { return true; }
+  /// The name of the user who owns the file or folder `path` (the empty
+  /// path is the current folder), or its number when the system knows no
+  /// name for it; empty text when it cannot be told (a missing path, a
+  /// host without owners). Never raises.
+  virtual std::string owner_name(std::string_view /*path*/) { return {}; }
+  /// The name of the user running the program, or its number when the
+  /// system knows no name for it; empty text on hosts without users.
+  virtual std::string user_name() { return {}; }
+  /// Whether the program runs with the rights of the superuser (root on
+  /// Linux), who may write every file whoever owns it. False on Windows,
+  /// whose administrators are held to the access lists like anyone.
+  virtual bool runs_as_superuser() { return false; }
   /// Where the resident program of multiplex number `number` is reached,
   /// in words for a report to the sysop (a socket path, a pipe name).
   virtual std::string multiplex_place(int /*number*/) { return {}; }

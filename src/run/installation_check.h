@@ -20,8 +20,10 @@ struct CheckFinding {
 };
 
 /// Every finding, one line each: the installation folder first, then
-/// VANDCONF.CFG and VANDPART.CFG in file and line order, then the callsign
-/// database; empty when there is none. Errors: what makes start-up end with
+/// VANDCONF.CFG and VANDPART.CFG in file and line order, then the files a
+/// run writes that this user may not (each with the command that mends it),
+/// a VANDREL_ABORT_EXIT that names no status, then the callsign database;
+/// empty when there is none. Errors: what makes start-up end with
 /// the setup error (which line, which rule), what the run takes without a
 /// word but answers wrongly (a number line that is no number, a sender the
 /// BBS drops, an area name the catalogue cuts), folders that are missing,

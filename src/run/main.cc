@@ -8,11 +8,13 @@
 #include "platform/error.h"
 #include "run/command_words.h"
 #include "run/program.h"
+#include "run/root_refusal.h"
 
 int main(int argc, char** argv) {
   try {
     auto env = vandrel::platform::make_host_env(argc, argv);
     if (std::optional<int> status = vandrel::run_command_word(*env)) return *status;
+    if (std::optional<int> status = vandrel::refuse_run_as_root(*env)) return *status;
     vandrel::lookup::LookupsAhead names(*env);
     auto lookup = [&names](std::string& call, std::string& name, const vandrel::CallsAhead& ahead) {
       names.look_up(call, name, ahead);

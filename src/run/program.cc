@@ -5,6 +5,7 @@
 #include "intake/run_loop.h"
 #include "platform/error.h"
 #include "intake/activity_log.h"
+#include "run/abort_status.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
 #include "setup/setup_file.h"
@@ -81,12 +82,18 @@ int run_program(platform::Env& env, const NameLookup& lookup,
   RunRecord record(env);
   record.saved_cursor = saved;
   Run run{env, {}, {}, record};
-  auto abort = [&](int number, const std::string& detail) { abort_run(record, number, detail); };
+  int aborted = 0;  // the error number of the abort, for the exit status
+  auto abort = [&](int number, const std::string& detail) {
+    aborted = number;
+    abort_run(record, number, detail);
+  };
   // One run at a time: a second one waits here for the first to end. By
   // then the first has normally answered the request file and deleted it,
   // and the second ends quietly.
   std::unique_ptr<platform::RunLock> lock;
-  if (!handled([&] { lock = env.lock_run(kRunLockFile); }, abort)) return 0;
+  if (!handled([&] { lock = env.lock_run(kRunLockFile); }, abort)) {
+    return abort_exit_status(env, aborted);
+  }
   names = request_and_reply_files(env);
   if (!request_file_readable(env, names)) {
     console.place_cursor(saved);
@@ -98,7 +105,7 @@ int run_program(platform::Env& env, const NameLookup& lookup,
         run.values.reply_file = names.reply_file;
         run.values.signature_line = make_signature_line();
       }, abort)) {
-    return 0;
+    return abort_exit_status(env, aborted);
   }
 
   if (!handled([&] {
@@ -109,13 +116,14 @@ int run_program(platform::Env& env, const NameLookup& lookup,
   }
 
   prepare_logs(run);
-  handled([&] {
+  bool ended_well = handled([&] {
     RequestFile requests(run, lookup);
     run_loop(run, requests);
     closing_sequence(run, requests, record);
   }, abort);
   // After the abort too: the silence may be what the sysop must know first.
   if (lookup_outcome) note_callbook_silence(env, lookup_outcome().requests_without_name());
+  if (!ended_well) return abort_exit_status(env, aborted);
   return 0;
 }
 

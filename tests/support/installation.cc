@@ -113,7 +113,11 @@ std::vector<std::string> child_environment(const std::map<std::string, std::stri
   std::vector<std::string> vars;
   for (char** e = environ; *e; ++e) {
     std::string_view var(*e);
-    if (var.starts_with("VANDREL_DRIVE_") || var.starts_with("SAMAPI")) continue;
+    // A sysop's VANDREL_ABORT_EXIT would change the status of every abort.
+    if (var.starts_with("VANDREL_DRIVE_") || var.starts_with("SAMAPI") ||
+        var.starts_with("VANDREL_ABORT_EXIT=")) {
+      continue;
+    }
     std::string name(var.substr(0, var.find('=')));
     if (extra.count(name)) continue;
     vars.emplace_back(var);

@@ -63,8 +63,9 @@ class Installation {
   void write_setup(const SetupFile& setup) const;
 
   /// Runs `program` in the installation with `args`; `env` is added to (or
-  /// overrides) the environment, in which VANDREL_DRIVE_* and SAMAPI* are
-  /// cleared first. A run that takes longer than a minute is killed.
+  /// overrides) the environment, in which VANDREL_DRIVE_*, SAMAPI* and
+  /// VANDREL_ABORT_EXIT are cleared first. A run that takes longer than a
+  /// minute is killed.
   RunResult run_program(const std::string& program, const std::vector<std::string>& args = {},
                         const std::map<std::string, std::string>& env = {}) const;
   /// Runs the vandrel executable under test.

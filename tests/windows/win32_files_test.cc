@@ -176,3 +176,27 @@ TEST(WinErrorNumbers, FollowTheLinuxConditions) {
 
 }  // namespace
 }  // namespace vandrel::platform
+
+namespace vandrel::platform {
+namespace {
+
+// The check names a file a run must write but may not: on Windows, one
+// marked read-only (what access lists forbid only an attempt reveals).
+TEST(FileAccessCheck, AReadOnlyFileMayNotBeWritten) {
+  testing::WinTestFolder folder;
+  folder.write_file("REQDIR.OUT", "a reply\r\n");
+  folder.write_file("3000.OUT", "a held reply\r\n");
+  folder.make_folder("HOME");
+  ASSERT_TRUE(::SetFileAttributesA((folder / "3000.OUT").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::unique_ptr<Env> env = make_host_env(0, nullptr);
+  EXPECT_TRUE(env->file_allows(folder / "REQDIR.OUT", FileAccess::kWrite));
+  EXPECT_FALSE(env->file_allows(folder / "3000.OUT", FileAccess::kWrite));
+  EXPECT_TRUE(env->file_allows(folder / "3000.OUT", FileAccess::kRead));
+  EXPECT_TRUE(env->file_allows(folder / "MISSING.OUT", FileAccess::kWrite));
+  EXPECT_TRUE(env->file_allows(folder / "HOME", FileAccess::kWrite));
+  EXPECT_FALSE(env->runs_as_superuser()) << "an administrator is held to the access lists";
+  ::SetFileAttributesA((folder / "3000.OUT").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
+}  // namespace vandrel::platform
