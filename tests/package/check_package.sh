@@ -232,6 +232,20 @@ check "the BBS's import holds them" grep -q "Accepted" "$work/import"
 check "the BBS appends to a request file a run made" as_bbs sh -c "echo >> '$state/REQDIR.IN'"
 rm -f "$state/REQDIR.IN"
 
+echo "== the example drop-in: an import file outside the installation"
+# Its ExecStart as the unit would run it, with the BBS's folder of the
+# example moved into this check's own.
+reqdir="$work/reqdir"
+read -r -a batch <<< "$(sed -n "s|^ExecStart=\(..*\)|\1|p" /usr/share/vandrel/bbs-import.conf | sed "s|/var/bpq/reqdir|$reqdir|g")"
+install -d -o "$bbs_user" -g vandrel -m 2775 "$reqdir"
+as_bbs sh -c "sed -n 1,7p '$requests' > '$reqdir/export.txt'"
+(cd / && umask "$(unit_value vandrel.service UMask)" && export "$(unit_value vandrel.service Environment)" &&
+  set -a && . /etc/default/vandrel && set +a && as_vandrel "${batch[@]}") > "$work/batch.out" 2>&1 ||
+  { cat "$work/batch.out"; fail "the drop-in's ExecStart runs"; }
+check "the drop-in's run takes the BBS's export" test ! -e "$reqdir/export.txt"
+check "and appends the replies to its import file" grep -q "^SP " "$reqdir/import.txt"
+check "which the BBS may take" as_bbs rm "$reqdir/import.txt"
+
 echo "== log rotation"
 logrotate -f -s "$work/logrotate.state" /etc/logrotate.d/vandrel
 check "VANDACT.LOG rotated" test -f "$state/home/VANDACT.LOG.1"
