@@ -227,6 +227,19 @@ touch "$work/import"
 chown "$bbs_user" "$work/import"
 check "the BBS takes the replies" as_bbs sh -c "cat '$state/REQDIR.OUT' >> '$work/import' && rm '$state/REQDIR.OUT'"
 check "the BBS's import holds them" grep -q "Accepted" "$work/import"
+# A BBS that runs vandrel itself (the fbb wrapper does), as its own user with
+# the package's environment; the service's run after it writes the same files.
+as_bbs cp "$requests" "$state/REQDIR.IN"
+rotating=$(md5sum < "$state/home/ROTATE.TRL")
+(cd "$state" && set -a && . /etc/default/vandrel && set +a && as_bbs vandrel) > "$work/run.out" 2>&1 ||
+  fail "vandrel runs as the BBS user"
+check "a run as the BBS user answers the requests" test ! -e "$state/REQDIR.IN" -a -s "$state/3000.OUT"
+check "and leaves no abort" test ! -s "$state/ERROR.LOG"
+check "and moves on the rotating trailer's counter" test "$(md5sum < "$state/home/ROTATE.TRL")" != "$rotating"
+as_vandrel cp "$requests" "$state/REQDIR.IN"
+check "the service's run after it" run_vandrel
+check "writes where the BBS's run wrote, without an abort" test ! -e "$state/REQDIR.IN" -a ! -s "$state/ERROR.LOG"
+rm -f "$state/REQDIR.OUT" "$state/3000.OUT"
 # A request file that a run made anew (what a BBS appended at its end).
 (umask "$(unit_value vandrel.service UMask)" && as_vandrel touch "$state/REQDIR.IN")
 check "the BBS appends to a request file a run made" as_bbs sh -c "echo >> '$state/REQDIR.IN'"
