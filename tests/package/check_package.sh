@@ -2,8 +2,9 @@
 # The Debian package on a machine of its own (CI), through its whole life:
 # installed, what it made checked, the sample run in /var/lib/vandrel as the
 # user vandrel as the units run it (with callbookd started from its unit's
-# ExecStart line), vandrel-check, a BBS user of the group vandrel exporting
-# and taking the replies, the logs rotated with the package's logrotate file,
+# ExecStart line), vandrel-check, a BBS user of the group vandrel exporting,
+# running vandrel itself and taking the replies, the example drop-in's run for
+# an import file elsewhere, the logs rotated with the package's logrotate file,
 # the units checked with systemd-analyze, then installed over itself,
 # upgraded twice to packages of a higher version, removed and purged; and
 # purges of a folder made beforehand and of one that asked to be deleted.
