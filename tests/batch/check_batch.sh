@@ -13,6 +13,9 @@ source=$2
 batch="$source/examples/vandrel-batch.sh"
 base="$(mktemp -d)"
 trap 'rm -rf "$base"' EXIT
+# A callbook folder of the test's own, holding none: a callbookd that serves
+# this machine's default folder must not answer these runs.
+export SAMAPI_DIR="$base/no-callbook"
 failed=0
 
 fail() {

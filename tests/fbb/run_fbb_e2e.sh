@@ -31,6 +31,9 @@ if [ ! -x "$xfbbd" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-fbb-e2e.XXXXXX")
+# A callbook folder of the test's own, holding none: a callbookd that serves
+# this machine's default folder must not answer the runs the BBS starts.
+export SAMAPI_DIR="$work/no-callbook"
 daemon_pid=
 failures=0
 

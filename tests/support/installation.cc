@@ -109,7 +109,12 @@ std::string slurp(const fs::path& path) {
   return content.str();
 }
 
-std::vector<std::string> child_environment(const std::map<std::string, std::string>& extra) {
+// The environment of a run: the test's own, without drive mappings and
+// callbook settings, plus `extra`. A run whose test names no callbook folder
+// gets one of its own that holds no socket, so that a callbookd serving the
+// machine's default folder never answers it.
+std::vector<std::string> child_environment(const std::map<std::string, std::string>& extra,
+                                           const fs::path& no_callbook) {
   std::vector<std::string> vars;
   for (char** e = environ; *e; ++e) {
     std::string_view var(*e);
@@ -123,6 +128,7 @@ std::vector<std::string> child_environment(const std::map<std::string, std::stri
     vars.emplace_back(var);
   }
   for (const auto& [name, value] : extra) vars.push_back(name + "=" + value);
+  if (!extra.count("SAMAPI_DIR")) vars.push_back("SAMAPI_DIR=" + no_callbook.string());
   return vars;
 }
 
@@ -133,7 +139,7 @@ RunResult Installation::run_program(const std::string& program,
                                     const std::map<std::string, std::string>& env) const {
   fs::path out_path = base_ / "stdout.txt";
   fs::path err_path = base_ / "stderr.txt";
-  std::vector<std::string> vars = child_environment(env);
+  std::vector<std::string> vars = child_environment(env, base_ / "no-callbook");
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -180,7 +186,7 @@ RunResult Installation::run_program(const std::string& program,
 }
 
 pid_t Installation::start(uint64_t file_size_limit, const std::map<std::string, std::string>& env) const {
-  std::vector<std::string> vars = child_environment(env);
+  std::vector<std::string> vars = child_environment(env, base_ / "no-callbook");
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);

@@ -64,8 +64,9 @@ class Installation {
 
   /// Runs `program` in the installation with `args`; `env` is added to (or
   /// overrides) the environment, in which VANDREL_DRIVE_*, SAMAPI* and
-  /// VANDREL_ABORT_EXIT are cleared first. A run that takes longer than a
-  /// minute is killed.
+  /// VANDREL_ABORT_EXIT are cleared first; without a SAMAPI_DIR in `env` the
+  /// run looks for its callbook in a folder of its own that holds none. A
+  /// run that takes longer than a minute is killed.
   RunResult run_program(const std::string& program, const std::vector<std::string>& args = {},
                         const std::map<std::string, std::string>& env = {}) const;
   /// Runs the vandrel executable under test.
