@@ -20,6 +20,7 @@
 // `folder_allows`, `multiplex_place`, `drive_problem`) give answers that suit
 // a double that never looks at folders.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -308,10 +309,13 @@ class Env : public MultiplexHost {
   /// Takes the run lock: an exclusive lock that the system holds on the lock
   /// file `path` (created when missing) for this process, and lets go of
   /// when the process ends, however it ends. Waits while another process
-  /// holds it. Raises as an open does when the file can be neither made nor
-  /// opened, and the stop error (kStoppedBySignal) when a stop signal comes
-  /// while it waits. The default, for doubles, locks nothing.
-  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/) {
+  /// holds it, up to `longest_wait` (none: one try), and gives null when
+  /// the other still holds it then. Raises as an open does when the file can
+  /// be neither made nor opened, and the stop error (kStoppedBySignal) when
+  /// a stop signal comes while it waits. The default, for doubles, locks
+  /// nothing.
+  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/,
+                                            std::chrono::milliseconds /*longest_wait*/) {
     return std::make_unique<RunLock>();
   }
   /// From here on the stop signals (SIGTERM, SIGINT and SIGHUP; Ctrl-C and

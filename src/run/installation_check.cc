@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "run/lock_wait.h"
 #include "run/part_file_check.h"
 #include "lookup/callbook_presence.h"
 #include "platform/dos_path.h"
@@ -113,6 +114,14 @@ void check_callbook(platform::Env& env, std::vector<CheckFinding>& findings) {
                       true});
 }
 
+void check_lock_wait(platform::Env& env, std::vector<CheckFinding>& findings) {
+  std::string value = env.get_env(kLockWaitVariable);
+  if (value.empty() || read_lock_wait(value)) return;
+  findings.push_back({std::string(kLockWaitVariable) + ": \"" + value +
+                      "\" is no number of seconds, so a run waits up to " +
+                      lock_wait_in_words(kDefaultLockWait) + " for another run"});
+}
+
 }  // namespace
 
 std::vector<CheckFinding> check_installation(platform::Env& env) {
@@ -129,6 +138,7 @@ std::vector<CheckFinding> check_installation(platform::Env& env) {
 
   for (std::string& fault : check_part_file(env, checked.setup.default_part_size))
     findings.push_back({std::move(fault)});
+  check_lock_wait(env, findings);
   check_callbook(env, findings);
   return findings;
 }

@@ -7,6 +7,7 @@
 #include "intake/activity_log.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
+#include "run/lock_wait.h"
 #include "setup/setup_file.h"
 
 namespace vandrel {
@@ -85,9 +86,20 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   auto abort = [&](int number, const std::string& detail) { abort_run(run, number, detail); };
   // One run at a time: a second one waits here for the first to end. By
   // then the first has normally answered the request file and deleted it,
-  // and the second ends quietly.
+  // and the second ends quietly. A first one that does not end in time
+  // (stopped with SIGSTOP, or hung) makes the second give up, keeping the
+  // request file for the next run, so that whoever started it can go on.
   std::unique_ptr<platform::RunLock> lock;
-  if (!handled([&] { lock = env.lock_run(kRunLockFile); }, abort)) return 0;
+  std::chrono::milliseconds longest_wait = lock_wait(env);
+  if (!handled([&] { lock = env.lock_run(kRunLockFile, longest_wait); }, abort)) return 0;
+  if (!lock) {
+    platform::write_error_report("another run still holds " + std::string(kRunLockFile) +
+                                 " after a wait of " + lock_wait_in_words(longest_wait) +
+                                 ": this run ends, " + names.request_file +
+                                 " kept for the next run");
+    console.place_cursor(saved);
+    return kLockWaitOverStatus;
+  }
   names = request_and_reply_files(env);
   if (!request_file_readable(env, names)) {
     console.place_cursor(saved);

@@ -1,14 +1,22 @@
 #pragma once
 // The whole run, from start-up to one of its four ends: the closing
-// sequence, the quiet end (no request file), the setup error and the abort.
+// sequence, the quiet end (no request file), the setup error and the abort;
+// or, before any of them, the end of a wait for the run lock that lasted too
+// long.
 
 #include "intake/request_reader.h"
 #include "platform/env.h"
 
 namespace vandrel {
 
-/// Runs the program on `env` and returns the exit status (0 for the four
-/// normal ends). An error that no handler catches leaves as an exception.
+/// The exit status of a run that gave up waiting for the run lock (another
+/// run held it longer than VANDREL_LOCK_WAIT): EX_TEMPFAIL of sysexits.h,
+/// as the wrappers use it for a busy installation.
+inline constexpr int kLockWaitOverStatus = 75;
+
+/// Runs the program on `env` and returns the exit status: 0 for the four
+/// normal ends, kLockWaitOverStatus when the run lock was not had in time.
+/// An error that no handler catches leaves as an exception.
 int run_program(platform::Env& env, const NameLookup& lookup);
 
 }  // namespace vandrel
