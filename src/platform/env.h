@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,11 @@ class OutputFile {
   virtual void sync() = 0;
   /// Closes the file; raises when the close reports a failure.
   virtual void close() = 0;
+  /// The length the file had at the open, where an append through this
+  /// object begins: 0 for a file that the open made or emptied (so a log
+  /// made anew after another program renamed it away can get its header);
+  /// none for a file that is no regular file (a pipe, a device).
+  virtual std::optional<uint64_t> length_at_open() = 0;
   /// Takes back everything written through this object: a regular file
   /// opened for appending is cut to the length it had at the open, so that
   /// a message broken off half way does not stay in it. Returns the number

@@ -197,6 +197,7 @@ class FaultEnv : public platform::Env {
     }
     void sync() override { file_->sync(); }
     void close() override { file_->close(); }
+    std::optional<uint64_t> length_at_open() override { return file_->length_at_open(); }
     uint64_t take_back() override {
       env_.note("take back", path_);
       return file_->take_back();

@@ -78,6 +78,14 @@ TEST_F(WholeRepliesHost, AFileReadToItsEndIsReadOnWhenItGrows) {
   EXPECT_EQ(std::string(buffer, 6), "second");
 }
 
+TEST_F(WholeRepliesHost, AnOutputFileTellsTheLengthItFoundAtTheOpen) {
+  folder_.write_file("VANDACT.LOG", "header\r\n");
+  EXPECT_EQ(env_->open_append(folder_ / "VANDACT.LOG")->length_at_open(), std::optional<uint64_t>(8));
+  EXPECT_EQ(env_->open_append(folder_ / "NEW.LOG")->length_at_open(), std::optional<uint64_t>(0));
+  EXPECT_EQ(env_->open_create(folder_ / "VANDACT.LOG")->length_at_open(), std::optional<uint64_t>(0));
+  EXPECT_EQ(env_->open_append("/dev/null")->length_at_open(), std::nullopt) << "no regular file";
+}
+
 bool can_lock(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
