@@ -52,7 +52,7 @@ std::string many_requests(int count) {
   return text;
 }
 
-TEST(LockWait, ARunWaitingForAStoppedRunGivesUpAtItsBoundAndKeepsTheRequests) {
+TEST(LockWaitE2e, ARunWaitingForAStoppedRunGivesUpAtItsBoundAndKeepsTheRequests) {
   if (std::getenv("VANDREL_TEST_EXE") != nullptr) GTEST_SKIP() << "needs the Linux build (signals, fork)";
   Installation bbs;
   bbs.write_setup(SetupFile{});
