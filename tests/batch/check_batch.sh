@@ -203,15 +203,9 @@ wait "$holder"
 # the middle of a reply). Once that run goes on, everything is answered.
 fresh
 for n in $(seq 1000 3999); do request "Q$n" W; done > "$base/bbs/REQDIR.IN"
-(cd "$base/bbs" && exec "$VANDREL" </dev/null >/dev/null 2>&1) &
-stopped=$!
-held=
-for _ in $(seq 2000); do
-  kill -STOP "$stopped" 2>/dev/null || break
-  if ! flock -n "$base/bbs/VANDREL.LCK" true; then held=yes; break; fi
-  kill -CONT "$stopped"
-  sleep 0.001
-done
+# shellcheck source=../support/stopped_run.sh
+. "$(dirname "$0")/../support/stopped_run.sh"
+start_stopped_run "$VANDREL" "$base/bbs"
 if [ -z "$held" ]; then
   fail "the run beside the wrapper ended before it could be stopped holding its lock"
 else

@@ -438,14 +438,9 @@ grep -q '^SP Q2KKK@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/m
 #     stopped run may be in the middle of a reply). Once the stopped run goes
 #     on, the next message's run hands every reply over.
 for n in $(seq 1000 2999); do msg "Q$n" W Q7HOME.#RGN.ST.CTY; done > "$direct/vandrel/REQDIR.IN"
-(cd "$direct/vandrel" && exec "$vandrel" < /dev/null > /dev/null 2>&1) &
-stopped=$!
-held=
-for _ in $(seq 2000); do
-    kill -STOP "$stopped" 2>/dev/null || break
-    if ! flock -n "$direct/vandrel/VANDREL.LCK" true; then held=yes; break; fi
-    kill -CONT "$stopped"; sleep 0.001
-done
+# shellcheck source=../support/stopped_run.sh
+. "$here/../support/stopped_run.sh"
+start_stopped_run "$vandrel" "$direct/vandrel"
 if [ -z "$held" ]; then
     fail "the run beside the wrapper ended before it could be stopped holding its lock"
 else

@@ -1,0 +1,21 @@
+# Sourced by the wrapper tests (tests/batch, tests/fbb): a vandrel run
+# started beside a wrapper and stopped with SIGSTOP, as Ctrl-Z stops it,
+# at a moment when it holds its run lock VANDREL.LCK.
+#
+#   start_stopped_run VANDREL INSTALL_DIR
+#
+# starts VANDREL in INSTALL_DIR (whose request file should keep it busy for
+# a while) as a child of the calling shell and stops it holding the lock;
+# sets `stopped` to its process id, and `held` to yes when that worked
+# (empty when the run ended first).
+start_stopped_run() {
+  (cd "$2" && exec "$1" </dev/null >/dev/null 2>&1) &
+  stopped=$!
+  held=
+  for _ in $(seq 2000); do
+    kill -STOP "$stopped" 2>/dev/null || break
+    if ! flock -n "$2/VANDREL.LCK" true; then held=yes; break; fi
+    kill -CONT "$stopped"
+    sleep 0.001
+  done
+}
