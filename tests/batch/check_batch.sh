@@ -205,6 +205,7 @@ fresh
 for n in $(seq 1000 3999); do request "Q$n" W; done > "$base/bbs/REQDIR.IN"
 # shellcheck source=../support/stopped_run.sh
 . "$(dirname "$0")/../support/stopped_run.sh"
+stopped='' held=''
 start_stopped_run "$VANDREL" "$base/bbs"
 if [ -z "$held" ]; then
   fail "the run beside the wrapper ended before it could be stopped holding its lock"

@@ -440,6 +440,7 @@ grep -q '^SP Q2KKK@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/m
 for n in $(seq 1000 2999); do msg "Q$n" W Q7HOME.#RGN.ST.CTY; done > "$direct/vandrel/REQDIR.IN"
 # shellcheck source=../support/stopped_run.sh
 . "$here/../support/stopped_run.sh"
+stopped='' held=''
 start_stopped_run "$vandrel" "$direct/vandrel"
 if [ -z "$held" ]; then
     fail "the run beside the wrapper ended before it could be stopped holding its lock"

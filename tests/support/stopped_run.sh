@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the wrapper tests (tests/batch, tests/fbb): a vandrel run
 # started beside a wrapper and stopped with SIGSTOP, as Ctrl-Z stops it,
 # at a moment when it holds its run lock VANDREL.LCK.
@@ -8,6 +9,7 @@
 # a while) as a child of the calling shell and stops it holding the lock;
 # sets `stopped` to its process id, and `held` to yes when that worked
 # (empty when the run ended first).
+# shellcheck disable=SC2034 # stopped and held are for the caller
 start_stopped_run() {
   (cd "$2" && exec "$1" </dev/null >/dev/null 2>&1) &
   stopped=$!
