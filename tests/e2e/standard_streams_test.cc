@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "support/installation.h"
 #include "support/requests.h"
@@ -54,8 +55,20 @@ std::vector<std::string> files_with_console_text(const Installation& bbs) {
   return found;
 }
 
+// Whether `program` is a script (`#!`), such as the one that starts the
+// program under an emulator in a cross build: its shell and the emulator
+// open files of their own before the program runs, which may take the
+// closed descriptor first.
+bool is_script(const std::string& program) {
+  std::ifstream in(program, std::ios::binary);
+  char start[2] = {};
+  in.read(start, 2);
+  return in && start[0] == '#' && start[1] == '!';
+}
+
 TEST(StandardStreams, ARunWithAClosedStreamWritesNoConsoleTextIntoItsFiles) {
   if (std::getenv("VANDREL_TEST_EXE") != nullptr) GTEST_SKIP() << "needs the Linux build (fork)";
+  if (is_script(vandrel_exe())) GTEST_SKIP() << "the program is started through a script";
   const std::string requests = request("Q1AAA", "w") + request("Q2BBB", "hello");
   // The replies of a run with every stream open, to compare with.
   Installation reference;
