@@ -8,10 +8,14 @@
 # starts VANDREL in INSTALL_DIR (whose request file should keep it busy for
 # a while) as a child of the calling shell and stops it holding the lock;
 # sets `stopped` to its process id, and `held` to yes when that worked
-# (empty when the run ended first).
+# (empty when the run ended first). The run gets a session of its own: a
+# stopped process in the caller's process group would be sent SIGHUP and
+# SIGCONT by the kernel should that group become orphaned meanwhile (a
+# background process of another test ending under ctest), and the run
+# would end as an abort.
 # shellcheck disable=SC2034 # stopped and held are for the caller
 start_stopped_run() {
-  (cd "$2" && exec "$1" </dev/null >/dev/null 2>&1) &
+  (cd "$2" && exec setsid "$1" </dev/null >/dev/null 2>&1) &
   stopped=$!
   held=
   for _ in $(seq 2000); do
