@@ -82,10 +82,9 @@ std::string compose_activity_record(const platform::ClockReading& clock,
   return record;
 }
 
-void log_request(Run& run, std::string_view return_address, std::string_view subject) {
-  std::string& record = run.values.activity_record;
-  record = compose_activity_record(run.env.now(), return_address, subject,
-                                   run.values.request_status);
+void log_request(Run& run, std::string_view return_address, std::string_view subject,
+                 std::string_view status) {
+  std::string record = compose_activity_record(run.env.now(), return_address, subject, status);
   std::unique_ptr<platform::OutputFile> file = run.env.open_append(log_path(run, kActivityLog));
   // Empty at the open: made by it, after a log rotation took the log away
   // during the run (or left an empty file in its place); the log starts
@@ -97,6 +96,7 @@ void log_request(Run& run, std::string_view return_address, std::string_view sub
   out.write_line(kRuleLine);
   out.close();
   record.append(40, ' ');
+  run.record.request_logged(record);
   run.env.console().status_line("SRV>:" + record.substr(0, 74));
 }
 

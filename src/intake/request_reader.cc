@@ -48,11 +48,12 @@ std::string home_bbs_of(std::string_view routing_line) {
   return std::string(rest);
 }
 
-RequestReader::RequestReader(LineReader& in, NameLookup lookup, std::string& latest_subject)
+RequestReader::RequestReader(LineReader& in, NameLookup lookup,
+                             std::function<void(std::string_view)> subject_read)
     : in_(in),
       lookup_(std::move(lookup)),
       ahead_([this](const std::function<bool(std::string_view)>& each) { each_header_call(in_.held(), each); }),
-      latest_subject_(latest_subject) {}
+      subject_read_(std::move(subject_read)) {}
 
 bool RequestReader::find_header(std::string& call) {
   while (!in_.at_end()) {
@@ -70,7 +71,7 @@ std::optional<RequestMessage> RequestReader::ReadRequest() {
   lookup_(message.SenderCall, message.SenderName, ahead_);
   in_.at_end_within_message();  // an append under way may still bring the subject
   message.Subject = text::to_upper(in_.read_line());
-  latest_subject_ = message.Subject;
+  subject_read_(message.Subject);
   read_routing_and_body(message);
   message.ReturnAddress = message.SenderCall;
   if (!message.HomeBbs.empty()) message.ReturnAddress += "@" + message.HomeBbs;

@@ -2,28 +2,17 @@
 
 #include "reply/message_settings.h"
 #include "intake/not_recognized_reply.h"
-#include "intake/subject_words.h"
+#include "intake/request_kind.h"
 #include "intake/answer_request.h"
 #include "intake/activity_log.h"
 #include "platform/error.h"
 
 namespace vandrel {
 
-// W words and empty subjects ask for the catalogue or a listing; FIND and
-// INDEX (whole words) for a search; other I words for the information file.
-void dispatch(Run& run, const RequestMessage& request, const MessageSettings& settings) {
-  const auto& words = request.SubjectWords;
-  const std::string& first = words[0];
-  run.values.request_status = "OK";
-  if (first.empty() || first.front() == 'W') {
-    AnswerRequest(run, RequestKind::Area, request, settings, words[1], words[2]);
-  } else if (first == "FIND" || first == "INDEX") {
-    AnswerRequest(run, RequestKind::Search, request, settings, words[1], search_text(words));
-  } else if (first.front() == 'I') {
-    AnswerRequest(run, RequestKind::Information, request, settings, words[1], words[2]);
-  } else {
-    ReplyNotRecognized(run, request, settings);
-  }
+std::string_view dispatch(Run& run, const RequestMessage& request, const MessageSettings& settings) {
+  RequestClass asked = classify(request.Subject);
+  if (asked.kind == RequestKind::kNotRecognized) return ReplyNotRecognized(run, request, settings);
+  return AnswerRequest(run, asked, request, settings);
 }
 
 void stop_if_asked(Run& run) {
@@ -34,7 +23,7 @@ void stop_if_asked(Run& run) {
 RequestFile::RequestFile(Run& run, const NameLookup& lookup)
     : run_(run),
       in_(open_lines(run.env, run.values.request_file)),
-      reader_(in_, lookup, run.values.last_subject) {
+      reader_(in_, lookup, [&run](std::string_view subject) { run.record.subject_read(subject); }) {
   in_.wait_for_appends();
 }
 
@@ -47,10 +36,9 @@ void RequestFile::answer_to_end() {
     stop_if_asked(run_);
     std::optional<RequestMessage> request = reader_.ReadRequest();
     if (!request) return;
-    request->SubjectWords = SplitSubject(request->Subject);
     MessageSettings settings = work_out_settings(run_, request->ReturnAddress);
-    dispatch(run_, *request, settings);
-    log_request(run_, request->ReturnAddress, request->Subject);
+    std::string_view status = dispatch(run_, *request, settings);
+    log_request(run_, request->ReturnAddress, request->Subject, status);
   }
 }
 

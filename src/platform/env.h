@@ -17,7 +17,8 @@
 // (`InputFile::held_bytes`, `open_read_whole`, `open_existing_raw`,
 // `folder_lengths`) only save system calls where a host can offer more, and
 // the questions asked for reports to the sysop (`folder_exists`, `path_kind`,
-// `folder_allows`, `multiplex_place`, `drive_problem`) give answers that suit
+// `folder_allows`, `multiplex_place`, `drive_problem`, `multiplex_silent`)
+// give answers that suit
 // a double that never looks at folders.
 
 #include <chrono>
@@ -213,6 +214,12 @@ class MultiplexHost {
   /// all unchanged when any of them went unanswered (as `multiplex` gives
   /// them when no program answers).
   virtual std::vector<MultiplexAnswer> multiplex_take(size_t /*count*/) { return {}; }
+  /// Whether a program was there but fell silent in this run: a call
+  /// reached it (its socket or pipe took the connection) and no whole
+  /// answer came in time, or the connection broke off first. A missing or
+  /// refusing program is absent, not silent. For a report to the sysop; a
+  /// double whose calls cannot stall keeps the default.
+  virtual bool multiplex_silent() { return false; }
 };
 
 /// The operating system as the program sees it (with `get_env` and
@@ -274,6 +281,11 @@ class Env : public MultiplexHost {
   /// Forces every file written by this process to stable storage. Called
   /// before a step that would lose data if earlier writes were lost.
   virtual void sync_written_files() = 0;
+  /// Gives the file `from` the name `to` in one step, replacing a file of
+  /// that name: a reader of `to` finds the old file or the new one whole,
+  /// never a part of either. Both names are in one folder. Raises as
+  /// `remove_file` does. The default, for doubles, cannot rename.
+  virtual void replace_file(std::string_view from, std::string_view to);
 
   // Directory search. It never raises: a missing folder, an unknown drive or
   // an invalid pattern give no match.
@@ -284,6 +296,12 @@ class Env : public MultiplexHost {
   virtual std::vector<std::string> find_files(std::string_view pattern_path) = 0;
   /// Whether the directory search finds a plain file of exactly this name.
   virtual bool file_exists(std::string_view path) = 0;
+  /// The names of the regular files in `folder` (a path that ends with a
+  /// separator, or the empty path) as the folder spells them, whether or
+  /// not they are DOS names, in ascending byte order: for a reader of files
+  /// that other programs name (logrotate's dated copies). Never raises; a
+  /// missing folder gives none, and so does the default, for doubles.
+  virtual std::vector<std::string> folder_file_names(std::string_view /*folder*/) { return {}; }
   /// Whether `path` names an existing folder (a trailing separator is
   /// allowed; the empty path is the current folder). Never raises: an
   /// unknown drive gives false. Doubles that never look at folders may keep

@@ -20,11 +20,11 @@ ReplyFile::~ReplyFile() {
   // An error is on its way to its handler; nothing may stop it here.
   try {
     uint64_t taken = out_.take_back();
-    if (taken > 0 && run_.values.record_repair) {
-      run_.values.record_repair(path_,
+    if (taken > 0) {
+      run_.record.record_repair(path_,
                  "took back " + std::to_string(taken) +
                      " bytes at its end, the reply that the abort broke off (subject " +
-                     run_.values.last_subject + ")");
+                     std::string(run_.record.last_subject()) + ")");
     }
   } catch (...) {
   }

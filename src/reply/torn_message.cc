@@ -63,10 +63,6 @@ Look look_at(std::string_view bytes, bool from_file_start) {
   return look;
 }
 
-void record(Run& run, std::string_view path, const std::string& what) {
-  if (run.values.record_repair) run.values.record_repair(path, what);
-}
-
 }  // namespace
 
 TailMend find_tail_mend(uint64_t length, const ReadAt& read_at) {
@@ -97,7 +93,7 @@ TailMend find_tail_mend(uint64_t length, const ReadAt& read_at) {
 }
 
 void mend_before_first_reply(Run& run, const std::string& path) {
-  if (!run.values.mended_files.insert(path).second) return;
+  if (!run.record.first_reply_to(path)) return;
   std::unique_ptr<platform::RawFile> file = run.env.open_to_mend(path);
   if (!file) return;
   uint64_t length = file->length();
@@ -109,14 +105,14 @@ void mend_before_first_reply(Run& run, const std::string& path) {
       break;
     case TailMend::Kind::kCut:
       file->truncate(mend.length);
-      record(run, path,
+      run.record.record_repair(path,
                  "cut back " + std::to_string(length - mend.length) +
                      " bytes at its end, a message without its /EX, from byte " +
                      std::to_string(mend.length));
       break;
     case TailMend::Kind::kEndLine:
       file->write_at(length, mend.line_end);
-      record(run, path,
+      run.record.record_repair(path,
                  "ended its last line /EX with the " + std::to_string(mend.line_end.size()) +
                      " bytes of its line end");
       break;

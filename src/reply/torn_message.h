@@ -42,7 +42,7 @@ using ReadAt = std::function<std::string(uint64_t offset, size_t size)>;
 TailMend find_tail_mend(uint64_t length, const ReadAt& read_at);
 
 /// Mends the end of the reply or hold file `path` unless this run has done
-/// so already (see above); each mend is recorded (`record_repair`). A file that
+/// so already (see above); each mend is recorded (`RunRecorder::record_repair`). A file that
 /// is missing, is no regular file (a named pipe to the BBS) or may not be
 /// read and written is left as it is.
 void mend_before_first_reply(Run& run, const std::string& path);

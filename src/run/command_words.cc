@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_output.h"
 #include "run/installation_check.h"
+#include "run/reply_preview.h"
 #include "setup/run_values.h"
 
 namespace vandrel {
@@ -11,6 +13,7 @@ namespace {
 
 constexpr std::string_view kUsage[] = {
     "Usage: vandrel [/XNAME]",
+    "       vandrel --try SUBJECT [--from CALL[@BBS]]",
     "       vandrel --check | --help | --version",
     "",
     "Answers the REQDIR request messages that the BBS exported into REQDIR.IN",
@@ -21,6 +24,9 @@ constexpr std::string_view kUsage[] = {
     "  --check    report what must be fixed in VANDCONF.CFG, VANDPART.CFG and",
     "             the folders they name (exit status 1 when anything is), and",
     "             notes on what may not be meant; writes nothing",
+    "  --try      show the reply a request with SUBJECT from CALL (at BBS; the",
+    "             BBS's own call when not given) would get now, as a run would",
+    "             append it, and the file it would go to; writes nothing",
     "  --help     show this text",
     "  --version  show the version",
     "",
@@ -59,6 +65,9 @@ std::optional<int> run_command_word(platform::Env& env) {
     return 0;
   }
   if (tail == "--check") return check(env);
+  if (tail == "--try" || tail.starts_with("--try ")) {
+    return try_request(env, std::string_view(tail).substr(5), platform::write_standard_output);
+  }
   return std::nullopt;
 }
 

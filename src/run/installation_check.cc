@@ -103,6 +103,16 @@ void check_installation_folder(platform::Env& env, std::vector<CheckFinding>& fi
   }
 }
 
+// The reply file of a run without a command tail.
+void check_reply_file(platform::Env& env, std::vector<CheckFinding>& findings) {
+  constexpr std::string_view kReplyFile = "REQDIR.OUT";
+  if (std::optional<SetupFault> fault = reply_file_fault(env, kReplyFile)) {
+    findings.push_back({std::string(kReplyFile) + ": " + (fault->note ? std::string(kNoteMark) : "") +
+                            fault->text,
+                        fault->note});
+  }
+}
+
 void check_callbook(platform::Env& env, std::vector<CheckFinding>& findings) {
   if (lookup::callbook_present(env)) return;
   int number = static_cast<int>(lookup::announced_multiplex_number(env));
@@ -136,8 +146,9 @@ std::vector<CheckFinding> check_installation(platform::Env& env) {
                    [](const SetupFault& a, const SetupFault& b) { return a.line < b.line; });
   for (SetupFault& fault : setup_faults) findings.push_back({std::move(fault.text), fault.note});
 
-  for (std::string& fault : check_part_file(env, checked.setup.default_part_size))
-    findings.push_back({std::move(fault)});
+  check_reply_file(env, findings);
+  for (SetupFault& fault : check_part_file(env, checked.setup))
+    findings.push_back({std::move(fault.text), fault.note});
   check_lock_wait(env, findings);
   check_callbook(env, findings);
   return findings;

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     auto lookup = [&names](std::string& call, std::string& name, const vandrel::CallsAhead& ahead) {
       names.look_up(call, name, ahead);
     };
-    return vandrel::run_program(*env, lookup);
+    return vandrel::run_program(*env, lookup, [&names] { return names.outcome(); });
   } catch (const vandrel::Error& e) {
     vandrel::platform::write_error_report(e.what());
   } catch (const std::bad_alloc&) {

@@ -54,18 +54,19 @@ FileNames request_and_reply_files(platform::Env& env) {
 // that). Messages appended while the end status line was shown are still
 // answered; those that come later, up to and around the deletion, are
 // handed to a new request file for the next run.
-void closing_sequence(Run& run, RequestFile& requests) {
+void closing_sequence(Run& run, RequestFile& requests, const RunRecord& record) {
   show_end_status(run);
-  run.env.console().place_cursor(run.values.saved_cursor);
+  run.env.console().place_cursor(record.saved_cursor);
   while (requests.read_on()) run_loop(run, requests);
   requests.remove();
   prune_logs(run);
-  run.env.console().place_cursor(run.values.saved_cursor);
+  run.env.console().place_cursor(record.saved_cursor);
 }
 
 }  // namespace
 
-int run_program(platform::Env& env, const NameLookup& lookup) {
+int run_program(platform::Env& env, const NameLookup& lookup,
+                const LookupOutcomeRead& lookup_outcome) {
   platform::Console& console = env.console();
   platform::CursorPosition saved = console.cursor();
   if (saved.row == 24) saved.row = 25;  // row 24 carries the status lines
@@ -78,12 +79,10 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   // From here a stop signal ends the run as an abort, at a point where no
   // reply is half written.
   env.catch_stop_signals();
-  Run run{env, {}, {}};
-  run.values.saved_cursor = saved;
-  run.values.record_repair = [&run](std::string_view file, std::string_view what) {
-    log_repair(run, file, what);
-  };
-  auto abort = [&](int number, const std::string& detail) { abort_run(run, number, detail); };
+  RunRecord record(env);
+  record.saved_cursor = saved;
+  Run run{env, {}, {}, record};
+  auto abort = [&](int number, const std::string& detail) { abort_run(record, number, detail); };
   // One run at a time: a second one waits here for the first to end. By
   // then the first has normally answered the request file and deleted it,
   // and the second ends quietly. A first one that does not end in time
@@ -110,7 +109,6 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
         run.values.request_file = names.request_file;
         run.values.reply_file = names.reply_file;
         run.values.signature_line = make_signature_line();
-        run.values.request_status = "OK";
       }, abort)) {
     return 0;
   }
@@ -126,8 +124,10 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   handled([&] {
     RequestFile requests(run, lookup);
     run_loop(run, requests);
-    closing_sequence(run, requests);
+    closing_sequence(run, requests, record);
   }, abort);
+  // After the abort too: the silence may be what the sysop must know first.
+  if (lookup_outcome) note_callbook_silence(env, lookup_outcome().requests_without_name());
   return 0;
 }
 

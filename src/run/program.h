@@ -4,7 +4,10 @@
 // or, before any of them, the end of a wait for the run lock that lasted too
 // long.
 
+#include <functional>
+
 #include "intake/request_reader.h"
+#include "lookup/lookups_ahead.h"
 #include "platform/env.h"
 
 namespace vandrel {
@@ -14,9 +17,15 @@ namespace vandrel {
 /// as the wrappers use it for a busy installation.
 inline constexpr int kLockWaitOverStatus = 75;
 
+/// What the lookups of the run met, read once at its end.
+using LookupOutcomeRead = std::function<lookup::LookupOutcome()>;
+
 /// Runs the program on `env` and returns the exit status: 0 for the four
 /// normal ends, kLockWaitOverStatus when the run lock was not had in time.
 /// An error that no handler catches leaves as an exception.
-int run_program(platform::Env& env, const NameLookup& lookup);
+/// After a run that answered requests, a companion that fell silent during
+/// it (`lookup_outcome`) gets its notice in ERROR.LOG and on the console.
+int run_program(platform::Env& env, const NameLookup& lookup,
+                const LookupOutcomeRead& lookup_outcome = {});
 
 }  // namespace vandrel

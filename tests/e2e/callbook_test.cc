@@ -437,7 +437,79 @@ TEST_F(Callbook, AStoppedCompanionCostsOneTimeoutARun) {
   EXPECT_EQ(occurrences(out, "Hello,"), 0u);
   // One timeout of two seconds for the run, not one a request (24 s and more).
   EXPECT_LT(took, 2s + 4s * patience());
+  // The companion is there but silent: the run says so, for every request.
+  EXPECT_TRUE(bbs.read("ERROR.LOG").starts_with(
+      "*** Vandrel *** Callbook not answering )\r\nRequests without a name > " + std::to_string(count) + "\r\n"))
+      << bbs.read("ERROR.LOG");
+  EXPECT_NE(run.out.find("SRV>:Callbook not answering, " + std::to_string(count) + " requests without a name"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+// A companion stopped while a run is under way: the requests after it go
+// without a name, and the run says so once, in ERROR.LOG, with their
+// number. The run is held (SIGSTOP) once its first replies are in, so that
+// the companion surely stops mid-run, then goes on.
+TEST_F(Callbook, ACompanionStoppedMidRunIsNoticedOnce) {
+  if (!vandrel_uses_this_socket()) GTEST_SKIP() << "the program under test uses no socket";
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  write_catalogue_setup();
+  const size_t count = 3000;
+  std::string requests;
+  for (size_t i = 0; i < count; ++i) requests += request("Q1AAA", "w");
+  bbs.write("REQDIR.IN", requests);
+
+  pid_t run = bbs.start(0, {{"SAMAPI_DIR", sockets().string()}});
+  auto deadline = Clock::now() + 30s * patience();
+  while (!bbs.exists("REQDIR.OUT") && Clock::now() < deadline) std::this_thread::sleep_for(100us);
+  ASSERT_EQ(kill(run, SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(run, &status, WUNTRACED), run);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before it could be held";
+  ASSERT_EQ(server->signal(SIGSTOP), 0);
+  kill(run, SIGCONT);
+  EXPECT_EQ(wait_for_exit(run), 0);
+  server->signal(SIGCONT);
+
+  std::string out = bbs.read("REQDIR.OUT");
+  EXPECT_EQ(occurrences(out, "Accepted > W"), count) << "every request is answered";
+  size_t greeted = occurrences(out, "Hello, John Smith here");
+  ASSERT_GT(greeted, 0u) << "the companion answered before it was stopped";
+  ASSERT_LT(greeted, count);
+  std::string notice = "*** Vandrel *** Callbook not answering )\r\nRequests without a name > " +
+                       std::to_string(count - greeted) + "\r\nDate > ";
+  std::string error_log = bbs.read("ERROR.LOG");
+  EXPECT_TRUE(error_log.starts_with(notice)) << error_log;
+  EXPECT_EQ(occurrences(error_log, "*** Vandrel *** "), 1u) << "one record: " << error_log;
+  EXPECT_TRUE(error_log.ends_with("\r\n" + std::string(66, '-') + "\r\n")) << error_log;
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+// No notice where nothing fell silent: no companion at all (the choice of
+// most installations), or one that answers the whole run.
+TEST_F(Callbook, NoNoticeWithoutACompanionOrWithOneAnswering) {
+  if (!vandrel_uses_this_socket()) GTEST_SKIP() << "the program under test uses no socket";
+  write_catalogue_setup();
+  for (bool serving : {false, true}) {
+    std::unique_ptr<Server> server;
+    if (serving) {
+      server = serve();
+      ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+    }
+    std::string requests;
+    for (int i = 0; i < 200; ++i) requests += request("Q1AAA", "w");
+    bbs.write("REQDIR.IN", requests);
+    RunResult run = run_vandrel();
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(occurrences(bbs.read("REQDIR.OUT"), "Hello, John Smith here"), serving ? 200u : 0u);
+    EXPECT_FALSE(bbs.exists("ERROR.LOG")) << (serving ? "answering" : "no companion");
+    EXPECT_EQ(run.out.find("Callbook"), std::string::npos) << run.out;
+    if (server) {
+      EXPECT_EQ(server->stop(SIGTERM), 0);
+    }
+  }
 }
 
 // The run's one connection carries the lookups of every request.

@@ -78,10 +78,11 @@ if ! cmp -s "$source/examples/sample/VANDCONF.CFG" "$prefix/share/vandrel/sample
 fi
 
 # The units, which start the programs where this install put them.
-for unit in callbookd.service vandrel.service vandrel.timer vandrel.path; do
+for unit in callbookd.service vandrel.service vandrel.timer vandrel.path vandrel-report.service \
+            vandrel-report.timer; do
   [ -f "$units/$unit" ] || { echo "missing: systemd unit $unit"; failed=1; }
 done
-for unit in callbookd.service vandrel.service; do
+for unit in callbookd.service vandrel.service vandrel-report.service; do
   exec_start=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$units/$unit" 2>/dev/null)
   case $exec_start in
     "$installed_prefix"/bin/*) ;;

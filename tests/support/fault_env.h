@@ -147,6 +147,7 @@ class FaultEnv : public platform::Env {
   platform::MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
     return inner_.multiplex(ax, ds_si, std::move(es_di));
   }
+  bool multiplex_silent() override { return inner_.multiplex_silent(); }
 
  private:
   struct OpenFault {

@@ -175,8 +175,8 @@ RunResult Installation::run_program(const std::string& program,
   return result;
 }
 
-pid_t Installation::start(uint64_t file_size_limit) const {
-  std::vector<std::string> vars = child_environment({});
+pid_t Installation::start(uint64_t file_size_limit, const std::map<std::string, std::string>& env) const {
+  std::vector<std::string> vars = child_environment(env);
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);

@@ -75,8 +75,9 @@ class Installation {
   /// at once), in a session of its own; its standard output and error are
   /// dropped. A
   /// `file_size_limit` other than 0 is the largest file, in bytes, that it
-  /// may write (as `ulimit -f` sets it).
-  pid_t start(uint64_t file_size_limit = 0) const;
+  /// may write (as `ulimit -f` sets it); `env` is added to its environment
+  /// as for `run_program`.
+  pid_t start(uint64_t file_size_limit = 0, const std::map<std::string, std::string>& env = {}) const;
 
  private:
   std::filesystem::path base_;  // holds the installation and the captured output

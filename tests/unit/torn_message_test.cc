@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "reply/torn_message.h"
-#include "run/error_log.h"
+#include "run/run_record.h"
 #include "support/installation.h"
 #include "support/memory_env.h"
 
@@ -78,10 +78,8 @@ TEST(TornMessage, AWholeFileIsJudgedByItsTailAlone) {
 
 TEST(TornMessage, EachFileIsMendedOnceARunAndTheMendIsRecorded) {
   MemoryEnv env;
-  vandrel::Run run{env, {}, {}};
-  run.values.record_repair = [&run](std::string_view file, std::string_view what) {
-    log_repair(run, file, what);
-  };
+  RunRecord record(env);
+  vandrel::Run run{env, {}, {}, record};
   const std::string torn = crlf({"SP Q2BBB < REQDIR", "Accepted > I"}) + "tex";
   env.files["REQDIR.OUT"] = kWhole + torn;
   env.files["3000.OUT"] = kWhole.substr(0, kWhole.size() - 2);

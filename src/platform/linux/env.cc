@@ -133,11 +133,20 @@ class LinuxEnv final : public Env {
 
   void sync_written_files() override { written_.sync_all(); }
 
+  void replace_file(std::string_view from, std::string_view to) override {
+    replace_host_file(from, to);
+    forget_kept(host_path(to));
+  }
+
   std::vector<std::string> find_files(std::string_view pattern_path) override {
     return search_files(pattern_path);
   }
 
   bool file_exists(std::string_view path) override { return plain_file_exists(path); }
+
+  std::vector<std::string> folder_file_names(std::string_view folder) override {
+    return host_folder_file_names(folder);
+  }
 
   bool folder_exists(std::string_view path) override { return host_folder_exists(path); }
 
@@ -147,6 +156,7 @@ class LinuxEnv final : public Env {
     return host_folder_allows(path, access);
   }
 
+  bool multiplex_silent() override { return multiplex_.silent(); }
   std::string multiplex_place(int number) override {
     return multiplex_socket_path(get_env("SAMAPI_DIR"), static_cast<unsigned>(number));
   }

@@ -123,9 +123,19 @@ std::string host_path(std::string_view path) {
   std::string exact = spelled_path(parts, start);
   if (parts.components.empty() || !is_missing(exact)) return exact;
 
-  // Some name is spelled otherwise on the host: walk the path name by name.
-  std::string found = start;
-  size_t i = 0;
+  // Some name is spelled otherwise on the host. Every folder above an entry
+  // that exists is there too, so the names as spelled hold up to the first
+  // missing one: look for it from the end, where it mostly is (one look for
+  // a file or a folder of its own spelled otherwise, however deep the path).
+  size_t i = parts.components.size() - 1;
+  std::string found;
+  for (;;) {
+    found = start;
+    for (size_t j = 0; j < i; ++j) found = join_host_path(found, parts.components[j]);
+    if (i == 0 || !is_missing(found)) break;
+    --i;
+  }
+  // From there on, name by name.
   for (; i < parts.components.size(); ++i) {
     std::string_view name = parts.components[i];
     std::string candidate = join_host_path(found, name);

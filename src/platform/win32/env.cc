@@ -103,6 +103,10 @@ class Win32Env final : public Env {
   // reaching a nameless file.
   void remove_file(std::string_view path) override { remove_native_file(native_path(path)); }
 
+  void replace_file(std::string_view from, std::string_view to) override {
+    replace_native_file(native_path(from), native_path(to));
+  }
+
   void sync_written_files() override { written_.sync_all(); }
 
   std::vector<std::string> find_files(std::string_view pattern_path) override {
@@ -110,6 +114,10 @@ class Win32Env final : public Env {
   }
 
   bool file_exists(std::string_view path) override { return plain_file_exists(path); }
+
+  std::vector<std::string> folder_file_names(std::string_view folder) override {
+    return platform::folder_file_names(folder);
+  }
 
   bool folder_exists(std::string_view path) override { return native_folder_exists(path); }
 
@@ -119,6 +127,7 @@ class Win32Env final : public Env {
   // lists that only an attempt reveals, and the check that asks writes
   // nothing.
 
+  bool multiplex_silent() override { return multiplex_.silent(); }
   std::string multiplex_place(int number) override {
     return multiplex_socket_path(get_env("SAMAPI_DIR"), static_cast<unsigned>(number));
   }

@@ -281,6 +281,11 @@ void remove_native_file(const std::string& native_path) {
   if (!::DeleteFileA(native_path.c_str())) throw last_win_error(native_path);
 }
 
+void replace_native_file(const std::string& from, const std::string& to) {
+  if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    throw last_win_error(to);
+}
+
 void flush_native_file(const std::string& native_path) {
   HANDLE handle = ::CreateFileA(native_path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
