@@ -34,6 +34,18 @@ std::chrono::milliseconds lock_wait(platform::Env& env) {
   return read_lock_wait(value).value_or(kDefaultLockWait);
 }
 
+std::unique_ptr<platform::RunLock> take_run_lock(platform::Env& env, std::string_view kept) {
+  std::chrono::milliseconds longest_wait = lock_wait(env);
+  std::unique_ptr<platform::RunLock> lock = env.lock_run(kRunLockFile, longest_wait);
+  if (!lock) {
+    platform::write_error_report("another run still holds " + std::string(kRunLockFile) +
+                                 " after a wait of " + lock_wait_in_words(longest_wait) +
+                                 ": this run ends, " + std::string(kept) +
+                                 " kept for the next run");
+  }
+  return lock;
+}
+
 std::string lock_wait_in_words(std::chrono::milliseconds wait) {
   auto count = static_cast<uint64_t>(wait.count());
   std::string words = std::to_string(count / 1000);

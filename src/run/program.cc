@@ -13,11 +13,6 @@
 namespace vandrel {
 namespace {
 
-// The lock file of the installation, in the current folder: one run at a
-// time works there. It is a file of its own, not the folder, which the
-// wrappers lock while they run the program.
-constexpr std::string_view kRunLockFile = "VANDREL.LCK";
-
 // Runs `stretch` under a handler: numbered errors and exhausted memory
 // (error 7) go to `on_error` with their number and detail; returns whether
 // it ended well.
@@ -89,14 +84,9 @@ int run_program(platform::Env& env, const NameLookup& lookup,
   // (stopped with SIGSTOP, or hung) makes the second give up, keeping the
   // request file for the next run, so that whoever started it can go on.
   std::unique_ptr<platform::RunLock> lock;
-  std::chrono::milliseconds longest_wait = lock_wait(env);
-  if (!handled([&] { lock = env.lock_run(kRunLockFile, longest_wait); }, abort)) return 0;
+  if (!handled([&] { lock = take_run_lock(env, names.request_file); }, abort)) return 0;
   if (!lock) {
-    platform::write_error_report("another run still holds " + std::string(kRunLockFile) +
-                                 " after a wait of " + lock_wait_in_words(longest_wait) +
-                                 ": this run ends, " + names.request_file +
-                                 " kept for the next run");
-    console.place_cursor(saved);
+    console.place_cursor(saved);  // quiet but for the line on standard error
     return kLockWaitOverStatus;
   }
   names = request_and_reply_files(env);

@@ -12,16 +12,12 @@
 
 namespace vandrel {
 
-/// The exit status of a run that gave up waiting for the run lock (another
-/// run held it longer than VANDREL_LOCK_WAIT): EX_TEMPFAIL of sysexits.h,
-/// as the wrappers use it for a busy installation.
-inline constexpr int kLockWaitOverStatus = 75;
-
 /// What the lookups of the run met, read once at its end.
 using LookupOutcomeRead = std::function<lookup::LookupOutcome()>;
 
 /// Runs the program on `env` and returns the exit status: 0 for the four
-/// normal ends, kLockWaitOverStatus when the run lock was not had in time.
+/// normal ends, kLockWaitOverStatus (run/lock_wait.h) when the run lock was
+/// not had in time.
 /// An error that no handler catches leaves as an exception.
 /// After a run that answered requests, a companion that fell silent during
 /// it (`lookup_outcome`) gets its notice in ERROR.LOG and on the console.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "run/program.h"
+#include "support/installation.h"
 #include "support/memory_env.h"
+#include "support/requests.h"
 
 namespace vandrel {
 namespace {
@@ -55,6 +58,35 @@ TEST(LockWait, AWaitInWordsShowsItsSeconds) {
   EXPECT_EQ(lock_wait_in_words(milliseconds(1500)), "1.5 s");
   EXPECT_EQ(lock_wait_in_words(milliseconds(250)), "0.25 s");
   EXPECT_EQ(lock_wait_in_words(milliseconds(2005)), "2.005 s");
+}
+
+// A system on which another run holds the run lock throughout every wait.
+class HeldLockEnv : public testing::MemoryEnv {
+ public:
+  std::unique_ptr<platform::RunLock> lock_run(std::string_view path,
+                                              std::chrono::milliseconds longest_wait) override {
+    asked.emplace_back(path);
+    waited = longest_wait;
+    return nullptr;
+  }
+  std::vector<std::string> asked;
+  milliseconds waited{-1};
+};
+
+void no_lookup(std::string&, std::string&, const CallsAhead&) {}
+
+TEST(LockWait, ARunThatDoesNotGetTheLockEndsWith75AndTouchesNothing) {
+  HeldLockEnv env;
+  env.files["VANDCONF.CFG"] = testing::SetupFile{}.text();
+  env.files["REQDIR.IN"] = testing::request("Q1AAA", "hello");
+  env.files["REQDIR.OUT"] = "an earlier reply\r\n/EX\r\n";
+  env.variables["VANDREL_LOCK_WAIT"] = "2.5";
+  const testing::MemoryEnv::FileMap before = env.files;
+  EXPECT_EQ(run_program(env, no_lookup), kLockWaitOverStatus);
+  EXPECT_EQ(env.asked, std::vector<std::string>{"VANDREL.LCK"});
+  EXPECT_EQ(env.waited, milliseconds(2500)) << "the setting is the wait";
+  EXPECT_EQ(env.files, before) << "no file made, changed or removed";
+  EXPECT_EQ(env.screen.lines, std::vector<std::string>{}) << "nothing on the console";
 }
 
 }  // namespace
