@@ -21,9 +21,11 @@
 // give answers that suit
 // a double that never looks at folders.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,11 @@ class OutputFile {
   virtual void sync() = 0;
   /// Closes the file; raises when the close reports a failure.
   virtual void close() = 0;
+  /// The length the file had at the open, where an append through this
+  /// object begins: 0 for a file that the open made or emptied (so a log
+  /// made anew after another program renamed it away can get its header);
+  /// none for a file that is no regular file (a pipe, a device).
+  virtual std::optional<uint64_t> length_at_open() = 0;
   /// Takes back everything written through this object: a regular file
   /// opened for appending is cut to the length it had at the open, so that
   /// a message broken off half way does not stay in it. Returns the number
@@ -347,10 +354,13 @@ class Env : public MultiplexHost {
   /// Takes the run lock: an exclusive lock that the system holds on the lock
   /// file `path` (created when missing) for this process, and lets go of
   /// when the process ends, however it ends. Waits while another process
-  /// holds it. Raises as an open does when the file can be neither made nor
-  /// opened, and the stop error (kStoppedBySignal) when a stop signal comes
-  /// while it waits. The default, for doubles, locks nothing.
-  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/) {
+  /// holds it, up to `longest_wait` (none: one try), and gives null when
+  /// the other still holds it then. Raises as an open does when the file can
+  /// be neither made nor opened, and the stop error (kStoppedBySignal) when
+  /// a stop signal comes while it waits. The default, for doubles, locks
+  /// nothing.
+  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/,
+                                            std::chrono::milliseconds /*longest_wait*/) {
     return std::make_unique<RunLock>();
   }
   /// From here on the stop signals (SIGTERM, SIGINT and SIGHUP; Ctrl-C and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "run/lock_wait.h"
 #include "run/part_file_check.h"
 #include "lookup/callbook_presence.h"
 #include "platform/dos_path.h"
@@ -125,6 +126,14 @@ void check_callbook(platform::Env& env, std::vector<CheckFinding>& findings) {
                       true});
 }
 
+void check_lock_wait(platform::Env& env, std::vector<CheckFinding>& findings) {
+  std::string value = env.get_env(kLockWaitVariable);
+  if (value.empty() || read_lock_wait(value)) return;
+  findings.push_back({std::string(kLockWaitVariable) + ": \"" + value +
+                      "\" is no number of seconds, so a run waits up to " +
+                      lock_wait_in_words(kDefaultLockWait) + " for another run"});
+}
+
 }  // namespace
 
 std::vector<CheckFinding> check_installation(platform::Env& env) {
@@ -146,6 +155,7 @@ std::vector<CheckFinding> check_installation(platform::Env& env) {
   if (checked.settings_read) home = checked.setup.vandhome_dir;
   for (std::string& fault : check_written_files(env, home)) findings.push_back({std::move(fault)});
   if (std::string fault = abort_exit_fault(env); !fault.empty()) findings.push_back({fault});
+  check_lock_wait(env, findings);
   check_callbook(env, findings);
   return findings;
 }

@@ -66,7 +66,7 @@ class PreviewEnv final : public platform::Env {
   void remove_file(std::string_view) override {}
   void remove_request_file(std::string_view, platform::InputFile&) override {}
   void sync_written_files() override {}
-  std::unique_ptr<platform::RunLock> lock_run(std::string_view) override {
+  std::unique_ptr<platform::RunLock> lock_run(std::string_view, std::chrono::milliseconds) override {
     return std::make_unique<platform::RunLock>();
   }
   void catch_stop_signals() override {}

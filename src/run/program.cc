@@ -8,15 +8,11 @@
 #include "run/abort_status.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
+#include "run/lock_wait.h"
 #include "setup/setup_file.h"
 
 namespace vandrel {
 namespace {
-
-// The lock file of the installation, in the current folder: one run at a
-// time works there. It is a file of its own, not the folder, which the
-// wrappers lock while they run the program.
-constexpr std::string_view kRunLockFile = "VANDREL.LCK";
 
 // Runs `stretch` under a handler: numbered errors and exhausted memory
 // (error 7) go to `on_error` with their number and detail; returns whether
@@ -89,10 +85,16 @@ int run_program(platform::Env& env, const NameLookup& lookup,
   };
   // One run at a time: a second one waits here for the first to end. By
   // then the first has normally answered the request file and deleted it,
-  // and the second ends quietly.
+  // and the second ends quietly. A first one that does not end in time
+  // (stopped with SIGSTOP, or hung) makes the second give up, keeping the
+  // request file for the next run, so that whoever started it can go on.
   std::unique_ptr<platform::RunLock> lock;
-  if (!handled([&] { lock = env.lock_run(kRunLockFile); }, abort)) {
+  if (!handled([&] { lock = take_run_lock(env, names.request_file); }, abort)) {
     return abort_exit_status(env, aborted);
+  }
+  if (!lock) {
+    console.place_cursor(saved);  // quiet but for the line on standard error
+    return kLockWaitOverStatus;
   }
   names = request_and_reply_files(env);
   if (!request_file_readable(env, names)) {

@@ -73,6 +73,7 @@ struct CheckCase {
   std::string expected;  // standard output before the callbook note and the verdict
   int exit_status = 1;
   bool map_drive_d = true;
+  std::map<std::string, std::string> env = {};  // more of the environment
 };
 
 void no_setup_change(SetupFile&) {}
@@ -95,6 +96,7 @@ void run_check_cases(const std::vector<CheckCase>& cases) {
     c.change_files(bbs);
     std::map<std::string, std::string> env = {{"SAMAPI_DIR", (bbs.root() / "sockets").string()}};
     if (c.map_drive_d) env["VANDREL_DRIVE_D"] = (bbs.root() / "drive_d").string();
+    env.insert(c.env.begin(), c.env.end());
 
     std::map<std::string, std::string> before = tree_snapshot(bbs.root());
     RunResult r = bbs.run({"--check"}, env);
@@ -315,6 +317,12 @@ TEST(Check, SettingsTheRunTakesSilentlyButAnswersWrongly) {
               "address; put a blank after the key",
               "VANDPART.CFG line 2: a tab stands where a blank is expected, so the key is "
               "empty and the line matches every message; put a blank after the key"})},
+      {"a lock wait that is no number of seconds", no_setup_change, no_file_change,
+       "VANDREL_LOCK_WAIT: \"5 min\" is no number of seconds, so a run waits up to 300 s for "
+       "another run\n",
+       1, true, {{"VANDREL_LOCK_WAIT", "5 min"}}},
+      {"a lock wait in seconds", no_setup_change, no_file_change, "", 0, true,
+       {{"VANDREL_LOCK_WAIT", "0.5"}}},
       {"byte-order mark before the settings file", no_setup_change,
        [](const Installation& bbs) { bbs.write("VANDPART.CFG", kBom + crlf({"LOCAL 5000"})); },
        "VANDPART.CFG line 1: the file starts with a UTF-8 byte-order mark (bytes EF BB BF), so "

@@ -196,7 +196,12 @@ pid_t Installation::start(uint64_t file_size_limit, const std::map<std::string, 
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     int none = open("/dev/null", O_RDWR);
-    if (none < 0 || chdir(root_.c_str()) != 0) _exit(126);
+    // A session of its own: a test that stops the program with SIGSTOP
+    // would otherwise see it sent SIGHUP and SIGCONT by the kernel, should
+    // the test's process group become orphaned while it is stopped (a
+    // background process of another test ending under ctest), and the run
+    // end as an abort.
+    if (none < 0 || chdir(root_.c_str()) != 0 || setsid() < 0) _exit(126);
     dup2(none, 0);
     dup2(none, 1);
     dup2(none, 2);

@@ -74,7 +74,8 @@ class Installation {
                 const std::map<std::string, std::string>& env = {}) const;
   /// Starts the vandrel executable under test in the installation without
   /// waiting for it (for a test that signals or kills it, or starts several
-  /// at once); its standard output and error are dropped. A
+  /// at once), in a session of its own; its standard output and error are
+  /// dropped. A
   /// `file_size_limit` other than 0 is the largest file, in bytes, that it
   /// may write (as `ulimit -f` sets it); `env` is added to its environment
   /// as for `run_program`.

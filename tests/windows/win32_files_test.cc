@@ -82,6 +82,13 @@ TEST_F(Files, FailuresGiveTheNumbersOfTheLinuxBuild) {
   for (const Case& c : cases) EXPECT_EQ(error_of(c.action), c.number) << c.what;
 }
 
+TEST_F(Files, AnOutputFileTellsTheLengthItFoundAtTheOpen) {
+  EXPECT_EQ(env_->open_append(folder_ / "PLAIN.TXT")->length_at_open(), std::optional<uint64_t>(20));
+  EXPECT_EQ(env_->open_append(folder_ / "NEW.LOG")->length_at_open(), std::optional<uint64_t>(0));
+  EXPECT_EQ(env_->open_create(folder_ / "PLAIN.TXT")->length_at_open(), std::optional<uint64_t>(0));
+  EXPECT_EQ(env_->open_append("NUL")->length_at_open(), std::nullopt) << "no disk file";
+}
+
 TEST_F(Files, ReadOnlyFilesRefuseWritingWith70) {
   folder_.write_file("LOCKED.TXT", "x");
   const std::string locked = folder_ / "LOCKED.TXT";

@@ -183,8 +183,9 @@ class LinuxEnv final : public Env {
            (kind == PathKind::kNothing ? "which does not exist" : "which is no folder");
   }
 
-  std::unique_ptr<RunLock> lock_run(std::string_view path) override {
-    return lock_host_file(host_path(path));
+  std::unique_ptr<RunLock> lock_run(std::string_view path,
+                                    std::chrono::milliseconds longest_wait) override {
+    return lock_host_file(host_path(path), longest_wait);
   }
 
   void catch_stop_signals() override { catch_host_stop_signals(); }

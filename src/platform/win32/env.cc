@@ -155,8 +155,9 @@ class Win32Env final : public Env {
     return ::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR ? "which does not exist" : "";
   }
 
-  std::unique_ptr<RunLock> lock_run(std::string_view path) override {
-    return lock_native_file(native_path(path));
+  std::unique_ptr<RunLock> lock_run(std::string_view path,
+                                    std::chrono::milliseconds longest_wait) override {
+    return lock_native_file(native_path(path), longest_wait);
   }
 
   void catch_stop_signals() override { catch_console_stop_events(); }
