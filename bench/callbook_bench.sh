@@ -2,7 +2,8 @@
 # callbookd measured for daily operation:
 #  - imports: `callbookd import --uls EN.dat` of 1,500,000 ULS records and `callbookd import` of
 #    a 1,000,000-row CSV, each side by side with the sqlite3 shell's `.import --csv` of the same
-#    call,name rows into a two-column table (wall time ratio, peak memory);
+#    call,name rows into a table keyed by the call sign, as the callbook is (wall time ratio,
+#    peak memory), and for reference into a plain two-column table;
 #  - lookups per second through the socket with 1, 16 and 256 clients at once against the
 #    imported ULS callbook (each client a `callbookd query --repeat K`, which makes the lookup
 #    as vandrel does: three calls over its one kept connection).
@@ -61,15 +62,15 @@ import_pair() {  # name, callbookd arguments..., -- , shell CSV
   local args=()
   while [ "$1" != -- ]; do args+=("$1"); shift; done
   local csv=$2
-  : > "$work/$name.prog"; : > "$work/$name.anchor"; : > "$work/$name.ratio"; : > "$work/$name.keyed"
+  : > "$work/$name.prog"; : > "$work/$name.anchor"; : > "$work/$name.ratio"; : > "$work/$name.plain"
+  local keyed="CREATE TABLE t(call TEXT PRIMARY KEY, name TEXT) WITHOUT ROWID"
   for round in $(seq "$rounds"); do
-    # For reference: the shell into a table keyed by the call sign, as the callbook is.
-    measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT PRIMARY KEY, name TEXT) WITHOUT ROWID" \
-      ".import --csv $csv t" >> "$work/$name.keyed"
+    # For reference: the shell into a plain table, without an index.
+    measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT, name TEXT)" ".import --csv $csv t" >> "$work/$name.plain"
     if [ $((round % 2)) -eq 1 ]; then
-      p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}"); a=$(measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT, name TEXT)" ".import --csv $csv t")
+      p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}"); a=$(measure sqlite3 "$work/t.db" "$keyed" ".import --csv $csv t")
     else
-      a=$(measure sqlite3 "$work/t.db" "CREATE TABLE t(call TEXT, name TEXT)" ".import --csv $csv t"); p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}")
+      a=$(measure sqlite3 "$work/t.db" "$keyed" ".import --csv $csv t"); p=$(measure "$callbookd" import --db "$work/t.db" "${args[@]}")
     fi
     echo "$p" >> "$work/$name.prog"; echo "$a" >> "$work/$name.anchor"
     echo "$p $a" | awk '{ printf "%.3f\n", $1 / $3 }' >> "$work/$name.ratio"
@@ -80,12 +81,12 @@ import_pair() {  # name, callbookd arguments..., -- , shell CSV
   printf "| %s | %.2f s | %.2f s | %.2f (%s) | %.1f MiB | %.1f MiB | %.2f s |\n" "$name" "$pt" "$at" \
     "$(median < "$work/$name.ratio")" "$(range < "$work/$name.ratio")" \
     "$(echo "$pm" | awk '{ print $1 / 1024 }')" "$(echo "$am" | awk '{ print $1 / 1024 }')" \
-    "$(cut -d' ' -f1 "$work/$name.keyed" | median)"
+    "$(cut -d' ' -f1 "$work/$name.plain" | median)"
 }
 
 echo "## Imports ($rounds rounds)"
 echo
-echo "| import | callbookd | sqlite3 .import | ratio (range) | callbookd peak RSS | sqlite3 peak RSS | sqlite3 .import, keyed table |"
+echo "| import | callbookd | sqlite3 .import, keyed table | ratio (range) | callbookd peak RSS | sqlite3 peak RSS | sqlite3 .import, plain table |"
 echo "|---|---|---|---|---|---|---|"
 import_pair "ULS EN.dat, $(wc -l < "$data/EN.dat") records" --uls "$data/EN.dat" -- "$data/uls-rows.csv"
 import_pair "CSV, $(($(wc -l < "$data/callbook.csv") - 1)) rows" "$data/callbook.csv" -- "$data/callbook.csv"

@@ -5,8 +5,9 @@
 
 Writes into DIR:
   EN.dat        ULS entity records as the licence authority ships them: CR LF ends, about 30
-                fields, club records without a first name, duplicate and lower-case call signs,
-                stray quotes, Latin-1 and UTF-8 names;
+                fields, club records without a first name (half of them followed by the row of
+                the club's contact, entity type CL, with a first name), duplicate and lower-case
+                call signs, stray quotes, Latin-1 and UTF-8 names;
   uls-rows.csv  the call,name rows that an import of EN.dat stores, in the same order, for the
                 sqlite3 shell's .import;
   callbook.csv  a CSV callbook of call,name rows (some quoted, some with commas in quotes).
@@ -58,11 +59,16 @@ def main():
                       b"", b"", b"123 MAIN ST", b"ANYTOWN", b"CT", b"06111", b"", b"", b"000",
                       b"%010d" % i, b"I", b"", b"", b"", b"", b"", b"", b""]
             en.write(b"|".join(fields) + b"\r\n")
-            if not club:
-                key = call.upper()
-                if key not in stored:
-                    order.append(key)
-                stored[key] = first
+            if club and rng.random() < 0.5:  # the club's contact: never its name
+                contact = list(fields)
+                contact[5], contact[8] = b"CL", rng.choice(FIRST).encode()
+                contact[7] = rng.choice(LAST).encode() + b", " + contact[8]
+                en.write(b"|".join(contact) + b"\r\n")
+            # The licensee's row names the call, or (a club) gives it no name.
+            key = call.upper()
+            if key not in stored:
+                order.append(key)
+            stored[key] = first
     with open(os.path.join(args.dir, "uls-rows.csv"), "wb") as rows:
         for key in order:
             name = stored[key]
@@ -78,8 +84,9 @@ def main():
             if rng.random() < 0.1:
                 name = '"%s, %s"' % (rng.choice(LAST).title(), rng.choice(FIRST).title())
             csv.write(("%s,%s\r\n" % (call, name)).encode())
-    with open(os.path.join(args.dir, "calls.txt"), "w") as out:  # known call signs, for lookups
-        for key in order[:: max(1, len(order) // 1000)]:
+    with open(os.path.join(args.dir, "calls.txt"), "w") as out:  # named call signs, for lookups
+        named = [key for key in order if stored[key]]
+        for key in named[:: max(1, len(named) // 1000)]:
             out.write(key + "\n")
 
 

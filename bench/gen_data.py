@@ -15,6 +15,9 @@ generator's seed, so that each benchmark can use the setup file it needs:
             10,000 and 100,000 mixed messages (catalogue, listings, FIND,
             information, not recognized), and one of 10,000 messages of
             each of those kinds.
+  loop50mixed/ the loop50 mix on fifty areas of their own whose folders
+            and files are spelled in lower and mixed case (as files copied
+            from Unix machines are), named in upper case in the setup file.
   loop50/   fifty small areas (many/M01..M50, INDEX files of about forty
             lines each) and request files of 10,000 and 100,000 messages:
             a third listings, a fifth information, a fifth not recognized,
@@ -513,26 +516,64 @@ def many_areas_subject(rng, area_names):
     return subject_of_mix(rng, area_names, MANY_AREA_KINDS)
 
 
-def build_loop50(root, rng, scale, counts):
-    many = os.path.join(root, "many")
+def build_many_areas(root, rng, scale, counts, install, folder, count_key, respelled):
+    """An installation on fifty small areas of its own (FOLDER/M01..M50,
+    INDEX files of about forty lines, 2,000 in all) with the loop50 mix of
+    requests. With `respelled` the areas' folders and files are spelled in
+    lower and mixed case (the setup file names them in upper case)."""
+    many = os.path.join(root, folder)
     areas = []
     for a in range(50):
         name = "M%02d" % (a + 1)
-        # About forty lines each, 2,000 in all.
         path, lines = small_area(rng, many, name, TITLES[a % len(TITLES)], (5, 40), (0, 4),
                                  (1700, 3900), a % 10 == 0, 30)
-        counts["many_index_lines"] = counts.get("many_index_lines", 0) + lines
+        if respelled:
+            respell(rng, path, {"INDEX", "UPL"})
+            # The folder itself in lower case (its name has one letter only).
+            lower = os.path.join(many, name.lower())
+            shutil.rmtree(lower, ignore_errors=True)
+            os.rename(path, lower)
+        else:
+            counts["many_index_lines"] = counts.get("many_index_lines", 0) + lines
         areas.append((name, os.path.abspath(path) + "/", TITLES[a % len(TITLES)]))
     area_names = [a[0] for a in areas]
-    requests = mixed_request_files(rng, scale, counts, "messages_loop50_",
+    requests = mixed_request_files(rng, scale, counts, count_key,
                                    lambda: many_areas_subject(rng, area_names), 7000)
-    write_installation(os.path.join(root, "loop50"), areas, 50000, 5000, [
+    write_installation(os.path.join(root, install), areas, 50000, 5000, [
         "; part sizes by destination",
         "#NRW. 3000",
         "#BAY. 3000 HOLD",
         ".EU 2500 *2",
         "LOCAL 5000",
     ], requests, rng)
+
+
+def build_loop50(root, rng, scale, counts):
+    build_many_areas(root, rng, scale, counts, "loop50", "many", "messages_loop50_", False)
+
+
+def respell(rng, path, upper_names):
+    """Gives the entries of an area folder the spellings of files copied from
+    a Unix machine: INDEX and UPL in lower case, the others each in lower,
+    title or mixed case (never all upper), the folders below likewise."""
+    for name in sorted(os.listdir(path)):
+        full = os.path.join(path, name)
+        if os.path.isdir(full):
+            respell(rng, full, upper_names)
+        if name in upper_names:
+            new = name.lower()
+        else:
+            new = random_case(rng, name)
+            if new == name.upper():
+                new = name.lower()
+        os.rename(full, os.path.join(path, new))
+
+
+def build_loop50_mixed(root, rng, scale, counts):
+    """loop50mixed/: the loop50 mix on fifty areas spelled in lower and
+    mixed case (many-mixed/m01..m50)."""
+    build_many_areas(root, rng, scale, counts, "loop50mixed", "many-mixed",
+                     "messages_loop50mixed_", True)
 
 
 def all_calls():
@@ -577,7 +618,7 @@ def build_callbook(root, rng, scale, counts):
     counts["callbook_calls"] = written
 
 
-PARTS = ["search", "listing", "loop", "loop50", "callbook"]
+PARTS = ["search", "listing", "loop", "loop50", "callbook", "loop50mixed"]
 
 
 def main():
@@ -596,7 +637,8 @@ def main():
     parts = args.only or PARTS
     counts = {"rare": 0, "common": 0, "lines": 0}
     builders = {"search": build_search, "listing": build_listing, "loop": build_loop,
-                "loop50": build_loop50, "callbook": build_callbook}
+                "loop50": build_loop50, "callbook": build_callbook,
+                "loop50mixed": build_loop50_mixed}
     for index, part in enumerate(PARTS):
         if part in parts:
             # One generator per part, so a part's bytes do not depend on

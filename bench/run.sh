@@ -3,7 +3,7 @@
 #
 #   bench/run.sh [--data DIR] [--vandrel CMD] [--callbookd CMD] [--rounds N]
 #                [--runs N] [--loop-runs N] [--requests FILE] [--out FILE]
-#                [--pairs rare,common,listing,loop,loop50,callbook,kinds]
+#                [--pairs rare,common,listing,loop,loop50,loop50mixed,callbook,kinds]
 #
 # DIR is a data set written by bench/gen_data.py (default /tmp/vandrel-bench).
 # CMD is the program to measure (default: build/vandrel of this checkout); a
@@ -18,7 +18,10 @@
 # thing printed (and written to FILE with --out) is a Markdown table.
 # The pair `kinds` (or kind-catalogue, kind-listing, kind-find, kind-info,
 # kind-other) sets 10,000 requests of one kind against the floor; `loop50`
-# is the loop on fifty areas; `callbook` is the loop with a live callbookd
+# is the loop on fifty areas, `loop50mixed` on fifty areas spelled in lower
+# and mixed case; each loop pair with the suffix -bare (loop-bare, ...) is
+# set against the bare floor (bare_floor.c) instead of floor.c, and
+# `floors` stands for all six; `callbook` is the loop with a live callbookd
 # (CMD, default build/callbookd) serving a million calls against the same
 # loop without it.
 set -euo pipefail
@@ -79,6 +82,11 @@ if [ ! -x "$floor" ] || [ "$here/floor.c" -nt "$floor" ]; then
   mkdir -p "$data/bin"
   cc -O2 -Wall -Wextra -o "$floor" "$here/floor.c"
 fi
+bare_floor="$data/bin/bare_floor"
+if [ ! -x "$bare_floor" ] || [ "$here/bare_floor.c" -nt "$bare_floor" ]; then
+  mkdir -p "$data/bin"
+  cc -O2 -Wall -Wextra -o "$bare_floor" "$here/bare_floor.c"
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-run.XXXXXX")
 server=
@@ -132,7 +140,7 @@ check_pair() { # NAME INSTALL REQUEST
     listing)
       echo "  check: the reply holds $(printf '%s' "$replies" | grep -o '\.ZIP ' | wc -l) .ZIP cells" \
            "in $(printf '%s' "$replies" | grep -c '' || true) lines" ;;
-    loop|loop50|kind-*)
+    loop|loop50|loop50mixed|loop*-bare|kind-*)
       echo "  check: $(printf '%s' "$replies" | grep -c '^/EX' || true) reply parts for" \
            "$(grep -c '^SP REQDIR' "$2/pristine/$3") messages" ;;
     callbook)
@@ -180,6 +188,8 @@ run_pair() {
   local rss_prog rss_anchor
   rss_prog=$(peak_kib "$inst" "$request" /dev/null "${side_argv[@]}")
   check_pair "$name" "$inst" "$request"
+  # The bare floor writes the bytes of the replies of this very run.
+  cat "$inst"/*.OUT >"$work/replies.bin" 2>/dev/null || : >"$work/replies.bin"
   rss_anchor=$(peak_kib "$inst" "$request" "$work/anchor.out" "${anchor_argv[@]}")
   local r side cmd output order
   for ((r = 1; r <= rounds; r++)); do
@@ -226,7 +236,9 @@ start_callbook() {
   done
 }
 
-IFS=, read -r -a wanted <<<"${pairs//kinds/kind-catalogue,kind-listing,kind-find,kind-info,kind-other}"
+pairs=${pairs//kinds/kind-catalogue,kind-listing,kind-find,kind-info,kind-other}
+pairs=${pairs//floors/loop,loop-bare,loop50,loop50-bare,loop50mixed,loop50mixed-bare}
+IFS=, read -r -a wanted <<<"$pairs"
 for p in "${wanted[@]}"; do
   case "$p" in
     rare|common)
@@ -239,16 +251,22 @@ for p in "${wanted[@]}"; do
       anchor_argv=(find "$data/files100k" -maxdepth 1 -type f -iname '*.zip' -printf '%s %f\n')
       run_pair listing "\`W BIGDIR *.ZIP\` ($(manifest dir_files) files)" "$data/listing" \
         list-zip.in "\`find -iname '*.zip'\`" "≤ 0.7" "$runs" ;;
-    loop)
-      anchor_argv=("$floor")
-      run_pair loop "$(grep -c '^SP REQDIR' "$data/loop/pristine/$loop_requests") mixed requests" \
-        "$data/loop" "$loop_requests" "C floor" "≤ 1.25" "$loop_runs" ;;
-    loop50)
-      [ -d "$data/loop50" ] || {
-        echo "run.sh: no loop50 in $data; write it with: python3 bench/gen_data.py $data --only loop50" >&2; exit 1; }
-      anchor_argv=("$floor")
-      run_pair loop50 "$(grep -c '^SP REQDIR' "$data/loop50/pristine/$loop_requests") requests, 50 areas" \
-        "$data/loop50" "$loop_requests" "C floor" "≤ 1.25" "$loop_runs" ;;
+    loop|loop-bare|loop50|loop50-bare|loop50mixed|loop50mixed-bare)
+      inst=${p%-bare}
+      [ -d "$data/$inst" ] || {
+        echo "run.sh: no $inst in $data; write it with: python3 bench/gen_data.py $data --only $inst" >&2; exit 1; }
+      messages=$(grep -c '^SP REQDIR' "$data/$inst/pristine/$loop_requests")
+      case "$inst" in
+        loop) label="$messages mixed requests" ;;
+        loop50) label="$messages requests, 50 areas" ;;
+        loop50mixed) label="$messages requests, 50 areas in mixed case" ;;
+      esac
+      if [ "$p" = "$inst" ]; then
+        anchor_argv=("$floor") anchor_label="C floor"
+      else
+        anchor_argv=("$bare_floor" REQDIR.IN "$work/replies.bin" "$messages") anchor_label="bare floor"
+      fi
+      run_pair "$p" "$label" "$data/$inst" "$loop_requests" "$anchor_label" "≤ 1.25" "$loop_runs" ;;
     callbook)
       start_callbook
       side_argv=(env "SAMAPI_DIR=$callbook_dir" "${prog_argv[@]}")

@@ -5,7 +5,9 @@
 #   docs/make-report-screenshot.sh [BUILD_DIR]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build}
+# The build folder as given, relative to the folder the script was started
+# in, before the script moves anywhere.
+build=$(cd "${1:-$top/build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -R "$top/examples/sample/." "$work/"
@@ -13,5 +15,5 @@ cp -R "$top/examples/sample/." "$work/"
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --hide-scrollbars --user-data-dir="$work/profile")
 [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-chromium "${flags[@]}" --window-size=1000,1640 --screenshot="$top/docs/vandrel-report.png" \
+chromium "${flags[@]}" --window-size=1000,2200 --screenshot="$top/docs/vandrel-report.png" \
   "file://$work/page.html" 2>/dev/null

@@ -8,8 +8,11 @@ namespace vandrel::callbook {
 
 const char kUsage[] =
     "usage: callbookd serve  --db FILE [--mux N] [--dir DIR]\n"
-    "       callbookd import --db FILE [--uls EN.dat]... [CSV]...\n"
+    "       callbookd import --db FILE [--replace] [--uls EN.dat]... [CSV]...\n"
+    "       callbookd import --dry-run [--db FILE] [--uls EN.dat]... [CSV]...\n"
     "       callbookd query  [--mux N] [--dir DIR] [--repeat K] CALL...\n"
+    "       callbookd show   --db FILE CALL...\n"
+    "       callbookd stats  [--db FILE] [--mux N] [--dir DIR]\n"
     "       callbookd --help | --version\n"
     "The socket is DIR/N.sock; DIR defaults to $SAMAPI_DIR, else /run/samapi, and N to 153.\n";
 
@@ -45,13 +48,15 @@ class Arguments {
 
 void check(const Command& command) {
   using Kind = Command::Kind;
-  if ((command.kind == Kind::kServe || command.kind == Kind::kImport) && command.db.empty()) {
-    wrong("--db FILE is needed");
-  }
+  bool needs_db = command.kind == Kind::kServe || command.kind == Kind::kShow ||
+                  (command.kind == Kind::kImport && !command.dry_run);
+  if (needs_db && command.db.empty()) wrong("--db FILE is needed");
+  if (command.replace && command.dry_run) wrong("--replace and --dry-run do not go together");
   if (command.kind == Kind::kImport && command.files.empty()) {
     wrong("nothing to import: name CSV files or --uls EN.dat");
   }
-  if (command.kind == Kind::kQuery && command.calls.empty()) wrong("name a call sign to look up");
+  bool calls_wanted = command.kind == Kind::kQuery || command.kind == Kind::kShow;
+  if (calls_wanted && command.calls.empty()) wrong("name a call sign to look up");
 }
 
 }  // namespace
@@ -69,6 +74,8 @@ Command parse_command_line(const std::vector<std::string>& args) {
   if (word == "serve") command.kind = Kind::kServe;
   else if (word == "import") command.kind = Kind::kImport;
   else if (word == "query") command.kind = Kind::kQuery;
+  else if (word == "show") command.kind = Kind::kShow;
+  else if (word == "stats") command.kind = Kind::kStats;
   else wrong("unknown command '" + word + "'");
 
   Arguments rest(args);
@@ -76,7 +83,8 @@ Command parse_command_line(const std::vector<std::string>& args) {
   while (rest.more()) {
     const std::string& arg = rest.take();
     bool option = !options_end && arg.size() > 1 && arg[0] == '-';
-    bool serving = command.kind != Kind::kImport;
+    bool serving = command.kind == Kind::kServe || command.kind == Kind::kQuery ||
+                   command.kind == Kind::kStats;
     if (!option && command.kind == Kind::kImport) {
       command.files.push_back({ImportFile::Format::kCsv, arg});
     } else if (!option) {
@@ -91,14 +99,18 @@ Command parse_command_line(const std::vector<std::string>& args) {
       command.dir = rest.value_of(arg);
     } else if (arg == "--uls" && command.kind == Kind::kImport) {
       command.files.push_back({ImportFile::Format::kUls, rest.value_of(arg)});
+    } else if (arg == "--replace" && command.kind == Kind::kImport) {
+      command.replace = true;
+    } else if (arg == "--dry-run" && command.kind == Kind::kImport) {
+      command.dry_run = true;
     } else if (arg == "--repeat" && command.kind == Kind::kQuery) {
       command.repeat = whole_number(arg, rest.value_of(arg), 1, 10'000'000);
     } else {
       wrong("unknown option '" + arg + "' for " + word);
     }
   }
-  if (command.kind == Kind::kServe && !command.calls.empty()) {
-    wrong("serve takes no argument '" + command.calls[0] + "'");
+  if ((command.kind == Kind::kServe || command.kind == Kind::kStats) && !command.calls.empty()) {
+    wrong(word + " takes no argument '" + command.calls[0] + "'");
   }
   check(command);
   return command;

@@ -2,12 +2,16 @@
 // The command line of callbookd:
 //
 //   callbookd serve  --db FILE [--mux N] [--dir DIR]
-//   callbookd import --db FILE [--uls EN.dat]... [CSV]...
+//   callbookd import --db FILE [--replace] [--uls EN.dat]... [CSV]...
+//   callbookd import --dry-run [--db FILE] [--uls EN.dat]... [CSV]...
 //   callbookd query  [--mux N] [--dir DIR] [--repeat K] CALL...
+//   callbookd show   --db FILE CALL...
+//   callbookd stats  [--db FILE] [--mux N] [--dir DIR]
 //   callbookd --help | --version
 //
 // `query` makes the name lookup exactly as vandrel does, through the socket,
-// for a sysop to check the setup (and for timing, with --repeat).
+// for a sysop to check the setup (and for timing, with --repeat); `show`
+// reads the database itself, with no server needed.
 
 #include <optional>
 #include <string>
@@ -27,7 +31,7 @@ struct ImportFile {
 };
 
 struct Command {
-  enum class Kind { kHelp, kVersion, kServe, kImport, kQuery };
+  enum class Kind { kHelp, kVersion, kServe, kImport, kQuery, kShow, kStats };
   Kind kind = Kind::kHelp;
   std::string db;
   std::optional<unsigned> mux;      ///< 1 to 255
@@ -35,6 +39,8 @@ struct Command {
   std::vector<ImportFile> files;
   std::vector<std::string> calls;
   long repeat = 1;
+  bool replace = false;  ///< import: the callbook becomes exactly the files' calls
+  bool dry_run = false;  ///< import: read and check only
 };
 
 /// The command that the arguments (without the program name) give. Raises

@@ -1,6 +1,5 @@
 #include "callbookd/csv_reader.h"
 
-#include "platform/error.h"
 
 namespace vandrel::callbook {
 namespace {
@@ -45,8 +44,27 @@ void CsvReader::take_run(std::string& field, Ends ends) {
   field.append(buffer_.data() + from, at_ - from);
 }
 
-void CsvReader::fail(int line, const char* what) const {
-  throw Error(kIllegalFunctionCall, source_ + " line " + std::to_string(line) + ": " + what);
+namespace {
+
+// A record found broken, caught where the record is read.
+struct Broken {};
+
+}  // namespace
+
+void CsvReader::fail(int line, const char* what) {
+  broken_ = what;
+  broken_line_ = line;
+  throw Broken{};
+}
+
+void CsvReader::skip_line() {
+  for (int c = get(); c != kEnd; c = get()) {
+    if (c == '\n' || c == '\r') {
+      finish_line_end(c);
+      return;
+    }
+  }
+  cut_ = true;
 }
 
 namespace {
@@ -63,6 +81,17 @@ void CsvReader::finish_line_end(int c) {
 }
 
 bool CsvReader::next(std::vector<std::string>& fields) {
+  broken_.clear();
+  try {
+    return read_record(fields);
+  } catch (const Broken&) {
+    fields.clear();
+    skip_line();
+    return true;
+  }
+}
+
+bool CsvReader::read_record(std::vector<std::string>& fields) {
   fields.clear();
   if (!started_) {
     started_ = true;
@@ -70,11 +99,13 @@ bool CsvReader::next(std::vector<std::string>& fields) {
     if (peek() == static_cast<unsigned char>(kBom[0])) {
       std::string start;
       for (int i = 0; i < 3 && peek() != kEnd; ++i) start += static_cast<char>(get());
+      record_line_ = 1;
       if (start != kBom) fail(1, "the file starts with a damaged byte order mark");
     }
   }
   if (peek() == kEnd) return false;
   record_line_ = line_;
+  cut_ = false;
   std::string field;
   bool quoted_done = false;  // a closing quote was just read
   for (;;) {

@@ -19,10 +19,17 @@ class CsvReader {
 
   /// Reads the next record into `fields`; false at the end of the input.
   /// An empty line is a record of one empty field. A UTF-8 byte order mark
-  /// at the start of the input is skipped. Raises error 5, naming the source
-  /// and line, for a quoted field that is never closed or is followed by
-  /// anything but blanks and a comma or a line end.
+  /// at the start of the input is skipped. A record that cannot be read (a
+  /// quoted field that is never closed or is followed by anything but
+  /// blanks and a comma or a line end) is read past to the end of its line
+  /// (of the input, for a quote never closed) and told by `broken`, so that
+  /// every broken record of a file can be listed in one run.
   bool next(std::vector<std::string>& fields);
+
+  /// What is wrong with the record last read; empty when it was read whole.
+  const std::string& broken() const { return broken_; }
+  /// The line of what is wrong (a quote never closed: the line it opens on).
+  int broken_line() const { return broken_line_; }
 
   /// The line on which the record last read begins, counted from 1.
   int line() const { return record_line_; }
@@ -40,7 +47,9 @@ class CsvReader {
   int peek();
   template <typename Ends>
   void take_run(std::string& field, Ends ends);
-  [[noreturn]] void fail(int line, const char* what) const;
+  [[noreturn]] void fail(int line, const char* what);
+  bool read_record(std::vector<std::string>& fields);
+  void skip_line();
   // Consumes the rest of a CR LF pair after a CR.
   void finish_line_end(int c);
 
@@ -53,6 +62,8 @@ class CsvReader {
   int record_line_ = 0;
   bool started_ = false;
   bool cut_ = false;
+  std::string broken_;
+  int broken_line_ = 0;
 };
 
 }  // namespace vandrel::callbook

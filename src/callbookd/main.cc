@@ -10,6 +10,7 @@
 #include "callbookd/command_line.h"
 #include "callbookd/commands.h"
 #include "platform/error.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -34,10 +35,13 @@ int run(const vandrel::callbook::Command& command) {
       vandrel::callbook::run_serve(command);
       return 0;
     case Command::Kind::kImport:
-      vandrel::callbook::run_import(command);
-      return 0;
+      return vandrel::callbook::run_import(command);
     case Command::Kind::kQuery:
       return vandrel::callbook::run_query(command);
+    case Command::Kind::kShow:
+      return vandrel::callbook::run_show(command);
+    case Command::Kind::kStats:
+      return vandrel::callbook::run_stats(command);
   }
   return 1;
 }
@@ -45,6 +49,9 @@ int run(const vandrel::callbook::Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: the socket or the database must not take the
+  // place of a closed stream.
+  vandrel::platform::open_closed_standard_streams();
   std::vector<std::string> args(argv + 1, argv + argc);
   vandrel::callbook::Command command;
   try {

@@ -1,8 +1,8 @@
 #pragma once
 // The signals of a serving callbookd. SIGTERM and SIGINT stop it; SIGHUP
 // asks it to open its database again (after the sysop has replaced it) and
-// never ends it; SIGPIPE is ignored, so that a client that hangs up before
-// its answer cannot end the server. While a `ServeSignals` lives, the three
+// never ends it; SIGUSR1 asks for its figures; SIGPIPE is ignored, so that a client that hangs up before
+// its answer cannot end the server. While a `ServeSignals` lives, the four
 // are held back except during the server's wait (epoll_pwait with
 // `wait_mask()`), so that none is missed between two waits and none cuts an
 // answer in half.
@@ -22,7 +22,9 @@ class ServeSignals {
   bool stop_requested() const;
   /// Whether SIGHUP has arrived since the last call.
   bool take_reopen_request();
-  /// The signal mask to wait with: the one in force before, with the three
+  /// Whether SIGUSR1 has arrived since the last call.
+  bool take_figures_request();
+  /// The signal mask to wait with: the one in force before, with the four
   /// signals let through.
   const sigset_t* wait_mask() const { return &wait_mask_; }
 
@@ -32,6 +34,7 @@ class ServeSignals {
   struct sigaction old_term_ {};
   struct sigaction old_int_ {};
   struct sigaction old_hup_ {};
+  struct sigaction old_usr1_ {};
   struct sigaction old_pipe_ {};
 };
 

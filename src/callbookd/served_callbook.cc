@@ -18,9 +18,10 @@ ServedCallbook::ServedCallbook(std::string path) : path_(std::move(path)) {
       open_store();
       return;
     } catch (const Error& error) {
-      // The first import of a new database holds it until its table is
-      // made; an import that turns an old database to write-ahead logging,
-      // a moment longer. Between the file's creation and the import's first
+      // An import writes a new database under another name and renames it
+      // into place whole; one made by an earlier version held a new
+      // database until its table was made, and an import that turns an old
+      // database to write-ahead logging holds it a moment longer. Between the file's creation and the import's first
       // transaction nobody writes, and the database holds no table, is
       // locked for the switch of its log, or has its table by the time it
       // is looked at again: a minute is given for that, far more than an
@@ -45,16 +46,25 @@ std::optional<ServedCallbook::Identity> ServedCallbook::identity() const {
 
 void ServedCallbook::open_store() {
   // The old database is closed first: the files of its log are known by the
-  // path alone, and closing it may remove them, which must not happen under
-  // the new one.
+  // path alone. A database whose file was replaced leaves them alone when
+  // it closes: they are the new one's now.
+  auto now = identity();
+  if (store_ && now != opened_) store_->leave_log_files_on_close();
   store_.reset();
-  opened_ = identity();
+  opened_ = now;
   store_ = std::make_unique<CallbookStore>(path_, CallbookStore::Access::kLookup);
 }
 
 std::optional<std::string> ServedCallbook::find(std::string_view call) {
-  if (!store_) return std::nullopt;
-  return store_->find(call);
+  ++counts_.lookups;
+  auto name = store_ ? store_->find(call) : std::nullopt;
+  ++(name && !name->empty() ? counts_.hits : counts_.misses);
+  return name;
+}
+
+std::string ServedCallbook::figures() {
+  std::string text = store_ ? callbook_figures(*store_, path_) : path_ + ": cannot be opened\n";
+  return text + lookup_figures(counts_);
 }
 
 void ServedCallbook::read_together(const std::function<void()>& work) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "callbookd/callbook_store.h"
+#include "callbookd/figures.h"
 #include "callbookd/server.h"
 
 namespace vandrel::callbook {
@@ -24,7 +25,10 @@ class ServedCallbook {
   explicit ServedCallbook(std::string path);
 
   /// The name stored for `call`; nothing while no database could be opened.
+  /// Counted as a lookup, a hit or a miss.
   std::optional<std::string> find(std::string_view call);
+  /// The figures of the callbook served and of the lookups since the start.
+  std::string figures();
   /// Runs `work`, whose finds read from one snapshot of the database (see
   /// `CallbookStore::read_together`).
   void read_together(const std::function<void()>& work);
@@ -45,6 +49,7 @@ class ServedCallbook {
   std::string path_;
   std::unique_ptr<CallbookStore> store_;
   std::optional<Identity> opened_;
+  LookupCounts counts_;
 };
 
 }  // namespace vandrel::callbook

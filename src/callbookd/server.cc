@@ -11,6 +11,7 @@
 #include <list>
 #include <vector>
 
+#include "callbookd/drop_log.h"
 #include "callbookd/os_error.h"
 #include "callbookd/serve_signals.h"
 #include "callbookd/socket_listener.h"
@@ -39,8 +40,17 @@ struct Client {
   Clock::time_point last_progress;
   bool writing = false;  // waiting to send rather than to receive
   bool done = false;     // to be closed
+  bool trusted = false;  // of the server's own user, or root: may have the figures
   std::list<Client>::iterator self;  // its place among the clients
 };
+
+// Whether the peer of a connection runs as the server's user or as root.
+bool peer_trusted(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  return peer.uid == 0 || peer.uid == ::geteuid();
+}
 
 // The connections the process may keep: the limit of open files, raised to
 // its hard limit, less a few for the database and the listener.
@@ -103,21 +113,43 @@ class Server {
       drop_finished();
       if (listener_ready) accept_clients();
       if (signals.take_reopen_request()) refresh(Refresh::kReopen);
+      if (signals.take_figures_request()) write_figures();
       if (Clock::now() >= next_tick) {
         next_tick = Clock::now() + kTick;
         drop_idle();
+        drops_.tick();
         refresh(Refresh::kIfReplaced);
       }
     }
+    drops_.flush();
     std::fprintf(stderr, "callbookd: stopped\n");
   }
 
  private:
+  void write_figures() {
+    if (!options_.figures) return;
+    try {
+      std::string text = options_.figures();
+      for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::fprintf(stderr, "callbookd: %.*s\n", static_cast<int>(end - at), text.data() + at);
+        at = end + 1;
+      }
+    } catch (const Error& error) {
+      std::fprintf(stderr, "callbookd: %s\n", error.what());
+    }
+  }
+
   void serve_client(Client& client, uint32_t events) {
     if (client.done) return;
     if (events & EPOLLIN) receive(client);
     if (events & EPOLLOUT) send_some(client);
-    if ((events & (EPOLLERR | EPOLLHUP)) && !(events & EPOLLIN)) client.done = true;
+    if ((events & (EPOLLERR | EPOLLHUP)) && !(events & EPOLLIN)) {
+      // An error of the socket is told; a hang-up is a client that left.
+      if (!client.done && (events & EPOLLERR)) drops_.note(Drop::kFailed);
+      client.done = true;
+    }
     settle(client);
     // Every way of finishing a client above goes through here.
     if (client.done) ++finished_;
@@ -134,7 +166,10 @@ class Server {
     epoll_event event{};
     event.events = writing ? EPOLLOUT : EPOLLIN;
     event.data.ptr = &client;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, client.fd, &event) != 0) client.done = true;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, client.fd, &event) != 0) {
+      drops_.note(Drop::kFailed);
+      client.done = true;
+    }
   }
 
   void accept_clients() {
@@ -152,6 +187,7 @@ class Server {
       if (clients_.size() >= max_clients_) make_room();
       Client& client = clients_.emplace_back(fd);
       client.self = std::prev(clients_.end());
+      client.trusted = peer_trusted(fd);
       epoll_event event{};
       event.events = EPOLLIN;
       event.data.ptr = &client;
@@ -170,7 +206,9 @@ class Server {
   // Full: the connection silent the longest goes. The list keeps the
   // clients in the order they were last heard from.
   void make_room() {
-    if (!clients_.empty()) clients_.pop_front();
+    if (clients_.empty()) return;
+    drops_.note(Drop::kEvicted);
+    clients_.pop_front();
   }
 
   void receive(Client& client) {
@@ -178,6 +216,8 @@ class Server {
     ssize_t got = ::recv(client.fd, chunk, sizeof chunk, 0);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (got <= 0) {
+      // A reset is a client that left in a hurry; anything else is told.
+      if (got < 0 && errno != ECONNRESET) drops_.note(Drop::kFailed);
       client.done = true;
       return;
     }
@@ -207,21 +247,23 @@ class Server {
       size_t used = 0;
       auto decoded = frame::decode_request(std::string_view(client.received).substr(start), request, used);
       if (decoded == frame::Decoded::kGarbled) {
+        drops_.note(garbled_kind(std::string_view(client.received).substr(start)));
         client.done = true;
         return;
       }
       if (decoded == frame::Decoded::kIncomplete) break;
       start += used;
-      client.to_send += frame::encode_answer(answer(request));
+      client.to_send += frame::encode_answer(answer(request, client.trusted));
     }
     client.received.erase(0, start);
   }
 
   // A failing store (a damaged database, a disk error) must not end the
   // service: the call sign is then answered as unknown, and the failure told.
-  frame::Answer answer(const frame::Request& request) {
+  frame::Answer answer(const frame::Request& request, bool trusted) {
     try {
-      return answer_call(request, options_.mux, find_name_);
+      const Figures* figures = trusted && options_.figures ? &options_.figures : nullptr;
+      return answer_call(request, options_.mux, find_name_, figures);
     } catch (const Error& error) {
       std::fprintf(stderr, "callbookd: %s\n", error.what());
       return {request.ax, request.es_di};
@@ -231,7 +273,10 @@ class Server {
   void send_some(Client& client) {
     ssize_t sent = ::send(client.fd, client.to_send.data(), client.to_send.size(), MSG_NOSIGNAL);
     if (sent < 0) {
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) client.done = true;
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        if (errno != EPIPE && errno != ECONNRESET) drops_.note(Drop::kFailed);
+        client.done = true;
+      }
       return;
     }
     client.to_send.erase(0, static_cast<size_t>(sent));
@@ -246,9 +291,11 @@ class Server {
 
   void drop_idle() {
     auto now = Clock::now();
-    clients_.remove_if([now](const Client& c) {
+    clients_.remove_if([this, now](const Client& c) {
       bool under_way = !c.received.empty() || !c.to_send.empty();
-      return now - c.last_progress > (under_way ? kStallLimit : kIdleLimit);
+      bool drop = now - c.last_progress > (under_way ? kStallLimit : kIdleLimit);
+      if (drop) drops_.note(under_way ? Drop::kStalled : Drop::kIdle, now);
+      return drop;
     });
   }
 
@@ -267,6 +314,7 @@ class Server {
   size_t max_clients_;
   size_t finished_ = 0;  // clients marked done in this round
   int epoll_ = -1;
+  DropLog drops_;
   std::list<Client> clients_;  // the one heard from longest ago first
 };
 

@@ -8,7 +8,9 @@
 // connection holds at most one request frame and the answers to one read.
 //
 // It answers until SIGTERM or SIGINT arrives, then closes every connection
-// and removes its socket. SIGHUP asks it to open the database again.
+// and removes its socket. SIGHUP asks it to open the database again; SIGUSR1
+// to write its figures to standard error. Every connection it drops is told
+// there, a line a kind and a second at most (see drop_log.h).
 
 #include <chrono>
 #include <functional>
@@ -42,6 +44,9 @@ struct ServeOptions {
   /// brought, so that their lookups can share what they need (one snapshot
   /// of the database); may be empty.
   std::function<void(const std::function<void()>&)> answer_together;
+  /// The server's figures, for SIGUSR1 and for the figures call of a client
+  /// of the server's own user (or root); may be empty.
+  Figures figures;
 };
 
 /// Serves until stopped by a signal. Raises a numbered error when the

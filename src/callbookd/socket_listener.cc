@@ -58,15 +58,20 @@ SocketListener::SocketListener(std::string path) : path_(std::move(path)) {
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd_ < 0) raise_os_error(errno, "socket");
   try {
-    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      raise_os_error(errno, path_);
-    }
+    // Every local user may connect: the BBS runs vandrel as a user of its
+    // own. The mode is the socket's own before it is bound, and the file
+    // is made with it, no mask taken off: nothing is changed through the
+    // path afterwards, where a link put in its place would be followed.
+    if (::fchmod(fd_, 0666) != 0) raise_os_error(errno, path_);
+    mode_t mask = ::umask(0);
+    int bound = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    int bind_error = errno;
+    ::umask(mask);
+    if (bound != 0) raise_os_error(bind_error, path_);
     struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0) raise_os_error(errno, path_);
+    if (::lstat(path_.c_str(), &info) != 0) raise_os_error(errno, path_);
     device_ = info.st_dev;
     inode_ = info.st_ino;
-    // Every local user may connect: the BBS runs vandrel as a user of its own.
-    if (::chmod(path_.c_str(), 0666) != 0) raise_os_error(errno, path_);
     if (::listen(fd_, SOMAXCONN) != 0) raise_os_error(errno, path_);
   } catch (...) {
     release();

@@ -20,8 +20,17 @@ uint64_t prefix_key(std::string_view call) {
 
 }  // namespace
 
+SortedPuts::SortedPuts(CallbookStore& store, size_t batch_bytes)
+    : store_(store), batch_bytes_(batch_bytes) {
+  bytes_.reserve(batch_bytes_);
+  rows_.reserve(batch_bytes_ / sizeof(Row));
+}
+
 void SortedPuts::add(std::string_view call, std::string_view name) {
-  if (bytes_.size() + call.size() + name.size() > batch_bytes_) flush();
+  size_t taken = bytes_.size() + rows_.size() * sizeof(Row);
+  if (!rows_.empty() && taken + sizeof(Row) + kSizeBytes + call.size() + name.size() > batch_bytes_) {
+    flush();
+  }
   rows_.push_back({prefix_key(call), static_cast<uint32_t>(bytes_.size()),
                    static_cast<uint32_t>(call.size())});
   auto name_size = static_cast<uint32_t>(name.size());

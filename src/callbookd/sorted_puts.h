@@ -4,7 +4,9 @@
 // faster than rows scattered over it (a ULS file is in the order of its
 // licences), and the pages it writes are filled one after the other. A call
 // sign given twice keeps the name given last, as storing row by row does.
-// Memory stays bounded: a batch is stored when it reaches `kBatchBytes`.
+// Memory stays bounded: a batch is stored when its text and its sort
+// entries reach `kBatchBytes`; both are set aside at that size at the start
+// (only what is used takes memory), so that neither is copied as it grows.
 
 #include <cstdint>
 #include <string>
@@ -17,11 +19,10 @@ namespace vandrel::callbook {
 
 class SortedPuts {
  public:
-  /// The text a batch may gather before it is stored.
-  static constexpr size_t kBatchBytes = 32 << 20;
+  /// The memory a batch may take before it is stored.
+  static constexpr size_t kBatchBytes = 16 << 20;
 
-  explicit SortedPuts(CallbookStore& store, size_t batch_bytes = kBatchBytes)
-      : store_(store), batch_bytes_(batch_bytes) {}
+  explicit SortedPuts(CallbookStore& store, size_t batch_bytes = kBatchBytes);
   SortedPuts(const SortedPuts&) = delete;
   SortedPuts& operator=(const SortedPuts&) = delete;
 

@@ -4,6 +4,8 @@
 
 namespace vandrel::callbook {
 
+bool is_en_record(std::string_view line) { return line.starts_with("EN|") || line == "EN"; }
+
 std::optional<UlsEntry> parse_uls_line(std::string_view line) {
   constexpr size_t kWanted = 9;
   std::array<std::string_view, kWanted> fields;
@@ -15,8 +17,7 @@ std::optional<UlsEntry> parse_uls_line(std::string_view line) {
     line.remove_prefix(bar + 1);
   }
   if (count < kWanted || fields[0] != "EN") return std::nullopt;
-  if (fields[4].empty() || fields[8].empty()) return std::nullopt;
-  return UlsEntry{fields[4], fields[8]};
+  return UlsEntry{fields[4], fields[5], fields[8]};
 }
 
 }  // namespace vandrel::callbook

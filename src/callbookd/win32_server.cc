@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "callbookd/drop_log.h"
 #include "callbookd/server.h"
 #include "platform/error.h"
 #include "platform/multiplex_frame.h"
@@ -83,7 +84,7 @@ class Instance {
   HANDLE event() const { return event_; }
 
   // Carries on after the event of this instance was set.
-  void advance(const Answerer& answer) {
+  void advance(const Answerer& answer, DropLog& drops) {
     DWORD moved = 0;
     // A client that came before ConnectNamedPipe was called has no
     // operation to ask about.
@@ -101,7 +102,10 @@ class Instance {
         if (!ok || moved == 0) return drop();  // the client left
         last_heard_ = Clock::now();
         received_.append(chunk_, moved);
-        if (!answer_complete_requests(answer)) return drop();
+        if (!answer_complete_requests(answer)) {
+          drops.note(garbled_kind(received_));
+          return drop();
+        }
         return to_send_.empty() ? start_read() : start_write();
       case State::kWriting:
         if (!ok) return drop();
@@ -112,10 +116,13 @@ class Instance {
 
   // A client quiet between two calls may stay kIdleLimit, one stalled in a
   // call (half a request, or its answers not taken) kStallLimit (server.h).
-  void drop_if_idle() {
+  void drop_if_idle(DropLog& drops) {
     bool serving = state_ == State::kReading || state_ == State::kWriting;
     auto limit = quiet() ? std::chrono::seconds(kIdleLimit) : std::chrono::seconds(kStallLimit);
-    if (serving && Clock::now() - last_heard_ > limit) drop();
+    if (serving && Clock::now() - last_heard_ > limit) {
+      drops.note(quiet() ? Drop::kIdle : Drop::kStalled);
+      drop();
+    }
   }
 
   /// Whether the instance waits for a client to come.
@@ -187,7 +194,8 @@ class Instance {
     await_client();
   }
 
-  // Answers every whole request frame received; false for a garbled one.
+  // Answers every whole request frame received; false for a garbled one,
+  // which is then what `received_` starts with.
   bool answer_complete_requests(const Answerer& answer) {
     size_t start = 0;
     for (;;) {
@@ -195,7 +203,10 @@ class Instance {
       size_t used = 0;
       auto decoded =
           frame::decode_request(std::string_view(received_).substr(start), request, used);
-      if (decoded == frame::Decoded::kGarbled) return false;
+      if (decoded == frame::Decoded::kGarbled) {
+        received_.erase(0, start);
+        return false;
+      }
       if (decoded == frame::Decoded::kIncomplete) break;
       start += used;
       to_send_ += frame::encode_answer(answer(request));
@@ -218,7 +229,7 @@ class Instance {
 // With every instance taken, a new client would wait for one until its
 // timeout: the quiet client heard from longest ago lets its instance go (it
 // connects again at its next call, as after the idle limit).
-void keep_one_free(const std::vector<std::unique_ptr<Instance>>& instances) {
+void keep_one_free(const std::vector<std::unique_ptr<Instance>>& instances, DropLog& drops) {
   Instance* oldest = nullptr;
   for (const auto& instance : instances) {
     if (instance->waiting()) return;
@@ -226,7 +237,10 @@ void keep_one_free(const std::vector<std::unique_ptr<Instance>>& instances) {
       oldest = instance.get();
     }
   }
-  if (oldest) oldest->make_free();
+  if (oldest) {
+    drops.note(Drop::kEvicted);
+    oldest->make_free();
+  }
 }
 
 // Whether a server already answers on `name`. The first instance flag says
@@ -260,9 +274,12 @@ void serve(const ServeOptions& options, const NameFinder& find_name) {
 
   // A failing store (a damaged database, a disk error) must not end the
   // service: the call sign is then answered as unknown, and the failure told.
+  // Every client of the pipe is of the server's own user (its default
+  // access): each may have the figures.
+  const Figures* figures = options.figures ? &options.figures : nullptr;
   Answerer answer = [&](const frame::Request& request) -> frame::Answer {
     try {
-      return answer_call(request, options.mux, find_name);
+      return answer_call(request, options.mux, find_name, figures);
     } catch (const Error& error) {
       std::fprintf(stderr, "callbookd: %s\n", error.what());
       return {request.ax, request.es_di};
@@ -280,6 +297,7 @@ void serve(const ServeOptions& options, const NameFinder& find_name) {
     }
   };
   auto next_tick = Clock::now() + std::chrono::milliseconds(kTickMs);
+  DropLog drops;
 
   std::vector<HANDLE> waits;
   for (const auto& instance : instances) waits.push_back(instance->event());
@@ -292,15 +310,17 @@ void serve(const ServeOptions& options, const NameFinder& find_name) {
     // The wait names only the first instance that is ready: every other
     // one is served in the same round, so that none waits behind it.
     for (const auto& instance : instances) {
-      if (::WaitForSingleObject(instance->event(), 0) == WAIT_OBJECT_0) instance->advance(answer);
-      instance->drop_if_idle();
+      if (::WaitForSingleObject(instance->event(), 0) == WAIT_OBJECT_0) instance->advance(answer, drops);
+      instance->drop_if_idle(drops);
     }
-    keep_one_free(instances);
+    keep_one_free(instances, drops);
     if (Clock::now() >= next_tick) {
       next_tick = Clock::now() + std::chrono::milliseconds(kTickMs);
+      drops.tick();
       refresh();
     }
   }
+  drops.flush();
   instances.clear();
   ::SetConsoleCtrlHandler(note_stop, FALSE);
   std::fprintf(stderr, "callbookd: stopped\n");

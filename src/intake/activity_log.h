@@ -24,9 +24,11 @@ std::string compose_activity_record(const platform::ClockReading& clock,
                                     std::string_view return_address, std::string_view subject,
                                     std::string_view status);
 
-/// Appends the record of a request to VANDACT.LOG and shows it on the
-/// status row; keeps it (with the blanks of the status row) for the error log.
-void log_request(Run& run, std::string_view return_address, std::string_view subject);
+/// Appends the record of a request, with its outcome `status`, to
+/// VANDACT.LOG and shows it on the status row; keeps it (with the blanks of
+/// the status row) for the error log.
+void log_request(Run& run, std::string_view return_address, std::string_view subject,
+                 std::string_view status);
 
 void show_start_status(Run& run);
 void show_end_status(Run& run);

@@ -8,22 +8,27 @@
 
 namespace vandrel {
 
-void AnswerRequest(Run& run, RequestKind kind, const RequestMessage& request,
-                   const MessageSettings& settings, std::string_view area_word,
-                   std::string_view argument) {
+std::string_view AnswerRequest(Run& run, const RequestClass& asked, const RequestMessage& request,
+                               const MessageSettings& settings) {
   Reply reply(run, request, settings, build_trailer_text(run));
-  switch (kind) {
-    case RequestKind::Search:
-      SearchIndexes(reply, area_word, argument);
+  const std::string& subject = request.Subject;
+  Outcome outcome;
+  switch (asked.kind) {
+    case RequestKind::kSearch:
+      outcome = SearchIndexes(reply, subject, asked.area_word, asked.argument);
       break;
-    case RequestKind::Information:
-      SendInformation(reply);
+    case RequestKind::kInformation:
+      outcome = SendInformation(reply);
       break;
-    case RequestKind::Area:
-      ValidateArea(reply, area_word, argument);
+    case RequestKind::kCatalogue:
+    case RequestKind::kListing:
+      outcome = ValidateArea(reply, subject, asked.area_word, asked.argument);
+      break;
+    case RequestKind::kNotRecognized:  // answered without a reply of this form
       break;
   }
-  reply.close();
+  reply.close(outcome.trailer);
+  return outcome.status;
 }
 
 }  // namespace vandrel

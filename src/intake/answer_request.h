@@ -7,23 +7,17 @@
 
 #include <string_view>
 
+#include "intake/request_kind.h"
 #include "reply/message_settings.h"
 #include "reply/request_message.h"
 #include "setup/run_values.h"
 
 namespace vandrel {
 
-/// What a recognized request asks for, as its first subject word says.
-enum class RequestKind {
-  Area,         ///< W words and empty subjects: the catalogue or a listing
-  Search,       ///< FIND and INDEX: the index search
-  Information,  ///< other I words: the information file
-};
-
-/// Writes one complete reply to `request`; the service sets its outcome in
-/// `run.values.request_status`.
-void AnswerRequest(Run& run, RequestKind kind, const RequestMessage& request,
-                   const MessageSettings& settings, std::string_view area_word,
-                   std::string_view argument);
+/// Writes one complete reply to `request`, which `asked` tells (a kind
+/// other than kNotRecognized); returns its outcome as the activity log
+/// shows it.
+std::string_view AnswerRequest(Run& run, const RequestClass& asked, const RequestMessage& request,
+                               const MessageSettings& settings);
 
 }  // namespace vandrel

@@ -6,8 +6,7 @@
 
 namespace vandrel {
 
-void ReplyNotRecognized(Run& run, const RequestMessage& request, const MessageSettings& settings) {
-  run.values.request_status = "Not recognized";
+std::string_view ReplyNotRecognized(Run& run, const RequestMessage& request, const MessageSettings& settings) {
   ReplyFile out(run, reply_file_for(run, settings));
   out.write_line(reply_header_line(run, request));
   out.write_line("Not recognized > " + request.Subject);
@@ -24,6 +23,7 @@ void ReplyNotRecognized(Run& run, const RequestMessage& request, const MessageSe
   out.write_line("");
   out.write_line(message_form::kEndLine);
   out.close();
+  return "Not recognized";
 }
 
 }  // namespace vandrel

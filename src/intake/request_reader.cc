@@ -48,11 +48,12 @@ std::string home_bbs_of(std::string_view routing_line) {
   return std::string(rest);
 }
 
-RequestReader::RequestReader(LineReader& in, NameLookup lookup, std::string& latest_subject)
+RequestReader::RequestReader(LineReader& in, NameLookup lookup,
+                             std::function<void(std::string_view)> subject_read)
     : in_(in),
       lookup_(std::move(lookup)),
       ahead_([this](const std::function<bool(std::string_view)>& each) { each_header_call(in_.held(), each); }),
-      latest_subject_(latest_subject) {}
+      subject_read_(std::move(subject_read)) {}
 
 bool RequestReader::find_header(std::string& call) {
   while (!in_.at_end()) {
@@ -78,7 +79,7 @@ std::optional<RequestMessage> RequestReader::ReadRequest() {
   if (!found || (!final_ && in_.at_end())) return wait_for_rest(found);
   lookup_(message.SenderCall, message.SenderName, ahead_);
   message.Subject = text::to_upper(in_.read_line());
-  latest_subject_ = message.Subject;
+  subject_read_(message.Subject);
   if (!final_ && (in_.last_line_unended() || in_.at_end())) return wait_for_rest(true);
   if (!read_routing_and_body(message) && !final_) return wait_for_rest(true);
   in_.unmark();

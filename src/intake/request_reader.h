@@ -26,9 +26,9 @@ using NameLookup = std::function<void(std::string& call, std::string& name, cons
 
 class RequestReader {
  public:
-  /// `latest_subject` is kept up to date with the subject of the message
-  /// being read, for the error log.
-  RequestReader(LineReader& in, NameLookup lookup, std::string& latest_subject);
+  /// `subject_read` is handed the subject of each message as soon as it is
+  /// read, for the error log.
+  RequestReader(LineReader& in, NameLookup lookup, std::function<void(std::string_view)> subject_read);
 
   /// The next message, or nothing when the file holds no further whole
   /// message. Until the file is final (see `set_final`) a message counts
@@ -52,7 +52,7 @@ class RequestReader {
   LineReader& in_;
   NameLookup lookup_;
   CallsAhead ahead_;
-  std::string& latest_subject_;
+  std::function<void(std::string_view)> subject_read_;
   std::string last_routing_;
   bool final_ = true;
   bool incomplete_ = false;

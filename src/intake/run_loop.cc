@@ -2,7 +2,7 @@
 
 #include "reply/message_settings.h"
 #include "intake/not_recognized_reply.h"
-#include "intake/subject_words.h"
+#include "intake/request_kind.h"
 #include "intake/answer_request.h"
 #include "intake/activity_log.h"
 #include "platform/error.h"
@@ -10,21 +10,10 @@
 
 namespace vandrel {
 
-// W words and empty subjects ask for the catalogue or a listing; FIND and
-// INDEX (whole words) for a search; other I words for the information file.
-void dispatch(Run& run, const RequestMessage& request, const MessageSettings& settings) {
-  const auto& words = request.SubjectWords;
-  const std::string& first = words[0];
-  run.values.request_status = "OK";
-  if (first.empty() || first.front() == 'W') {
-    AnswerRequest(run, RequestKind::Area, request, settings, words[1], words[2]);
-  } else if (first == "FIND" || first == "INDEX") {
-    AnswerRequest(run, RequestKind::Search, request, settings, words[1], search_text(words));
-  } else if (first.front() == 'I') {
-    AnswerRequest(run, RequestKind::Information, request, settings, words[1], words[2]);
-  } else {
-    ReplyNotRecognized(run, request, settings);
-  }
+std::string_view dispatch(Run& run, const RequestMessage& request, const MessageSettings& settings) {
+  RequestClass asked = classify(request.Subject);
+  if (asked.kind == RequestKind::kNotRecognized) return ReplyNotRecognized(run, request, settings);
+  return AnswerRequest(run, asked, request, settings);
 }
 
 void stop_if_asked(Run& run) {
@@ -37,7 +26,7 @@ RequestFile::RequestFile(Run& run, const NameLookup& lookup, std::string path, u
       path_(std::move(path)),
       parked_(parked),
       in_(open_lines(run.env, path_)),
-      reader_(in_, lookup, run.values.last_subject) {
+      reader_(in_, lookup, [&run](std::string_view subject) { run.record.subject_read(subject); }) {
   reader_.set_final(false);
   in_.skip(resume);
 }
@@ -56,10 +45,9 @@ void RequestFile::answer_to_end() {
       progress.until = in_.offset();
       progress.until_digest = in_.digest();
     }
-    request->SubjectWords = SplitSubject(request->Subject);
     MessageSettings settings = work_out_settings(run_, request->ReturnAddress);
-    dispatch(run_, *request, settings);
-    log_request(run_, request->ReturnAddress, request->Subject);
+    std::string_view status = dispatch(run_, *request, settings);
+    log_request(run_, request->ReturnAddress, request->Subject, status);
     note_answered();
   }
 }

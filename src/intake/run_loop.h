@@ -66,8 +66,8 @@ void run_loop(Run& run, RequestFile& requests);
 /// Raises the stop error when a stop signal came.
 void stop_if_asked(Run& run);
 
-/// Chooses the service for a message by its first subject word and has it
-/// write the reply.
-void dispatch(Run& run, const RequestMessage& request, const MessageSettings& settings);
+/// Chooses the service for a message by its subject (`classify`) and has it
+/// write the reply; returns the outcome as the activity log shows it.
+std::string_view dispatch(Run& run, const RequestMessage& request, const MessageSettings& settings);
 
 }  // namespace vandrel

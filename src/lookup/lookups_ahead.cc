@@ -26,7 +26,7 @@ void LookupsAhead::look_up(std::string& sender_call, std::string& sender_name,
     // Without the program, or before it has answered, a lookup is made
     // alone, as it always was: an installation without the program pays
     // nothing for the lookups ahead.
-    ahead_ = LookupSenderName(host_, sender_call, sender_name) && host_posts_;
+    ahead_ = note(LookupSenderName(host_, sender_call, sender_name)) && host_posts_;
     return;
   }
   // More are sent before this message's answers are waited for, so that
@@ -36,7 +36,25 @@ void LookupsAhead::look_up(std::string& sender_call, std::string& sender_name,
   posted_.pop_front();
   // A program that no longer answers (stopped, gone) is asked one message
   // at a time again.
-  ahead_ = take_lookup_answers(answers, call, sender_call, sender_name);
+  ahead_ = note(take_lookup_answers(answers, call, sender_call, sender_name));
+}
+
+// Counts a lookup that found no program, and one that found it gone after
+// it had answered.
+bool LookupsAhead::note(bool present) {
+  if (present) {
+    outcome_.answered = true;
+    return true;
+  }
+  ++outcome_.unanswered;
+  if (outcome_.answered) ++outcome_.unanswered_since;
+  return false;
+}
+
+LookupOutcome LookupsAhead::outcome() const {
+  LookupOutcome outcome = outcome_;
+  outcome.silent = host_.multiplex_silent();
+  return outcome;
 }
 
 bool LookupsAhead::post(std::string_view call) {

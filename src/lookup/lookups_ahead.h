@@ -27,6 +27,29 @@ namespace vandrel::lookup {
 /// returns false.
 using CallsAhead = std::function<void(const std::function<bool(std::string_view call)>& each)>;
 
+/// What the lookups of a run met of the program, for the run to tell at
+/// its end. A run without the program meets nothing to tell: most
+/// installations have none, by choice.
+struct LookupOutcome {
+  /// Whether the program answered a lookup of the run.
+  bool answered = false;
+  /// The lookups after its first answer that found it gone (stopped, hung,
+  /// ended).
+  size_t unanswered_since = 0;
+  /// Whether the host met the program there but silent (it took a call and
+  /// gave no answer in time), and the lookups that found no program at all.
+  bool silent = false;
+  size_t unanswered = 0;
+
+  /// The requests of the run that went without a name because the program
+  /// fell silent: those after its first answer, or, for a program silent
+  /// from the start (hung before the run), every one.
+  size_t requests_without_name() const {
+    if (answered) return unanswered_since;
+    return silent ? unanswered : 0;
+  }
+};
+
 class LookupsAhead {
  public:
   /// How many lookups are kept sent ahead at most; more are sent when half
@@ -41,14 +64,19 @@ class LookupsAhead {
   /// `ahead` names.
   void look_up(std::string& sender_call, std::string& sender_name, const CallsAhead& ahead);
 
+  /// What the lookups so far met.
+  LookupOutcome outcome() const;
+
  private:
   bool post(std::string_view call);
   void post_ahead(const CallsAhead& ahead, size_t skip);
+  bool note(bool present);
 
   platform::MultiplexHost& host_;
   std::deque<std::string> posted_;  // call signs sent ahead, answers not yet taken
   bool ahead_ = false;              // the program answered: lookups go ahead
   bool host_posts_ = true;          // the host can send calls ahead
+  LookupOutcome outcome_;
 };
 
 }  // namespace vandrel::lookup

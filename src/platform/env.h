@@ -17,16 +17,19 @@
 // (`InputFile::held_bytes`, `open_read_whole`, `open_existing_raw`,
 // `folder_lengths`) only save system calls where a host can offer more, and
 // the questions asked for reports to the sysop (`folder_exists`, `path_kind`,
-// `folder_allows`, `multiplex_place`, `drive_problem`) give answers that suit
-// a double that never looks at folders. Some defaults suit doubles only and a
-// host must write its own: `open_shared` locks nothing, `lock_run` neither,
-// and `park_request_file` parks nothing (right for Windows, where a writer
-// cannot open a file whose deletion is pending); `open_mapped` and
-// `open_to_mend` are a speed hook and a mend that a host should offer.
+// `folder_allows`, `multiplex_place`, `drive_problem`, `multiplex_silent`)
+// give answers that suit a double that never looks at folders. Some defaults
+// suit doubles only and a host must write its own: `open_shared` locks
+// nothing, `lock_run` neither, and `park_request_file` parks nothing (right
+// for Windows, where a writer cannot open a file whose deletion is
+// pending); `open_mapped` and `open_to_mend` are a speed hook and a mend
+// that a host should offer.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +73,11 @@ class OutputFile {
   virtual void sync() = 0;
   /// Closes the file; raises when the close reports a failure.
   virtual void close() = 0;
+  /// The length the file had at the open, where an append through this
+  /// object begins: 0 for a file that the open made or emptied (so a log
+  /// made anew after another program renamed it away can get its header);
+  /// none for a file that is no regular file (a pipe, a device).
+  virtual std::optional<uint64_t> length_at_open() = 0;
 };
 
 /// A file opened for reading and writing at byte positions (counted from 0).
@@ -204,6 +212,9 @@ enum class PathKind {
 /// What a folder is used for, for `Env::folder_allows`.
 enum class FolderAccess { kRead, kWrite };
 
+/// What a file is used for, for `Env::file_allows`.
+enum class FileAccess { kRead, kWrite };
+
 /// The little of the system that reaches the callsign database program:
 /// the environment (which names the program's multiplex number) and the
 /// multiplex call. The name lookup needs nothing more, so `callbookd query`
@@ -244,6 +255,12 @@ class MultiplexHost {
   /// all unchanged when any of them went unanswered (as `multiplex` gives
   /// them when no program answers).
   virtual std::vector<MultiplexAnswer> multiplex_take(size_t /*count*/) { return {}; }
+  /// Whether a program was there but fell silent in this run: a call
+  /// reached it (its socket or pipe took the connection) and no whole
+  /// answer came in time, or the connection broke off first. A missing or
+  /// refusing program is absent, not silent. For a report to the sysop; a
+  /// double whose calls cannot stall keeps the default.
+  virtual bool multiplex_silent() { return false; }
 };
 
 /// The operating system as the program sees it (with `get_env` and
@@ -326,6 +343,11 @@ class Env : public MultiplexHost {
   /// Forces every file written by this process to stable storage. Called
   /// before a step that would lose data if earlier writes were lost.
   virtual void sync_written_files() = 0;
+  /// Gives the file `from` the name `to` in one step, replacing a file of
+  /// that name: a reader of `to` finds the old file or the new one whole,
+  /// never a part of either. Both names are in one folder. Raises as
+  /// `remove_file` does. The default, for doubles, cannot rename.
+  virtual void replace_file(std::string_view from, std::string_view to);
 
   // Directory search. It never raises: a missing folder, an unknown drive or
   // an invalid pattern give no match.
@@ -336,6 +358,12 @@ class Env : public MultiplexHost {
   virtual std::vector<std::string> find_files(std::string_view pattern_path) = 0;
   /// Whether the directory search finds a plain file of exactly this name.
   virtual bool file_exists(std::string_view path) = 0;
+  /// The names of the regular files in `folder` (a path that ends with a
+  /// separator, or the empty path) as the folder spells them, whether or
+  /// not they are DOS names, in ascending byte order: for a reader of files
+  /// that other programs name (logrotate's dated copies). Never raises; a
+  /// missing folder gives none, and so does the default, for doubles.
+  virtual std::vector<std::string> folder_file_names(std::string_view /*folder*/) { return {}; }
   /// Whether `path` names an existing folder (a trailing separator is
   /// allowed; the empty path is the current folder). Never raises: an
   /// unknown drive gives false. Doubles that never look at folders may keep
@@ -353,6 +381,24 @@ class Env : public MultiplexHost {
   /// Never raises; false for a missing folder. Hosts and doubles that
   /// cannot tell without trying keep this answer.
   virtual bool folder_allows(std::string_view /*path*/, FolderAccess /*access*/) { return true; }
+  /// Whether the existing file `path` may be read (kRead) or written
+  /// (kWrite) by the user running the program, as the system would grant
+  /// it. Never raises; true for a missing file (whether it can be made is
+  /// the folder's question) and on hosts and doubles that cannot tell
+  /// without trying.
+  virtual bool file_allows(std::string_view /*path*/, FileAccess /*access*/) { return true; }
+  /// The name of the user who owns the file or folder `path` (the empty
+  /// path is the current folder), or its number when the system knows no
+  /// name for it; empty text when it cannot be told (a missing path, a
+  /// host without owners). Never raises.
+  virtual std::string owner_name(std::string_view /*path*/) { return {}; }
+  /// The name of the user running the program, or its number when the
+  /// system knows no name for it; empty text on hosts without users.
+  virtual std::string user_name() { return {}; }
+  /// Whether the program runs with the rights of the superuser (root on
+  /// Linux), who may write every file whoever owns it. False on Windows,
+  /// whose administrators are held to the access lists like anyone.
+  virtual bool runs_as_superuser() { return false; }
   /// Where the resident program of multiplex number `number` is reached,
   /// in words for a report to the sysop (a socket path, a pipe name).
   virtual std::string multiplex_place(int /*number*/) { return {}; }
@@ -367,10 +413,13 @@ class Env : public MultiplexHost {
   /// Takes the run lock: an exclusive lock that the system holds on the lock
   /// file `path` (created when missing) for this process, and lets go of
   /// when the process ends, however it ends. Waits while another process
-  /// holds it. Raises as an open does when the file can be neither made nor
-  /// opened, and the stop error (kStoppedBySignal) when a stop signal comes
-  /// while it waits. The default, for doubles, locks nothing.
-  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/) {
+  /// holds it, up to `longest_wait` (none: one try), and gives null when
+  /// the other still holds it then. Raises as an open does when the file can
+  /// be neither made nor opened, and the stop error (kStoppedBySignal) when
+  /// a stop signal comes while it waits. The default, for doubles, locks
+  /// nothing.
+  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/,
+                                            std::chrono::milliseconds /*longest_wait*/) {
     return std::make_unique<RunLock>();
   }
   /// From here on the stop signals (SIGTERM, SIGINT and SIGHUP; Ctrl-C and

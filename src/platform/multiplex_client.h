@@ -84,6 +84,10 @@ class MultiplexClient {
   std::vector<MultiplexAnswer> take(size_t count);
   /// How many posted calls have not been taken.
   size_t posted() const { return connection_->posted(); }
+  /// Whether this client gave up on a companion that was there: one that
+  /// took the connection but did not answer in time, broke it off, or
+  /// answered garbled (see `MultiplexHost::multiplex_silent`).
+  bool silent() const { return connection_->silent(); }
 
  private:
   // The host's kept socket or pipe (linux/ and win32/multiplex_client.cc).
@@ -99,6 +103,10 @@ class MultiplexClient {
     virtual void post(std::string_view socket_dir, std::vector<MultiplexCall> calls);
     virtual std::vector<MultiplexAnswer> take(size_t count);
     virtual size_t posted() const { return queued_.size(); }
+    bool silent() const { return silent_; }
+
+   protected:
+    bool silent_ = false;  // set by the host's half when it gives up on a reached companion
 
    private:
     struct Queued {

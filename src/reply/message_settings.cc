@@ -25,13 +25,9 @@ bool key_matches(std::string_view key, std::string_view address) {
   return (!key.empty() && key.back() == '.') || address.ends_with(key);
 }
 
-}  // namespace
-
-bool apply_settings_line(std::string_view line, std::string_view return_address,
-                         numbers::Number max_file_size, MessageSettings& settings) {
-  if (is_settings_comment(line)) return false;
-  std::string key = settings_key(line);
-  if (!key_matches(key, return_address)) return false;
+// The settings of a line whose key is `key`, over `settings`.
+void take_line_settings(std::string_view line, std::string_view key, numbers::Number max_file_size,
+                        MessageSettings& settings) {
   // Each setting is taken on its own: one that cannot be read is passed over.
   if (auto part_size = numbers::try_parse_number(line.substr(key.size()))) {
     settings.PartSize = *part_size;
@@ -43,7 +39,31 @@ bool apply_settings_line(std::string_view line, std::string_view return_address,
       settings.FilesizeLimit = max_file_size * *factor;
     }
   }
+}
+
+// A size the line leaves at 0 is the setup's.
+void fill_defaults(const Setup& setup, MessageSettings& settings) {
+  if (settings.PartSize == 0) settings.PartSize = setup.default_part_size;
+  if (settings.FilesizeLimit == 0) settings.FilesizeLimit = setup.max_file_size;
+}
+
+}  // namespace
+
+bool apply_settings_line(std::string_view line, std::string_view return_address,
+                         numbers::Number max_file_size, MessageSettings& settings) {
+  if (is_settings_comment(line)) return false;
+  std::string key = settings_key(line);
+  if (!key_matches(key, return_address)) return false;
+  take_line_settings(line, key, max_file_size, settings);
   return true;
+}
+
+MessageSettings settings_of_line(std::string_view line, const Setup& setup) {
+  MessageSettings settings;
+  settings.FilesizeLimit = setup.max_file_size;
+  take_line_settings(line, settings_key(line), setup.max_file_size, settings);
+  fill_defaults(setup, settings);
+  return settings;
 }
 
 MessageSettings work_out_settings(Run& run, std::string_view return_address) {
@@ -62,8 +82,7 @@ MessageSettings work_out_settings(Run& run, std::string_view return_address) {
     }
   } catch (const Error&) {
   }
-  if (settings.PartSize == 0) settings.PartSize = run.setup.default_part_size;
-  if (settings.FilesizeLimit == 0) settings.FilesizeLimit = run.setup.max_file_size;
+  fill_defaults(run.setup, settings);
   return settings;
 }
 

@@ -31,6 +31,10 @@ MessageSettings work_out_settings(Run& run, std::string_view return_address);
 bool apply_settings_line(std::string_view line, std::string_view return_address,
                          numbers::Number max_file_size, MessageSettings& settings);
 
+/// The settings a settings-file line (no comment) gives a message it
+/// matches, with the setup's defaults for the sizes it leaves at 0.
+MessageSettings settings_of_line(std::string_view line, const Setup& setup);
+
 /// Whether a settings-file line is a comment: ";" first after leading blanks.
 bool is_settings_comment(std::string_view line);
 

@@ -12,9 +12,9 @@ std::string reply_header_line(const Run& run, const RequestMessage& request) {
 Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& settings_,
              std::string trailer_text_)
     : run(run_),
-      request(request_),
       settings(settings_),
       trailer_text(std::move(trailer_text_)),
+      request(request_),
       out_(run_, reply_file_for(run_, settings_)) {
   if (has_name()) PartCount = static_cast<numbers::Number>(request.SenderName.size() + 40);
   write_line(reply_header_line(run, request));
@@ -54,10 +54,10 @@ void Reply::write_apology() {
   write_line("");
 }
 
-// The block that ends the last part: the trailer file the selector chooses,
+// The block that ends the last part: the trailer file the service chose,
 // the trailer text and "/EX".
-void Reply::close() {
-  const char* name = trailer_selector == TrailerSelector::List ? "LIST.TRL" : "WHAT.TRL";
+void Reply::close(TrailerSelector trailer_file) {
+  const char* name = trailer_file == TrailerSelector::List ? "LIST.TRL" : "WHAT.TRL";
   LineReader trailer = read_trailer_file(run, name);
   while (!trailer.at_end()) write_line(trailer.read_line());
   write_line("");

@@ -1,6 +1,6 @@
 #pragma once
 // One reply being written: the open reply file, the part counter and the
-// part number, and the trailer selector. A reply is one or more messages in
+// part number. A reply is one or more messages in
 // the BBS's import form; services write its body through `write_line` and
 // count the lines that may split it through `count_line` first.
 
@@ -18,7 +18,6 @@ namespace vandrel {
 /// Which trailer file closes the reply.
 enum class TrailerSelector {
   Normal = 0,             ///< WHAT.TRL
-  InvalidDirectory = 1,   ///< while the invalid-directory reply is written; WHAT.TRL
   List = 5,               ///< LIST.TRL
 };
 
@@ -33,14 +32,12 @@ class Reply {
   Reply(Run& run, const RequestMessage& request, const MessageSettings& settings);
 
   Run& run;
-  const RequestMessage& request;
   const MessageSettings& settings;
 
   /// Characters counted in the current part (line ends not counted).
   numbers::Number PartCount = 0;
   /// The number of the current part, from 1.
   int PartNumber = 1;
-  TrailerSelector trailer_selector = TrailerSelector::Normal;
   /// What closes the reply, after the trailer file.
   std::string trailer_text;
 
@@ -59,11 +56,14 @@ class Reply {
   /// The apology and its empty line, when the name is known.
   void write_apology();
 
-  /// The common ending: the trailer file chosen by `trailer_selector`, the
-  /// trailer text and "/EX"; then closes the reply file.
-  void close();
+  /// The common ending: the trailer file `trailer_file`, the trailer text and
+  /// "/EX"; then closes the reply file.
+  void close(TrailerSelector trailer_file);
 
  private:
+  // The request answered, for the header lines and the greeting; the
+  // service is handed the subject itself.
+  const RequestMessage& request;
   ReplyFile out_;
 };
 

@@ -25,10 +25,6 @@ std::string blank_lines(size_t size) {
   return blanks;
 }
 
-void record(Run& run, std::string_view path, const std::string& what) {
-  if (run.values.record_repair) run.values.record_repair(path, what);
-}
-
 }  // namespace
 
 ReplyFile::ReplyFile(Run& run, std::string path) : run_(run), path_(std::move(path)) {
@@ -66,18 +62,18 @@ void ReplyFile::append_under_lock(platform::SharedFile& file) {
       if (length > at &&
           file.read_at(at, static_cast<size_t>(length - at)) == std::string_view(bytes_).substr(0, length - at)) {
         if (file.truncate_alone(at)) {
-          record(run_, path_,
+          run_.record.record_repair(path_,
                  "took back " + std::to_string(length - at) +
-                     " bytes at its end, the reply that the abort broke off (subject " + run_.values.last_subject + ")");
+                     " bytes at its end, the reply that the abort broke off (subject " + std::string(run_.record.last_subject()) + ")");
         } else {
           // Another process holds the file and may append behind it: the
           // broken reply's bytes become blank lines in place, which the
           // importer passes over, and no byte after them is touched.
           file.overwrite(at, blank_lines(static_cast<size_t>(length - at)));
-          record(run_, path_,
+          run_.record.record_repair(path_,
                  "blanked " + std::to_string(length - at) +
                      " bytes at its end, the reply that the abort broke off, while another program held the file (subject " +
-                     run_.values.last_subject + ")");
+                     std::string(run_.record.last_subject()) + ")");
         }
         if (journal) {
           journal->state().reply.reset();

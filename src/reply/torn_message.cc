@@ -45,10 +45,6 @@ Look look_at(std::string_view bytes, bool from_file_start) {
   return look;
 }
 
-void record(Run& run, std::string_view path, const std::string& what) {
-  if (run.values.record_repair) run.values.record_repair(path, what);
-}
-
 // Whether `line` holds another writer's header line: one at its start, or
 // one glued to a piece of a torn reply (a writer that appended behind a
 // write that was cut off part way). Any send command with a " < " after it
@@ -134,7 +130,7 @@ OpenReply settle_open_reply(platform::SharedFile& file, const ReplyRecord& reply
 }
 
 void mend_before_first_reply(Run& run, const std::string& path, platform::SharedFile& file) {
-  if (!run.values.mended_files.insert(path).second) return;
+  if (!run.record.first_reply_to(path)) return;
   if (!file.mendable()) return;
   RunJournal* journal = run.values.journal;
   if (journal && journal->state().reply && !journal->state().reply->whole &&
@@ -151,7 +147,7 @@ void mend_before_first_reply(Run& run, const std::string& path, platform::Shared
       r.answering = false;
     }
     if (outcome == OpenReply::kCut) {
-      record(run, path,
+      run.record.record_repair(path,
              "cut back " + std::to_string(before - reply.at) + " bytes at its end, a reply that a run began at byte " +
                  std::to_string(reply.at) + " and did not finish");
     }
@@ -181,7 +177,7 @@ void mend_before_first_reply(Run& run, const std::string& path, platform::Shared
       done += "closed its last message, which had no /EX, with the line /EX";
     }
   }
-  record(run, path, done);
+  run.record.record_repair(path, done);
 }
 
 void settle_journal(Run& run) {

@@ -56,7 +56,7 @@ OpenReply settle_open_reply(platform::SharedFile& file, const ReplyRecord& reply
 
 /// Settles the journal's open reply when it went to `path`, and mends the
 /// end of `file` (the file `path` opened by `Env::open_shared`), unless this
-/// run has done so already; records each repair.
+/// run has done so already; records each repair (`RunRecorder::record_repair`).
 void mend_before_first_reply(Run& run, const std::string& path, platform::SharedFile& file);
 
 /// Opens the file of the journal's open reply, if any, and settles and

@@ -30,7 +30,7 @@ class GzipInput : public platform::InputFile {
     stream_.avail_out = static_cast<uInt>(size);
     while (stream_.avail_out == size && !done_) {
       if (stream_.avail_in == 0 && !refill()) {
-        if (in_member_) fail("compressed data end early");
+        if (in_member_) fail("compressed data end early: the file is cut short");
         done_ = true;
         break;
       }

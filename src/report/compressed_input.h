@@ -5,10 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/env.h"
 
 namespace vandrel::report {
+
+/// How the detail of an error of compressed data begins, after the path.
+inline constexpr std::string_view kCompressedDataProblem = "compressed data";
 
 /// `file` as it reads, or inflated when it begins with the gzip magic.
 /// Compressed data that cannot be inflated raise error 57 naming `path`.

@@ -2,16 +2,27 @@
 
 #include <algorithm>
 
+#include "report/sample_text.h"
+
 namespace vandrel::report {
 
 void CountTable::add(std::string_view key) {
-  scratch_.assign(key);
+  // A text of the logs counts by its first bytes, so that no line makes
+  // the table large.
+  scratch_.assign(key.substr(0, kSampleBytes));
   auto found = counts_.find(scratch_);
   if (found != counts_.end()) {
     ++found->second;
-  } else {
+  } else if (counts_.size() < kMaxKeys) {
     counts_.emplace(scratch_, 1);
+  } else {
+    ++not_kept_;
   }
+}
+
+uint64_t CountTable::count(std::string_view key) const {
+  auto found = counts_.find(std::string(key.substr(0, kSampleBytes)));
+  return found == counts_.end() ? 0 : found->second;
 }
 
 std::vector<Counted> CountTable::top(size_t limit) const {

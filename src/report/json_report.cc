@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/error.h"
 #include "report/calendar.h"
 
 namespace vandrel::report {
@@ -52,6 +53,82 @@ std::string kinds_object(const DayCounts& counts) {
   return out;
 }
 
+std::string_view event_kind(ErrorEventKind kind) {
+  switch (kind) {
+    case ErrorEventKind::kAbort: return "abort";
+    case ErrorEventKind::kRepair: return "repair";
+    case ErrorEventKind::kCallbookSilent: break;
+  }
+  return "callbook_not_answering";
+}
+
+std::string went_wrong(const ReportData& data) {
+  const ErrorFigures& errors = data.errors;
+  std::string out = "{\"error_log_read\": " + std::string(errors.read_any ? "true" : "false") +
+                    ", \"aborts\": " + std::to_string(errors.aborts) +
+                    ", \"repairs\": " + std::to_string(errors.repairs) +
+                    ", \"callbook_not_answering\": " + std::to_string(errors.notices) +
+                    ", \"requests_without_name\": " + std::to_string(errors.unnamed_requests) +
+                    ", \"unreadable_records\": " + std::to_string(errors.unreadable) +
+                    ",\n    \"aborts_by_number\": [";
+  bool first = true;
+  for (const auto& [number, group] : errors.abort_groups) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += "      {\"number\": " + (number == 0 ? std::string("null") : std::to_string(number)) +
+           ", \"condition\": " +
+           (number == 0 ? std::string("null") : quoted(error_condition(number))) +
+           ", \"message\": " + quoted(group.message) + ", \"count\": " +
+           std::to_string(group.count) + ", \"last\": " +
+           (group.last.empty() ? std::string("null") : quoted(group.last)) + "}";
+  }
+  out += first ? "]" : "\n    ]";
+  out += ",\n    \"latest\": [";
+  first = true;
+  for (const ErrorEvent& event : errors.latest) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += "      {\"kind\": " + quoted(event_kind(event.kind)) + ", \"when\": " +
+           (event.when.empty() ? std::string("null") : quoted(event.when));
+    if (event.kind == ErrorEventKind::kAbort)
+      out += ", \"number\": " + (event.number == 0 ? std::string("null")
+                                                    : std::to_string(event.number));
+    if (event.kind == ErrorEventKind::kCallbookSilent)
+      out += ", \"requests_without_name\": " + std::to_string(event.requests);
+    else
+      out += ", \"text\": " + quoted(event.text);
+    out += "}";
+  }
+  out += first ? "]" : "\n    ]";
+  out += ",\n    \"warnings\": [";
+  for (size_t i = 0; i < data.warnings.size(); ++i)
+    out += (i == 0 ? "" : ", ") + quoted(data.warnings[i]);
+  out += "],\n    \"implausible_dates\": " + std::to_string(data.implausible) +
+         ", \"implausible_samples\": [";
+  for (size_t i = 0; i < data.implausible_samples.size(); ++i) {
+    const ImplausibleDate& odd = data.implausible_samples[i];
+    out += (i == 0 ? "" : ", ") + std::string("{\"file\": ") + quoted(odd.file) +
+           ", \"line\": " + std::to_string(odd.line_number) + ", \"date\": " +
+           quoted(odd.date) + "}";
+  }
+  return out + "]}";
+}
+
+std::string areas(const ReportData& data) {
+  if (!data.areas_known) return "null";
+  if (data.areas.empty()) return "[]";
+  std::string out = "[";
+  for (size_t i = 0; i < data.areas.size(); ++i) {
+    const AreaRow& area = data.areas[i];
+    out += i == 0 ? "\n" : ",\n";
+    out += "    {\"area\": " + quoted(area.name) + ", \"description\": " +
+           quoted(area.description) + ", \"listings\": " + std::to_string(area.listings) +
+           ", \"none_found\": " + std::to_string(area.none_found) +
+           ", \"substituted\": " + std::to_string(area.substituted) + "}";
+  }
+  return out + "\n  ]";
+}
+
 }  // namespace
 
 std::string json_report(const ReportData& data) {
@@ -64,6 +141,7 @@ std::string json_report(const ReportData& data) {
                        ", \"last\": " +
                        (data.days.empty() ? "null" : quoted(iso_date(data.days.back().day))) +
                        ", \"days\": " + std::to_string(period_days(data)) + "}";
+  member("generated_at", quoted(data.generated_at));
   member("period", period);
   member("dates_asked", "{\"since\": " + date_or_null(data.since) +
                             ", \"until\": " + date_or_null(data.until) + "}");
@@ -80,13 +158,16 @@ std::string json_report(const ReportData& data) {
   member("files", files);
   member("requests", std::to_string(data.records));
   member("odd_lines", std::to_string(data.odd_lines));
+  member("texts_not_listed", std::to_string(data.texts_not_kept));
+  member("what_went_wrong", went_wrong(data));
 
   std::string odd = "[";
   for (size_t i = 0; i < data.odd_samples.size(); ++i) {
     const OddLine& line = data.odd_samples[i];
     odd += (i == 0 ? "\n" : ",\n");
     odd += "    {\"file\": " + quoted(line.file) + ", \"line\": " +
-           std::to_string(line.line_number) + ", \"text\": " + quoted(line.text) + "}";
+           std::to_string(line.line_number) + ", \"length\": " + std::to_string(line.length) +
+           ", \"text\": " + (data.no_calls ? std::string("null") : quoted(line.text)) + "}";
   }
   odd += data.odd_samples.empty() ? "]" : "\n  ]";
   member("odd_line_samples", odd);
@@ -121,8 +202,10 @@ std::string json_report(const ReportData& data) {
                    ", \"searched\": " + std::to_string(data.unfound_phrases.tried) + "}"
              : std::string("null"));
   member("listings_finding_nothing", counted("listing", data.listings_none, "  "));
-  member("requesters", counted("call", data.requesters, "  "));
-  member("home_bbses", counted("bbs", data.home_bbses, "  "), true);
+  member("areas", areas(data));
+  member("requesters", data.no_calls ? std::string("null") : counted("call", data.requesters, "  "));
+  member("home_bbses", data.no_calls ? std::string("null") : counted("bbs", data.home_bbses, "  "),
+         true);
   out += "}\n";
   return out;
 }

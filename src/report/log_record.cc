@@ -25,21 +25,33 @@ bool digits(std::string_view s, size_t at, size_t count, int& value) {
   return true;
 }
 
+}  // namespace
+
+bool read_log_stamp(std::string_view text, LogStamp& stamp) {
+  constexpr size_t kStampLength = 19;
+  if (text.size() < kStampLength) return false;
+  if (text[2] != '-' || text[5] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+    return false;
+  if (!digits(text, 0, 2, stamp.month) || !digits(text, 3, 2, stamp.day) ||
+      !digits(text, 6, 4, stamp.year) || !digits(text, 11, 2, stamp.hour) ||
+      !digits(text, 14, 2, stamp.minute) || !digits(text, 17, 2, stamp.second))
+    return false;
+  return is_date(stamp.year, stamp.month, stamp.day) && stamp.hour < 24 && stamp.minute < 60 &&
+         stamp.second < 60;
+}
+
+namespace {
+
 // "mm-dd-yyyy hh:mm:ss  " at the start of the line.
 bool read_stamp(std::string_view line, LogRecord& record) {
-  constexpr size_t kStampLength = 21;
-  if (line.size() < kStampLength) return false;
-  if (line[2] != '-' || line[5] != '-' || line[10] != ' ' || line[13] != ':' ||
-      line[16] != ':' || line[19] != ' ' || line[20] != ' ')
+  LogStamp stamp;
+  if (line.size() < 21 || line[19] != ' ' || line[20] != ' ' || !read_log_stamp(line, stamp))
     return false;
-  int minute = 0;
-  int second = 0;
-  if (!digits(line, 0, 2, record.month) || !digits(line, 3, 2, record.day) ||
-      !digits(line, 6, 4, record.year) || !digits(line, 11, 2, record.hour) ||
-      !digits(line, 14, 2, minute) || !digits(line, 17, 2, second))
-    return false;
-  return is_date(record.year, record.month, record.day) && record.hour < 24 && minute < 60 &&
-         second < 60;
+  record.year = stamp.year;
+  record.month = stamp.month;
+  record.day = stamp.day;
+  record.hour = stamp.hour;
+  return true;
 }
 
 // The start of " ** " + outcome + " **" at the end of `line`, or npos.

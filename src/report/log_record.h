@@ -29,6 +29,20 @@ struct LogRecord {
   std::string_view outcome;  ///< as written, trailing blank included
 };
 
+/// A date and time as the logs write them: "mm-dd-yyyy hh:mm:ss".
+struct LogStamp {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+/// Reads the date and time at the start of `text`; false when none stands
+/// there or it names no moment that exists.
+bool read_log_stamp(std::string_view text, LogStamp& stamp);
+
 /// Reads `line` (without its line end); fills `record` for a record.
 LineKind read_log_line(std::string_view line, LogRecord& record);
 

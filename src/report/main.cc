@@ -1,18 +1,25 @@
 // vandrel-report: how the REQDIR service was used, from vandrel's activity
-// logs, as text, JSON or a page. It only reads: the setup file to find the
-// logs, the logs, and the areas' index files to tell which phrases find
-// nothing.
+// logs and ERROR.LOG, as text, JSON or a page. It only reads (the setup
+// file to find the logs, the logs, and the areas' index files to tell
+// which phrases find nothing) and writes only the report it is asked for.
 
 #include <cstdio>
+#include <cstdint>
 #include <new>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
 #include "platform/error.h"
+#include "report/calendar.h"
+#include "report/folder_env.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/log_reading.h"
+#include "report/replaced_file.h"
+#include "report/report_data.h"
 #include "report/report_options.h"
 #include "report/text_report.h"
 #include "report/unfound_phrases.h"
@@ -33,44 +40,81 @@ std::string error_text(const Error& e) {
   return text;
 }
 
+// "yyyy-mm-dd hh:mm:ss" and the day of the clock.
+std::pair<std::string, int64_t> clock_now(platform::Env& env) {
+  platform::ClockReading clock = env.now();
+  std::optional<int64_t> today = parse_date(clock.date);
+  return {(today ? iso_date(*today) : clock.date) + " " + clock.time, today.value_or(INT64_MAX)};
+}
+
+// The installation: the one of the setup file named, or the current folder's.
+std::optional<Setup> find_setup(platform::Env& installation, const ReportOptions& options) {
+  if (!options.setup.empty()) return load_setup(installation);
+  return installation_setup(installation);
+}
+
 int run_report(platform::Env& env, const ReportOptions& options) {
-  std::vector<std::string> logs = options.files;
+  FolderEnv installation(env, options.setup.empty() ? std::string(kSetupFileName) : options.setup);
+  std::vector<std::string> logs = without_repeats(options.files);
   std::optional<Setup> setup;
+  InstallationLogs found;
   if (logs.empty()) {
-    setup = installation_setup(env);
+    setup = find_setup(installation, options);
     if (!setup) {
       print(stderr, "vandrel-report: no log named, and no VANDCONF.CFG in this folder\n");
       return 1;
     }
-    logs = installation_logs(env, *setup);
-    if (logs.empty()) {
+    found = installation_logs(installation, *setup);
+    if (found.paths.empty()) {
       print(stderr, "vandrel-report: the installation has no activity log yet\n");
       return 1;
     }
   } else {
-    // Named logs need no installation; one in this folder only lends its
-    // index files to the phrase check.
+    // Named logs need no installation; one in this folder (or named) only
+    // lends its areas and index files.
     try {
-      setup = installation_setup(env);
+      setup = find_setup(installation, options);
     } catch (const Error&) {
+      if (!options.setup.empty()) throw;
     }
   }
-  UsageFigures figures(options.since.value_or(INT64_MIN), options.until.value_or(INT64_MAX));
-  for (const std::string& log : logs) read_log(env, log, figures);
+  const auto [generated_at, today] = clock_now(env);
+  UsageFigures figures(options.since.value_or(INT64_MIN), options.until.value_or(INT64_MAX), today);
+  figures.warnings = found.warnings;
+  if (options.files.empty()) {
+    for (const std::string& log : found.paths) read_log(installation, log, figures);
+  } else {
+    for (const std::string& log : logs) read_log(env, log, figures);
+  }
   ReportData data = settle_report(figures, options.top, options.since, options.until);
-  if (setup) data.unfound_phrases = unfound_phrases(env, *setup, figures.phrases, options.top);
+  data.generated_at = generated_at;
+  data.no_calls = options.no_calls;
+  if (setup) {
+    data.unfound_phrases = unfound_phrases(installation, *setup, figures.phrases, options.top);
+    data.areas_known = true;
+    data.areas = area_rows(setup->directories, figures);
+  }
 
   int status = 0;
+  for (const std::string& warning : data.warnings) print(stderr, "vandrel-report: " + warning + "\n");
   for (const FileSummary& file : data.files) {
     if (!file.problem.empty()) {
       print(stderr, "vandrel-report: " + file.path + ": " + file.problem + "\n");
       status = 1;
     }
   }
-  if (!options.html.empty()) {
-    auto page = env.open_create(options.html);
-    page->write(html_report(data));
-    page->close();
+  const std::string& file = options.html.empty() ? options.output : options.html;
+  if (!file.empty()) {
+    try {
+      write_replacing(env, file,
+                      !options.html.empty() ? html_report(data)
+                      : options.json        ? json_report(data)
+                                            : text_report(data, options.top));
+    } catch (const Error& e) {
+      print(stderr, "vandrel-report: " + file + ": " + std::string(error_condition(e.number())) +
+                        "; the report was not written\n");
+      return 1;
+    }
   } else {
     print(stdout, options.json ? json_report(data) : text_report(data, options.top));
     // A report that did not reach its file (a full disk) is a failure.

@@ -41,6 +41,15 @@ ReportData settle_report(const UsageFigures& figures, size_t top, std::optional<
   data.records = figures.records;
   data.odd_lines = figures.odd_lines;
   data.odd_samples = figures.odd_samples;
+  data.implausible = figures.implausible;
+  for (const CountTable* table :
+       {&figures.outcomes, &figures.areas_listed, &figures.unknown_areas, &figures.phrases,
+        &figures.listings_none, &figures.areas_none, &figures.areas_substituted,
+        &figures.requesters, &figures.home_bbses})
+    data.texts_not_kept += table->not_kept();
+  data.implausible_samples = figures.implausible_samples;
+  data.warnings = figures.warnings;
+  data.errors = figures.errors;
   // Days without requests are shown too, but not across a span no log of
   // an installation covers: one record with a stray year must not make the
   // report millions of lines long.
@@ -66,6 +75,25 @@ ReportData settle_report(const UsageFigures& figures, size_t top, std::optional<
   data.requesters = figures.requesters.top(top);
   data.home_bbses = figures.home_bbses.top(top);
   return data;
+}
+
+double requests_a_day(const ReportData& data) {
+  uint64_t dated = 0;
+  for (const ReportDay& day : data.days) dated += day.counts.total();
+  return data.days.empty() ? 0.0
+                           : static_cast<double>(dated) / static_cast<double>(period_days(data));
+}
+
+std::vector<AreaRow> area_rows(const std::vector<DirectoryEntry>& areas,
+                               const UsageFigures& figures) {
+  std::vector<AreaRow> rows;
+  for (const DirectoryEntry& area : areas) {
+    // Requests name an area in upper case; the setup file in any.
+    std::string key = text::to_upper(area.name);
+    rows.push_back(AreaRow{area.name, area.desc, figures.areas_listed.count(key),
+                           figures.areas_none.count(key), figures.areas_substituted.count(key)});
+  }
+  return rows;
 }
 
 }  // namespace vandrel::report

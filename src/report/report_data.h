@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/usage_figures.h"
+#include "setup/setup_file.h"
 
 namespace vandrel::report {
 
@@ -26,13 +27,31 @@ struct UnfoundPhrases {
   std::vector<Counted> list;
 };
 
+/// A configured area and how it was asked for.
+struct AreaRow {
+  std::string name;
+  std::string description;
+  uint64_t listings = 0;  ///< listings asked for, whatever they found
+  uint64_t none_found = 0;
+  uint64_t substituted = 0;
+};
+
 struct ReportData {
+  std::string generated_at;  ///< "yyyy-mm-dd hh:mm:ss", local time
+  bool no_calls = false;     ///< call signs and texts holding them left out
   std::optional<int64_t> since;  ///< the dates asked for
   std::optional<int64_t> until;
   std::vector<FileSummary> files;
   uint64_t records = 0;
   uint64_t odd_lines = 0;
   std::vector<OddLine> odd_samples;
+  uint64_t texts_not_kept = 0;  ///< counts of texts past a list's `kMaxKeys` different ones
+  uint64_t implausible = 0;
+  std::vector<ImplausibleDate> implausible_samples;
+  std::vector<std::string> warnings;
+  ErrorFigures errors;
+  bool areas_known = false;  ///< whether a setup file gave the areas
+  std::vector<AreaRow> areas;
 
   /// From the first day with a record to the last; over more than twenty
   /// years, only the days with records.
@@ -54,8 +73,23 @@ inline int64_t period_days(const ReportData& data) {
   return data.days.empty() ? 0 : data.days.back().day - data.days.front().day + 1;
 }
 
+/// The requests of the days in the period a day, on average: records of
+/// dates that cannot be right belong to no day.
+double requests_a_day(const ReportData& data);
+
+/// Whether the report holds anything that went wrong.
+inline bool anything_went_wrong(const ReportData& data) {
+  const ErrorFigures& e = data.errors;
+  return e.aborts + e.repairs + e.notices + e.unreadable > 0 || !data.warnings.empty() ||
+         data.implausible > 0;
+}
+
 /// Settles `figures` into a report with top lists of `top` entries.
 ReportData settle_report(const UsageFigures& figures, size_t top, std::optional<int64_t> since,
                          std::optional<int64_t> until);
+
+/// The table of `areas` (the setup file's) with the figures of each.
+std::vector<AreaRow> area_rows(const std::vector<DirectoryEntry>& areas,
+                               const UsageFigures& figures);
 
 }  // namespace vandrel::report

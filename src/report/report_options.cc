@@ -5,16 +5,21 @@
 namespace vandrel::report {
 
 const char* const kUsage =
-    "usage: vandrel-report [--since DATE] [--until DATE] [--top N]\n"
-    "                      [--json | --html FILE] [LOG...]\n"
-    "Reports how the REQDIR service was used, from vandrel's activity logs.\n"
-    "Without LOG, the logs of the installation in the current folder are read:\n"
-    "VANDACT.LOG and its rotated copies (VANDACT.LOG.1, VANDACT.LOG.2.gz, ...).\n"
+    "usage: vandrel-report [--since DATE] [--until DATE] [--top N] [--setup FILE]\n"
+    "                      [--no-calls] [--json] [--html FILE | --output FILE] [LOG...]\n"
+    "Reports how the REQDIR service was used and what went wrong, from vandrel's\n"
+    "activity logs and ERROR.LOG. Without LOG, the logs of the installation in\n"
+    "the current folder are read: ERROR.LOG, VANDACT.LOG and their rotated copies\n"
+    "(VANDACT.LOG.1, VANDACT.LOG.2.gz, ..., VANDACT.LOG-20261201.gz). LOG \"-\" is\n"
+    "standard input; a LOG named ERROR.LOG* is read as an error log.\n"
     "  --since DATE   count requests from this day on (yyyy-mm-dd or mm-dd-yyyy)\n"
     "  --until DATE   count requests up to this day, inclusive\n"
     "  --top N        entries in each list of most seen (default 10)\n"
     "  --json         write the figures as JSON instead of text\n"
     "  --html FILE    write the report as a page to FILE\n"
+    "  --output FILE  write the text or JSON to FILE instead of standard output\n"
+    "  --setup FILE   the installation's setup file (default: VANDCONF.CFG here)\n"
+    "  --no-calls     leave out call signs and the lines that may hold them\n"
     "  --help, --version\n";
 
 namespace {
@@ -72,9 +77,12 @@ ReportOptions read_options(const std::vector<std::string>& args) {
       options.top = count_value(name, take_value());
     } else if (name == "--json" && !inline_value) {
       options.json = true;
-    } else if (name == "--html") {
-      options.html = take_value();
-      if (options.html.empty()) throw UsageError{"--html needs a file name"};
+    } else if (name == "--html" || name == "--output" || name == "--setup") {
+      std::string file = take_value();
+      if (file.empty()) throw UsageError{name + " needs a file name"};
+      (name == "--html" ? options.html : name == "--output" ? options.output : options.setup) = file;
+    } else if (name == "--no-calls" && !inline_value) {
+      options.no_calls = true;
     } else if ((name == "--help" || name == "-h") && !inline_value) {
       options.help = true;
     } else if (name == "--version" && !inline_value) {
@@ -85,6 +93,8 @@ ReportOptions read_options(const std::vector<std::string>& args) {
   }
   if (options.json && !options.html.empty())
     throw UsageError{"--json and --html cannot be given together"};
+  if (!options.output.empty() && !options.html.empty())
+    throw UsageError{"--output and --html cannot be given together"};
   if (options.since && options.until && *options.since > *options.until)
     throw UsageError{"--since is after --until"};
   return options;

@@ -15,7 +15,10 @@ struct ReportOptions {
   std::optional<int64_t> until;    ///< last day counted
   size_t top = 10;                 ///< entries of each top list
   bool json = false;
-  std::string html;  ///< the page to write; empty: none
+  std::string html;    ///< the page to write; empty: none
+  std::string output;  ///< the file for the text or JSON; empty: standard output
+  std::string setup;   ///< the installation's setup file; empty: the current folder's
+  bool no_calls = false;
   bool help = false;
   bool version = false;
 };

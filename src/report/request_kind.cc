@@ -1,6 +1,6 @@
 #include "report/request_kind.h"
 
-#include "intake/subject_words.h"
+#include "intake/request_kind.h"
 
 namespace vandrel::report {
 
@@ -27,26 +27,16 @@ std::string_view kind_key(RequestKind kind) {
 }
 
 void tell_request(std::string_view subject, Request& request) {
-  std::array<std::string, 5> words = SplitSubject(subject);
-  const std::string& first = words[0];
+  RequestClass asked = classify(subject);
+  request.kind = asked.kind;
   request.area.clear();
   request.pattern.clear();
   request.phrase.clear();
-  if (first.empty() || first.front() == 'W') {
-    if (words[1].empty()) {
-      request.kind = RequestKind::kCatalogue;
-    } else {
-      request.kind = RequestKind::kListing;
-      request.area = words[1];
-      request.pattern = words[2];
-    }
-  } else if (first == "FIND" || first == "INDEX") {
-    request.kind = RequestKind::kSearch;
-    request.phrase = search_text(words);
-  } else if (first.front() == 'I') {
-    request.kind = RequestKind::kInformation;
-  } else {
-    request.kind = RequestKind::kNotRecognized;
+  if (asked.kind == RequestKind::kListing) {
+    request.area = std::move(asked.area_word);
+    request.pattern = std::move(asked.argument);
+  } else if (asked.kind == RequestKind::kSearch) {
+    request.phrase = std::move(asked.argument);
   }
 }
 

@@ -1,16 +1,16 @@
 #pragma once
-// What a logged request asked for, told from its subject by the rules the
-// run loop dispatches on: a W word or an empty subject asks for the
-// catalogue, or with an area word for that area's listing; FIND and INDEX
-// search the index files; an I word asks for the information text.
+// What a logged request asked for, told from its subject by the rule the
+// run loop answers by (`classify`, intake/request_kind.h).
 
 #include <array>
 #include <string>
 #include <string_view>
 
+#include "intake/request_kind.h"
+
 namespace vandrel::report {
 
-enum class RequestKind { kCatalogue, kListing, kSearch, kInformation, kNotRecognized };
+using vandrel::RequestKind;
 
 inline constexpr std::array<RequestKind, 5> kAllKinds = {
     RequestKind::kCatalogue, RequestKind::kListing, RequestKind::kSearch,
@@ -29,7 +29,7 @@ struct Request {
   std::string phrase;   ///< a search's phrase (may be empty)
 };
 
-/// Tells `subject` into `request`, reusing its strings.
+/// Tells `subject` into `request`.
 void tell_request(std::string_view subject, Request& request);
 
 }  // namespace vandrel::report

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/error.h"
 #include "report/calendar.h"
 
 namespace vandrel::report {
@@ -11,13 +12,14 @@ namespace {
 constexpr size_t kKeyWidth = 44;
 constexpr size_t kBarWidth = 50;
 
-// A logged text as it may be shown: control characters become "." so that
-// no log line can steer a terminal; long texts are cut to `width`.
+// A logged text as it may be shown: control characters (those of C1,
+// 80h to 9Fh, too, which some terminals obey) become "." so that no log
+// line can steer a terminal; long texts are cut to `width`.
 std::string shown(std::string_view text, size_t width) {
   std::string out;
   for (char c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
-    out += (byte < 32 || byte == 127) ? '.' : c;
+    out += (byte < 32 || (byte >= 127 && byte <= 0x9f)) ? '.' : c;
   }
   if (out.size() > width) {
     out.resize(width - 3);
@@ -50,6 +52,10 @@ std::string bar(uint64_t count, uint64_t most) {
   return std::string(std::max<size_t>(width, 1), '#');
 }
 
+std::string plural(uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 class Writer {
  public:
   void line(std::string text = {}) {
@@ -69,15 +75,31 @@ class Writer {
       line("  " + padded(shown(entry.first.empty() ? "(empty)" : entry.first, kKeyWidth), kKeyWidth) +
            right(entry.second, 8));
   }
+  // `text` after `first`, its words on lines of at most 78 columns, the
+  // later ones indented by four blanks.
+  void wrapped(std::string_view first, std::string_view text) {
+    std::string current(first);
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find(' ', at);
+      if (end == std::string_view::npos) end = text.size();
+      std::string word = shown(text.substr(at, end - at), 70);
+      if (current.size() + word.size() > 78 && current.find_first_not_of(' ') != std::string::npos &&
+          current.size() > first.size()) {
+        line(current);
+        current = "    ";
+      }
+      current += word + " ";
+      at = end + 1;
+    }
+    line(current);
+  }
   std::string take() { return std::move(out_); }
 
  private:
   std::string out_;
 };
 
-std::string plural(uint64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
 
 void write_period(Writer& out, const ReportData& data) {
   if (data.days.empty()) {
@@ -95,16 +117,80 @@ void write_period(Writer& out, const ReportData& data) {
            plural(data.odd_lines, "line that is", "lines that are") + " no record");
   for (const FileSummary& file : data.files)
     if (!file.problem.empty()) out.line("  " + shown(file.path, 30) + ": " + shown(file.problem, 44));
+  if (data.texts_not_kept > 0)
+    out.line("  (" + std::to_string(data.texts_not_kept) + " texts past " +
+             std::to_string(kMaxKeys) + " different ones of a list are in no list)");
+}
+
+std::string error_event_text(const ErrorEvent& event) {
+  switch (event.kind) {
+    case ErrorEventKind::kAbort: return "abort: " + event.text;
+    case ErrorEventKind::kRepair: return "repair: " + event.text;
+    case ErrorEventKind::kCallbookSilent: break;
+  }
+  return "callbook not answering: " + plural(event.requests, "request", "requests") +
+         " without a name";
+}
+
+void write_went_wrong(Writer& out, const ReportData& data) {
+  const ErrorFigures& errors = data.errors;
+  out.heading("What went wrong");
+  if (!anything_went_wrong(data)) {
+    out.line(errors.read_any ? "  Nothing: no abort, repair or notice in ERROR.LOG"
+                             : "  Nothing recorded: no ERROR.LOG was read");
+    return;
+  }
+  for (const std::string& warning : data.warnings) out.wrapped("  Warning: ", warning);
+  if (errors.aborts + errors.repairs + errors.notices > 0) {
+    out.line("  " + plural(errors.aborts, "abort", "aborts") + ", " +
+             plural(errors.repairs, "repair", "repairs") + " of a reply file, " +
+             plural(errors.notices, "notice", "notices") + " of the callbook not answering");
+    if (errors.notices > 0)
+      out.line("  Requests answered without a name for want of the callbook: " +
+               std::to_string(errors.unnamed_requests));
+  }
+  for (const auto& [number, group] : errors.abort_groups) {
+    std::string label = number == 0 ? std::string("error of no known number")
+                                    : "error " + std::to_string(number) + " " +
+                                          std::string(error_condition(number));
+    out.line("  " + padded(shown(label, kKeyWidth), kKeyWidth) + right(group.count, 8) +
+             (group.last.empty() ? "" : "  last " + group.last.substr(0, 10)));
+    out.line("    " + shown(group.message, 74));
+  }
+  if (!errors.latest.empty()) {
+    out.line("  Latest records of ERROR.LOG:");
+    for (const ErrorEvent& event : errors.latest)
+      out.line("    " + padded(event.when.empty() ? "(no date)" : event.when, 21) +
+               shown(error_event_text(event), 53));
+  }
+  if (errors.unreadable > 0)
+    out.line("  " + plural(errors.unreadable, "record", "records") +
+             " of ERROR.LOG of no known kind");
+  if (data.implausible > 0) {
+    out.line("  " + plural(data.implausible, "record", "records") +
+             " dated before " + std::to_string(kFirstPlausibleYear) +
+             " or after today, left out of the days:");
+    for (const ImplausibleDate& odd : data.implausible_samples)
+      out.line("    " + shown(odd.file, 50) + ":" + std::to_string(odd.line_number) + ": " +
+               odd.date);
+  }
+}
+
+void write_areas(Writer& out, const ReportData& data) {
+  if (!data.areas_known) return;
+  out.heading("Configured areas              listings  none found  substituted");
+  if (data.areas.empty()) out.line("  (none)");
+  for (const AreaRow& area : data.areas)
+    out.line("  " + padded(shown(area.name, 24), 24) + right(area.listings, 12) +
+             right(area.none_found, 12) + right(area.substituted, 13) +
+             (area.listings == 0 ? "  never asked" : ""));
 }
 
 void write_days(Writer& out, const ReportData& data) {
   uint64_t most = 0;
   for (const ReportDay& day : data.days) most = std::max(most, day.counts.total());
   char average[32];
-  std::snprintf(average, sizeof average, "%.1f",
-                data.days.empty() ? 0.0
-                                  : static_cast<double>(data.records) /
-                                        static_cast<double>(period_days(data)));
+  std::snprintf(average, sizeof average, "%.1f", requests_a_day(data));
   out.line();
   out.line("Requests: " + std::to_string(data.records) + " in all, " + average + " a day");
   out.heading("Requests per day");
@@ -154,9 +240,16 @@ void write_odd_lines(Writer& out, const ReportData& data) {
                    ? " (the first " + std::to_string(data.odd_samples.size()) + " of " +
                          std::to_string(data.odd_lines) + ")"
                    : std::string()));
+  if (data.no_calls) {
+    out.line("  (not shown: they may hold call signs)");
+    return;
+  }
   for (const OddLine& odd : data.odd_samples) {
     std::string place = shown(odd.file, 40) + ":" + std::to_string(odd.line_number) + ": ";
-    out.line("  " + place + shown(odd.text, std::max<size_t>(78 - place.size(), 8)));
+    std::string length =
+        odd.length > odd.text.size() ? " (" + std::to_string(odd.length) + " bytes)" : "";
+    out.line("  " + place +
+             shown(odd.text, std::max<size_t>(78 - place.size() - length.size(), 8)) + length);
   }
 }
 
@@ -165,6 +258,7 @@ void write_odd_lines(Writer& out, const ReportData& data) {
 std::string text_report(const ReportData& data, size_t top) {
   Writer out;
   write_period(out, data);
+  write_went_wrong(out, data);
   write_days(out, data);
   write_kinds(out, data);
   out.counted_list("Areas most listed", data.areas_listed);
@@ -181,9 +275,12 @@ std::string text_report(const ReportData& data, size_t top) {
     out.line("  (not checked: start vandrel-report in the installation's folder)");
   }
   out.counted_list("Listings that found nothing (area and pattern)", data.listings_none);
+  write_areas(out, data);
   write_hours(out, data, top);
-  out.counted_list("Requesters most seen", data.requesters);
-  out.counted_list("Home BBSes most seen", data.home_bbses);
+  if (!data.no_calls) {
+    out.counted_list("Requesters most seen", data.requesters);
+    out.counted_list("Home BBSes most seen", data.home_bbses);
+  }
   write_odd_lines(out, data);
   return out.take();
 }

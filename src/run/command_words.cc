@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_output.h"
 #include "run/installation_check.h"
 #include "run/mend_command.h"
+#include "run/reply_preview.h"
 #include "setup/run_values.h"
 
 namespace vandrel {
@@ -12,6 +14,7 @@ namespace {
 
 constexpr std::string_view kUsage[] = {
     "Usage: vandrel [/XNAME]",
+    "       vandrel --try SUBJECT [--from CALL[@BBS]]",
     "       vandrel --check | --mend | --help | --version",
     "",
     "Answers the REQDIR request messages that the BBS exported into REQDIR.IN",
@@ -22,6 +25,9 @@ constexpr std::string_view kUsage[] = {
     "  --check    report what must be fixed in VANDCONF.CFG, VANDPART.CFG and",
     "             the folders they name (exit status 1 when anything is), and",
     "             notes on what may not be meant; writes nothing",
+    "  --try      show the reply a request with SUBJECT from CALL (at BBS; the",
+    "             BBS's own call when not given) would get now, as a run would",
+    "             append it, and the file it would go to; writes nothing",
     "  --mend     make REQDIR.OUT safe to hand to the BBS: a reply that a",
     "             killed run left torn is cut back, a foreign message left",
     "             open is closed (recorded in ERROR.LOG); waits for a run",
@@ -29,6 +35,8 @@ constexpr std::string_view kUsage[] = {
     "  --version  show the version",
     "",
     "Drive letters X: in paths stand for the folder in VANDREL_DRIVE_X.",
+    "A run waits up to VANDREL_LOCK_WAIT seconds (300) for another run to end,",
+    "then leaves with exit status 75, the request file kept.",
     "See vandrel(8).",
 };
 
@@ -62,6 +70,9 @@ std::optional<int> run_command_word(platform::Env& env) {
   }
   if (tail == "--check") return check(env);
   if (tail == "--mend") return mend_reply_files(env);
+  if (tail == "--try" || tail.starts_with("--try ")) {
+    return try_request(env, std::string_view(tail).substr(5), platform::write_standard_output);
+  }
   return std::nullopt;
 }
 

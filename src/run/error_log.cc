@@ -30,35 +30,55 @@ std::string error_message_for(int number, std::string_view detail) {
   }
 }
 
-void abort_run(Run& run, int number, std::string_view detail) {
-  platform::Console& console = run.env.console();
+void abort_run(const RunRecord& record, int number, std::string_view detail) {
+  platform::Console& console = record.env.console();
   const std::string message = error_message_for(number, detail);
   try_step([&] { console.bell(); });
   try_step([&] {
-    LineWriter out = append_lines(run.env, "ERROR.LOG");
+    LineWriter out = append_lines(record.env, "ERROR.LOG");
     try_step([&] { out.write_line("*** Vandrel *** Execution error )"); });
     try_step([&] { out.write_line("Type of error > " + message); });
-    try_step([&] { out.write_line("  Subject > " + run.values.last_subject); });
-    try_step([&] { out.write_line(run.values.activity_record); });
+    try_step([&] { out.write_line("  Subject > " + std::string(record.last_subject())); });
+    try_step([&] { out.write_line(record.activity_record()); });
     try_step([&] { out.write_line(kRuleLine); });
     out.close();
   });
   try_step([&] { console.write("", true); });
   try_step([&] { console.write("*** Vandrel ***  Execution ERROR, program aborting ", true); });
   try_step([&] { console.write("Type of error > " + message, false); });
-  try_step([&] { console.place_cursor(run.values.saved_cursor); });
+  try_step([&] { console.place_cursor(record.saved_cursor); });
 }
 
-void log_repair(Run& run, std::string_view file, std::string_view what) {
+void log_repair(platform::Env& env, std::string_view file, std::string_view what) {
   try_step([&] {
-    platform::ClockReading clock = run.env.now();
-    LineWriter out = append_lines(run.env, "ERROR.LOG");
+    platform::ClockReading clock = env.now();
+    LineWriter out = append_lines(env, "ERROR.LOG");
     out.write_line("*** Vandrel *** Repair of a reply file )");
     out.write_line("File > " + std::string(file));
     out.write_line("Repair > " + std::string(what));
     out.write_line("Date > " + clock.date + " " + clock.time);
     out.write_line(kRuleLine);
     out.close();
+  });
+}
+
+void note_callbook_silence(platform::Env& env, size_t requests_without_name) {
+  if (requests_without_name == 0) return;
+  const std::string count = std::to_string(requests_without_name);
+  try_step([&] {
+    platform::ClockReading clock = env.now();
+    LineWriter out = append_lines(env, "ERROR.LOG");
+    out.write_line("*** Vandrel *** Callbook not answering )");
+    out.write_line("Requests without a name > " + count);
+    out.write_line("Date > " + clock.date + " " + clock.time);
+    out.write_line(kRuleLine);
+    out.close();
+  });
+  try_step([&] {
+    env.console().write("SRV>:Callbook not answering, " + count +
+                                (requests_without_name == 1 ? " request" : " requests") +
+                                " without a name (see ERROR.LOG)",
+                            true);
   });
 }
 

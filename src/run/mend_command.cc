@@ -2,23 +2,20 @@
 
 #include "platform/error.h"
 #include "reply/torn_message.h"
-#include "run/error_log.h"
+#include "run/lock_wait.h"
+#include "run/run_record.h"
 #include "setup/run_values.h"
 
 namespace vandrel {
-namespace {
-
-constexpr std::string_view kRunLockFile = "VANDREL.LCK";
-
-}  // namespace
 
 int mend_reply_files(platform::Env& env) {
-  Run run{env, {}, {}};
-  run.values.record_repair = [&run](std::string_view file, std::string_view what) {
-    log_repair(run, file, what);
-  };
+  RunRecord record(env);
+  Run run{env, {}, {}, record};
   try {
-    std::unique_ptr<platform::RunLock> lock = env.lock_run(kRunLockFile);
+    // A run that holds the lock beyond the wait (stopped, or hung) makes the
+    // mend give up, so that the wrapper hands nothing over and goes on.
+    std::unique_ptr<platform::RunLock> lock = take_run_lock(env, run.values.reply_file);
+    if (!lock) return kLockWaitOverStatus;
     RunJournal journal(env);
     journal.load();
     run.values.journal = &journal;

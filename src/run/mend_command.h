@@ -9,8 +9,9 @@
 
 namespace vandrel {
 
-/// Mends and returns the exit status: 0, or 1 with a line on the console
-/// when the mend failed.
+/// Mends and returns the exit status: 0; 1 with a line on the console when
+/// the mend failed; kLockWaitOverStatus (75) with nothing mended when
+/// another run held the run lock for all of VANDREL_LOCK_WAIT.
 int mend_reply_files(platform::Env& env);
 
 }  // namespace vandrel

@@ -5,18 +5,15 @@
 #include "intake/run_loop.h"
 #include "platform/error.h"
 #include "intake/activity_log.h"
+#include "run/abort_status.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
 #include "reply/torn_message.h"
+#include "run/lock_wait.h"
 #include "setup/setup_file.h"
 
 namespace vandrel {
 namespace {
-
-// The lock file of the installation, in the current folder: one run at a
-// time works there. It is a file of its own, not the folder, which the
-// wrappers lock while they run the program.
-constexpr std::string_view kRunLockFile = "VANDREL.LCK";
 
 // Runs `stretch` under a handler: numbered errors and exhausted memory
 // (error 7) go to `on_error` with their number and detail; returns whether
@@ -67,25 +64,26 @@ bool is_handover_file(const std::vector<std::string>& files, size_t i, const Fil
 // the replies are on stable storage before any of it goes. Messages
 // appended while the end status line is shown are still answered.
 void answer_files(Run& run, const NameLookup& lookup, const std::vector<std::string>& files,
-                  const FileNames& names) {
+                  const FileNames& names, const RunRecord& record) {
   std::vector<uint64_t> resume = resume_points(run, files);
   for (size_t i = 0; i < files.size(); ++i) {
     RequestFile requests(run, lookup, files[i], resume[i], is_handover_file(files, i, names));
     run_loop(run, requests);
     if (i + 1 == files.size()) {
       show_end_status(run);
-      run.env.console().place_cursor(run.values.saved_cursor);
+      run.env.console().place_cursor(record.saved_cursor);
       while (requests.read_on()) run_loop(run, requests);
     }
     requests.finish();
   }
   prune_logs(run);
-  run.env.console().place_cursor(run.values.saved_cursor);
+  run.env.console().place_cursor(record.saved_cursor);
 }
 
 }  // namespace
 
-int run_program(platform::Env& env, const NameLookup& lookup) {
+int run_program(platform::Env& env, const NameLookup& lookup,
+                const LookupOutcomeRead& lookup_outcome) {
   platform::Console& console = env.console();
   platform::CursorPosition saved = console.cursor();
   if (saved.row == 24) saved.row = 25;  // row 24 carries the status lines
@@ -98,17 +96,27 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
   // From here a stop signal ends the run as an abort, at a point where no
   // reply is half written.
   env.catch_stop_signals();
-  Run run{env, {}, {}};
-  run.values.saved_cursor = saved;
-  run.values.record_repair = [&run](std::string_view file, std::string_view what) {
-    log_repair(run, file, what);
+  RunRecord record(env);
+  record.saved_cursor = saved;
+  Run run{env, {}, {}, record};
+  int aborted = 0;  // the error number of the abort, for the exit status
+  auto abort = [&](int number, const std::string& detail) {
+    aborted = number;
+    abort_run(record, number, detail);
   };
-  auto abort = [&](int number, const std::string& detail) { abort_run(run, number, detail); };
   // One run at a time: a second one waits here for the first to end. By
   // then the first has normally answered the request file and deleted it,
-  // and the second ends quietly.
+  // and the second ends quietly. A first one that does not end in time
+  // (stopped with SIGSTOP, or hung) makes the second give up, keeping the
+  // request file for the next run, so that whoever started it can go on.
   std::unique_ptr<platform::RunLock> lock;
-  if (!handled([&] { lock = env.lock_run(kRunLockFile); }, abort)) return 0;
+  if (!handled([&] { lock = take_run_lock(env, names.request_file); }, abort)) {
+    return abort_exit_status(env, aborted);
+  }
+  if (!lock) {
+    console.place_cursor(saved);  // quiet but for the line on standard error
+    return kLockWaitOverStatus;
+  }
   names = request_and_reply_files(env);
   std::vector<std::string> files = files_to_answer(env, names);
   if (files.empty()) {
@@ -120,9 +128,8 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
         run.values.request_file = names.request_file;
         run.values.reply_file = names.reply_file;
         run.values.signature_line = make_signature_line();
-        run.values.request_status = "OK";
       }, abort)) {
-    return 0;
+    return abort_exit_status(env, aborted);
   }
 
   if (!handled([&] {
@@ -134,14 +141,17 @@ int run_program(platform::Env& env, const NameLookup& lookup) {
 
   prepare_logs(run);
   RunJournal journal(env);
-  handled([&] {
+  bool ended_well = handled([&] {
     journal.load();
     run.values.journal = &journal;
     // The latest reply of an earlier run is settled first: whether it is
     // whole decides where its request file is taken up again.
     settle_journal(run);
-    answer_files(run, lookup, files, names);
+    answer_files(run, lookup, files, names, record);
   }, abort);
+  // After the abort too: the silence may be what the sysop must know first.
+  if (lookup_outcome) note_callbook_silence(env, lookup_outcome().requests_without_name());
+  if (!ended_well) return abort_exit_status(env, aborted);
   return 0;
 }
 

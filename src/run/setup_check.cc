@@ -189,9 +189,21 @@ void read_setup(NumberedLines& lines, CheckedSetup& checked) {
   setup.reply_from = settings[kReplyFromLine];
   setup.bbs_call = settings[kBbsCallLine];
   check_names(setup.reply_from, setup.bbs_call, checked);
+  size_t faults_before = checked.faults.size();
   numbers::Number max_file_size = read_number(
       settings[kMaxFileSizeLine], kMaxFileSizeLine,
       [](numbers::Number v) { return sized("the file size limit", v, kMinMaxFileSize); }, checked);
+  // A line that is no number has said what the limit becomes already.
+  if (checked.faults.size() == faults_before && max_file_size <= kMinMaxFileSize) {
+    checked.faults.push_back(
+        {kMaxFileSizeLine,
+         setup_line_prefix(kMaxFileSizeLine) + std::string(kNoteMark) + "the file size limit " +
+             numbers::format_trimmed(max_file_size) + " is taken as " +
+             numbers::format_trimmed(kMinMaxFileSize) +
+             ", the least there is, so listings leave out every file over " +
+             numbers::format_trimmed(kMinMaxFileSize) + " bytes",
+         true});
+  }
   numbers::Number default_part_size = read_number(
       settings[kPartSizeLine], kPartSizeLine,
       [](numbers::Number v) { return sized("the part size", v, kMinPartSize); }, checked);

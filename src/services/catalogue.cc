@@ -10,11 +10,10 @@ std::string catalogue_row(const DirectoryEntry& entry) {
   return text::fit(text::to_upper(entry.name), kAreaNameWidth) + " " + entry.desc;
 }
 
-void WriteCatalogue(Reply& reply) {
+void WriteCatalogue(Reply& reply, std::string_view subject, bool after_apology) {
   Run& run = reply.run;
-  const std::string& subject = reply.request.Subject;
-  if (reply.trailer_selector != TrailerSelector::InvalidDirectory) {
-    reply.write_line("Accepted > " + subject);
+  if (!after_apology) {
+    reply.write_line("Accepted > " + std::string(subject));
     reply.write_greeting();
   }
   platform::ClockReading clock = run.env.now();
@@ -28,31 +27,27 @@ void WriteCatalogue(Reply& reply) {
     reply.count_line(static_cast<numbers::Number>(row.size()), subject);
     reply.write_line(row);
   }
-  if (reply.trailer_selector == TrailerSelector::Normal) run.values.request_status = "OK";
-  reply.trailer_selector = TrailerSelector::List;
 }
 
-void ValidateArea(Reply& reply, std::string_view area_word, std::string_view argument) {
+Outcome ValidateArea(Reply& reply, std::string_view subject, std::string_view area_word,
+                     std::string_view argument) {
   if (area_word.empty()) {
-    reply.trailer_selector = TrailerSelector::Normal;
-    WriteCatalogue(reply);
-    return;
+    WriteCatalogue(reply, subject, false);
+    return {"OK", TrailerSelector::List};
   }
   for (const DirectoryEntry& entry : reply.run.setup.directories) {
     if (text::equal_ignoring_case(area_word, entry.name)) {
       // The folder is reached as the setup file spells it. Upper-casing it, as
       // a system without case would not mind, would only make every name on
       // the way a lookup without regard to case here.
-      ListArea(reply, entry, entry.path, area_word, argument);
-      return;
+      return ListArea(reply, subject, entry, entry.path, area_word, argument);
     }
   }
-  reply.write_line("Invalid directory > " + reply.request.Subject);
+  reply.write_line("Invalid directory > " + std::string(subject));
   reply.write_apology();
   reply.write_line("You have not selected a valid directory, select from the following");
-  reply.run.values.request_status = "Invalid directory ";
-  reply.trailer_selector = TrailerSelector::InvalidDirectory;
-  WriteCatalogue(reply);
+  WriteCatalogue(reply, subject, true);
+  return {"Invalid directory ", TrailerSelector::List};
 }
 
 }  // namespace vandrel

@@ -7,16 +7,19 @@
 #include <string_view>
 
 #include "reply/reply.h"
+#include "services/outcome.h"
 
 namespace vandrel {
 
-/// Answers a W request: the catalogue when `area_word` is empty, the listing
-/// of the first area of that name, or the invalid-directory reply.
-void ValidateArea(Reply& reply, std::string_view area_word, std::string_view argument);
+/// Answers a W request with `subject`: the catalogue when `area_word` is
+/// empty, the listing of the first area of that name, or the
+/// invalid-directory reply.
+Outcome ValidateArea(Reply& reply, std::string_view subject, std::string_view area_word,
+                     std::string_view argument);
 
-/// Writes the catalogue block; with the selector at `InvalidDirectory` the
-/// subject line and greeting are left out (the apology stands before it).
-void WriteCatalogue(Reply& reply);
+/// Writes the catalogue block; `after_apology` leaves out the subject line
+/// and greeting (the invalid-directory reply's apology stands before it).
+void WriteCatalogue(Reply& reply, std::string_view subject, bool after_apology);
 
 /// The catalogue row of one area: its name upper-cased in nine columns, a
 /// blank and its description.

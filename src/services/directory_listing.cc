@@ -23,9 +23,8 @@ std::string place_and_time(Reply& reply) {
   return " Directory at " + reply.run.setup.bbs_call + " on " + clock.date + " at " + clock.time;
 }
 
-void write_none_found(Reply& reply, const DirectoryEntry& entry) {
-  reply.run.values.request_status = "None found ";
-  reply.write_line("No files were found that matched your search criteria of " + reply.request.Subject);
+void write_none_found(Reply& reply, std::string_view subject, const DirectoryEntry& entry) {
+  reply.write_line("No files were found that matched your search criteria of " + std::string(subject));
   reply.write_line("in the " + entry.name + place_and_time(reply));
 }
 
@@ -71,32 +70,31 @@ void write_columns(Reply& reply, const std::vector<std::string>& entries, std::s
 
 }  // namespace
 
-std::string ListArea(Reply& reply, const DirectoryEntry& entry, const std::string& area_path,
-                     std::string_view area_word, std::string_view argument) {
-  reply.write_line("Accepted > " + reply.request.Subject);
+Outcome ListArea(Reply& reply, std::string_view subject, const DirectoryEntry& entry,
+                 const std::string& area_path, std::string_view area_word, std::string_view argument) {
+  reply.write_line("Accepted > " + std::string(subject));
   reply.write_greeting();
 
   ListingTarget target = services::rewrite_listing_pattern(argument);
   const std::string folder = area_path + target.folder;
   ListingCollection found;
-  if (target.searchable) {
+  if (target.searchable && services::left_folders_present(reply.run.env, area_path, target)) {
     found = services::collect_listing(reply.run.env, folder, target.file_pattern,
                                       reply.settings.FilesizeLimit);
   }
   if (found.entries.empty()) {
-    write_none_found(reply, entry);
-    return target.pattern;
+    write_none_found(reply, subject, entry);
+    return {"None found "};
   }
   const std::string subject_tail = std::string(area_word) + " " + target.pattern;
   if (found.entries.size() >= kOversizeListing && SubstituteIndex(reply, folder, subject_tail)) {
-    return target.pattern;
+    return {"Substituted "};
   }
 
   services::sort_listing(found.entries);
   write_listing_header(reply, entry, target, folder, found.over_limit_count, area_word);
   write_columns(reply, found.entries, subject_tail);
-  reply.run.values.request_status = "OK";
-  return target.pattern;
+  return {"OK"};
 }
 
 }  // namespace vandrel

@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "reply/reply.h"
+#include "services/outcome.h"
 
 namespace vandrel {
 
-/// Writes the listing reply for `entry`, whose folder is `area_path`.
-/// `argument` is the pattern from the subject; returns the pattern as
-/// rewritten, the one actually used.
-std::string ListArea(Reply& reply, const DirectoryEntry& entry, const std::string& area_path,
-                     std::string_view area_word, std::string_view argument);
+/// Writes the listing reply to `subject` for `entry`, whose folder is
+/// `area_path`. `argument` is the pattern from the subject.
+Outcome ListArea(Reply& reply, std::string_view subject, const DirectoryEntry& entry,
+                 const std::string& area_path, std::string_view area_word, std::string_view argument);
 
 }  // namespace vandrel

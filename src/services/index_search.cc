@@ -19,8 +19,9 @@ constexpr double kCapMargin = 100;
 // The state of one search over all databases.
 class IndexSearch {
  public:
-  IndexSearch(Reply& reply, std::string_view area_word, std::string_view argument)
+  IndexSearch(Reply& reply, std::string_view subject, std::string_view area_word, std::string_view argument)
       : reply_(reply),
+        subject_(subject),
         argument_(argument),
         subject_tail_(std::string(area_word) + " " + std::string(argument)),
         limit_(reply.settings.FilesizeLimit) {}
@@ -115,14 +116,14 @@ class IndexSearch {
 
   void write_header() {
     header_written_ = true;
-    reply_.write_line("Accepted >" + reply_.request.Subject);
+    reply_.write_line("Accepted >" + std::string(subject_));
     reply_.write_greeting();
     write_search_line();
     reply_.write_line("for { " + std::string(argument_) + " } found the following ");
   }
 
   void write_nothing_found() {
-    reply_.write_line("Accepted > " + reply_.request.Subject);
+    reply_.write_line("Accepted > " + std::string(subject_));
     reply_.write_greeting();
     write_search_line();
     reply_.write_line("found nothing matching your search criteria of " + std::string(argument_));
@@ -135,6 +136,7 @@ class IndexSearch {
   }
 
   Reply& reply_;
+  std::string_view subject_;
   std::string_view argument_;
   std::string subject_tail_;
   double limit_;
@@ -146,10 +148,10 @@ class IndexSearch {
 
 }  // namespace
 
-void SearchIndexes(Reply& reply, std::string_view area_word, std::string_view argument) {
-  IndexSearch(reply, area_word, argument).run();
-  reply.run.values.request_status = "OK";
-  reply.trailer_selector = TrailerSelector::Normal;
+Outcome SearchIndexes(Reply& reply, std::string_view subject, std::string_view area_word,
+                      std::string_view argument) {
+  IndexSearch(reply, subject, area_word, argument).run();
+  return {"OK", TrailerSelector::Normal};
 }
 
 }  // namespace vandrel

@@ -21,7 +21,6 @@ bool SubstituteIndex(Reply& reply, const std::string& search_folder, std::string
     reply.count_line(static_cast<numbers::Number>(line.size()), subject_tail);
     reply.write_line(line);
   }
-  reply.run.values.request_status = "Substituted ";
   return true;
 }
 

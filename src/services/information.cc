@@ -6,16 +6,14 @@
 
 namespace vandrel {
 
-void SendInformation(Reply& reply) {
+Outcome SendInformation(Reply& reply) {
   Run& run = reply.run;
   const std::string path = run.setup.vandhome_dir + "VANDREL.REP";
-  reply.trailer_selector = TrailerSelector::List;
   if (!run.env.file_exists(path)) {
     reply.write_line("File not found > Information");
     reply.write_apology();
     reply.write_line("The sysop has not provided the information file at this time");
-    run.values.request_status = "File not found";
-    return;
+    return {"File not found", TrailerSelector::List};
   }
   reply.write_line("Accepted > Information");
   reply.write_greeting();
@@ -23,7 +21,7 @@ void SendInformation(Reply& reply) {
   // not counted.
   LineReader lines = open_whole_lines(run.env, path);
   while (!lines.at_end()) reply.write_line(lines.read_line());
-  run.values.request_status = "OK";
+  return {"OK", TrailerSelector::List};
 }
 
 }  // namespace vandrel

@@ -3,11 +3,11 @@
 // the home folder, sent whole, or a notice that it is missing.
 
 #include "reply/reply.h"
+#include "services/outcome.h"
 
 namespace vandrel {
 
-/// Writes the information reply's subject line and body into `reply` and
-/// sets the outcome in `run.values.request_status`.
-void SendInformation(Reply& reply);
+/// Writes the information reply's subject line and body into `reply`.
+Outcome SendInformation(Reply& reply);
 
 }  // namespace vandrel

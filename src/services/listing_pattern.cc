@@ -12,12 +12,23 @@ constexpr std::string_view kUploadFolder = "UPL\\";
 constexpr std::string_view kUploadMarker = "\\UPL\\";
 constexpr size_t kPatternAfterFolder = 20;
 
+// The folder path of `folders`: each name followed by a backslash.
+std::string joined_folder(const std::vector<std::string_view>& folders) {
+  std::string joined;
+  for (std::string_view name : folders) {
+    joined.append(name);
+    joined += '\\';
+  }
+  return joined;
+}
+
 // Resolves `relative` (a path below the area's folder) into `target`'s
 // folder and file pattern, name by name: `.` stays where it is and `..`
-// drops the folder before it. False when the path leaves the area: it names
-// a drive, starts at a root, or a `..` finds no folder of the path left to
-// drop. A colon stands in no DOS name; wherever it stands it names a drive
-// (or, on some hosts, a stream of a file), so it is refused as a drive.
+// drops the folder before it (kept in `target.left_folders`, to be looked
+// for). False when the path leaves the area: it names a drive, starts at a
+// root, or a `..` finds no folder of the path left to drop. A colon stands
+// in no DOS name; wherever it stands it names a drive (or, on some hosts, a
+// stream of a file), so it is refused as a drive.
 bool resolve_below_area(std::string_view relative, ListingTarget& target) {
   if (relative.find(':') != std::string_view::npos) return false;
   platform::DosPath path = platform::split_dos_path(relative);
@@ -31,6 +42,7 @@ bool resolve_below_area(std::string_view relative, ListingTarget& target) {
     if (name == ".") continue;
     if (name == "..") {
       if (folders.empty()) return false;
+      target.left_folders.push_back(joined_folder(folders));
       folders.pop_back();
       continue;
     }
@@ -41,11 +53,7 @@ bool resolve_below_area(std::string_view relative, ListingTarget& target) {
   // The last name is a file pattern, never a folder to step into: "." and
   // ".." there name folders, which a listing never shows.
   if (last == "." || last == "..") return false;
-  target.folder.clear();
-  for (std::string_view name : folders) {
-    target.folder.append(name);
-    target.folder += '\\';
-  }
+  target.folder = joined_folder(folders);
   target.file_pattern = std::string(last);
   return true;
 }
@@ -77,6 +85,13 @@ ListingTarget rewrite_listing_pattern(std::string_view argument) {
       !platform::is_path_separator(pattern.front()) && resolve_below_area(folder_prefix + pattern, target);
   target.pattern = std::move(pattern);
   return target;
+}
+
+bool left_folders_present(platform::Env& env, const std::string& area_path, const ListingTarget& target) {
+  for (const std::string& folder : target.left_folders) {
+    if (!env.folder_exists(area_path + folder)) return false;
+  }
+  return true;
 }
 
 }  // namespace vandrel::services

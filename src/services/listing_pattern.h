@@ -7,10 +7,15 @@
 // `..` dropping the name before it, so that no parent reference ever reaches
 // the host; whatever the pattern says, the search stays in the area: a
 // pattern that names a drive, starts at a root or climbs above the area's
-// folder matches nothing.
+// folder matches nothing. A `..` steps back out of a folder that must be
+// there, as a path is walked on any system: `UPL\..\*.ZIP` in an area
+// without `UPL` matches nothing either.
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/env.h"
 
 namespace vandrel::services {
 
@@ -25,6 +30,9 @@ struct ListingTarget {
   std::string folder;
   /// The file pattern looked for in that folder: the last name of the path.
   std::string file_pattern;
+  /// The folders below the area's folder that a `..` steps back out of, in
+  /// the form of `folder` (`UPL\`, `SUB\X\`); each must be there.
+  std::vector<std::string> left_folders;
   /// False when the pattern must match nothing.
   bool searchable = true;
 };
@@ -32,5 +40,9 @@ struct ListingTarget {
 /// Rewrites the listing pattern `argument` as a request gives it and
 /// resolves the path it names below the area.
 ListingTarget rewrite_listing_pattern(std::string_view argument);
+
+/// Whether the folders the pattern walks through below `area_path` are all
+/// there; the listed folder itself is looked for by the search.
+bool left_folders_present(platform::Env& env, const std::string& area_path, const ListingTarget& target);
 
 }  // namespace vandrel::services

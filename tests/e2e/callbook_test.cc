@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -18,6 +22,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -437,7 +443,79 @@ TEST_F(Callbook, AStoppedCompanionCostsOneTimeoutARun) {
   EXPECT_EQ(occurrences(out, "Hello,"), 0u);
   // One timeout of two seconds for the run, not one a request (24 s and more).
   EXPECT_LT(took, 2s + 4s * patience());
+  // The companion is there but silent: the run says so, for every request.
+  EXPECT_TRUE(bbs.read("ERROR.LOG").starts_with(
+      "*** Vandrel *** Callbook not answering )\r\nRequests without a name > " + std::to_string(count) + "\r\n"))
+      << bbs.read("ERROR.LOG");
+  EXPECT_NE(run.out.find("SRV>:Callbook not answering, " + std::to_string(count) + " requests without a name"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+// A companion stopped while a run is under way: the requests after it go
+// without a name, and the run says so once, in ERROR.LOG, with their
+// number. The run is held (SIGSTOP) once its first replies are in, so that
+// the companion surely stops mid-run, then goes on.
+TEST_F(Callbook, ACompanionStoppedMidRunIsNoticedOnce) {
+  if (!vandrel_uses_this_socket()) GTEST_SKIP() << "the program under test uses no socket";
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  write_catalogue_setup();
+  const size_t count = 3000;
+  std::string requests;
+  for (size_t i = 0; i < count; ++i) requests += request("Q1AAA", "w");
+  bbs.write("REQDIR.IN", requests);
+
+  pid_t run = bbs.start(0, {{"SAMAPI_DIR", sockets().string()}});
+  auto deadline = Clock::now() + 30s * patience();
+  while (!bbs.exists("REQDIR.OUT") && Clock::now() < deadline) std::this_thread::sleep_for(100us);
+  ASSERT_EQ(kill(run, SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(run, &status, WUNTRACED), run);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before it could be held";
+  ASSERT_EQ(server->signal(SIGSTOP), 0);
+  kill(run, SIGCONT);
+  EXPECT_EQ(wait_for_exit(run), 0);
+  server->signal(SIGCONT);
+
+  std::string out = bbs.read("REQDIR.OUT");
+  EXPECT_EQ(occurrences(out, "Accepted > W"), count) << "every request is answered";
+  size_t greeted = occurrences(out, "Hello, John Smith here");
+  ASSERT_GT(greeted, 0u) << "the companion answered before it was stopped";
+  ASSERT_LT(greeted, count);
+  std::string notice = "*** Vandrel *** Callbook not answering )\r\nRequests without a name > " +
+                       std::to_string(count - greeted) + "\r\nDate > ";
+  std::string error_log = bbs.read("ERROR.LOG");
+  EXPECT_TRUE(error_log.starts_with(notice)) << error_log;
+  EXPECT_EQ(occurrences(error_log, "*** Vandrel *** "), 1u) << "one record: " << error_log;
+  EXPECT_TRUE(error_log.ends_with("\r\n" + std::string(66, '-') + "\r\n")) << error_log;
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+// No notice where nothing fell silent: no companion at all (the choice of
+// most installations), or one that answers the whole run.
+TEST_F(Callbook, NoNoticeWithoutACompanionOrWithOneAnswering) {
+  if (!vandrel_uses_this_socket()) GTEST_SKIP() << "the program under test uses no socket";
+  write_catalogue_setup();
+  for (bool serving : {false, true}) {
+    std::unique_ptr<Server> server;
+    if (serving) {
+      server = serve();
+      ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+    }
+    std::string requests;
+    for (int i = 0; i < 200; ++i) requests += request("Q1AAA", "w");
+    bbs.write("REQDIR.IN", requests);
+    RunResult run = run_vandrel();
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(occurrences(bbs.read("REQDIR.OUT"), "Hello, John Smith here"), serving ? 200u : 0u);
+    EXPECT_FALSE(bbs.exists("ERROR.LOG")) << (serving ? "answering" : "no companion");
+    EXPECT_EQ(run.out.find("Callbook"), std::string::npos) << run.out;
+    if (server) {
+      EXPECT_EQ(server->stop(SIGTERM), 0);
+    }
+  }
 }
 
 // The run's one connection carries the lookups of every request.
@@ -620,7 +698,8 @@ TEST_F(Callbook, ImportsGoInCommandLineOrderAndTellWhatWentWrong) {
   RunResult first = bbs.run_program(CALLBOOKD_EXE,
                                     {"import", "--db", file, "--uls", "EN.dat", "override.csv"});
   EXPECT_EQ(first.exit_status, 0) << first.err;
-  EXPECT_EQ(first.out, "EN.dat: 2 stored, 1 skipped\noverride.csv: 1 stored\n" + file + ": 2 call signs\n");
+  EXPECT_EQ(first.out, "EN.dat: 2 stored, 1 bad\noverride.csv: 1 stored\n" + file +
+                           ": 2 call signs, 2 of them with a name (replaced)\n");
   EXPECT_EQ(first.err, "callbookd: EN.dat line 3: the last line has no line end; the file looks "
                        "cut short, and the line was left out\n");
   RunResult second = bbs.run_program(CALLBOOKD_EXE,
@@ -686,6 +765,255 @@ TEST_F(Callbook, VersionHelpAndUsageErrors) {
       EXPECT_EQ(run.err, "") << shown;
     }
   }
+}
+
+// --- full files and change files, failures, looking in ---
+
+// The files of a folder and their sizes.
+std::map<std::string, uintmax_t> listing(const fs::path& folder) {
+  std::map<std::string, uintmax_t> files;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    files[item.path().filename().string()] = item.is_regular_file() ? item.file_size() : 0;
+  }
+  return files;
+}
+
+// Dates and times as "T".
+std::string masked(const std::string& text) {
+  return std::regex_replace(text, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"), "T");
+}
+
+// A full file without some calls of the served callbook replaces it while
+// lookups go on: none fails during the switch, and the dropped calls are
+// unknown after it.
+TEST_F(Callbook, AFullFileReplacesTheServedCallbookWithNoLookupLost) {
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  write_large_csv(bbs, "full.csv", 300000, "John Smith");  // no Q2BBB, no Q3CCC
+  Server import({"import", "--db", db(), "--replace", "full.csv"}, bbs.root() / "import.log", bbs.root());
+  int during = 0;
+  while (import.running()) {
+    std::string answer = query_out(bbs, sockets(), "Q1AAA");
+    if (import.running()) ++during;
+    EXPECT_EQ(answer, "Q1AAA: John Smith\n") << "lookup " << during;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_EQ(import.wait(), 0) << file_text(bbs.root() / "import.log");
+  EXPECT_GT(during, 0) << "the import ended before a lookup was made";
+  EXPECT_TRUE(query_comes_to(bbs, sockets(), "Q3CCC", "Q3CCC: (no name)\n", 5s * patience()))
+      << file_text(log());
+  EXPECT_EQ(query_out(bbs, sockets(), "Q2BBB"), "Q2BBB: (no name)\n");
+  EXPECT_EQ(query_out(bbs, sockets(), "Q1AAA"), "Q1AAA: John Smith\n");
+  EXPECT_EQ(query_out(bbs, sockets(), "Q5X000005"), "Q5X000005: Name 5\n");
+  for (const auto& [name, size] : listing(bbs.root())) {
+    EXPECT_EQ(name.find(".import-"), std::string::npos) << name << " was left behind";
+  }
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+}
+
+// A mount namespace of the test's own with a small tmpfs at `folder`, gone
+// with the test; empty when it cannot be had (no root).
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& folder, const char* size) : folder_(folder) {
+    fs::create_directories(folder);
+    if (::unshare(CLONE_NEWNS) != 0) {
+      why_ = std::string("unshare: ") + std::strerror(errno);
+      return;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
+      why_ = std::string("mount: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  const std::string& why_not() const { return why_; }
+  bool mounted() const { return mounted_; }
+  unsigned long long free_blocks() const {
+    struct statvfs info {};
+    ::statvfs(folder_.c_str(), &info);
+    return info.f_bfree;
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// An import that fills the disk fails, and leaves the disk as it was: the
+// served callbook, its files and the free room; a first import leaves no
+// database.
+TEST_F(Callbook, AnImportThatFillsTheDiskLeavesItAsItWas) {
+  fs::path small = bbs.root() / "small";
+  SmallDisk disk(small, "1m");
+  if (!disk.mounted()) GTEST_SKIP() << "needs a tmpfs of its own (root): " << disk.why_not();
+  std::string served = (small / "callbook.db").string();
+  ASSERT_EQ(bbs.run_program(CALLBOOKD_EXE, {"import", "--db", served, "callbook.csv"}).exit_status, 0);
+  Server server({"serve", "--db", served, "--dir", sockets().string()}, log());
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  ASSERT_EQ(query_out(bbs, sockets(), "Q1AAA"), "Q1AAA: John Smith\n");
+  write_large_csv(bbs, "large.csv", 100000, "Jane Doe");
+  const auto files = listing(small);
+  const auto free = disk.free_blocks();
+  const std::string before = file_text(served);
+  for (const char* how : {"--replace", "merge"}) {
+    std::vector<std::string> args = {"import", "--db", served, "large.csv"};
+    if (std::string(how) != "merge") args.push_back(how);
+    RunResult run = bbs.run_program(CALLBOOKD_EXE, args);
+    EXPECT_EQ(run.exit_status, 1) << how;
+    EXPECT_NE(run.err.find("full"), std::string::npos) << how << ": " << run.err;
+    EXPECT_EQ(listing(small), files) << how;
+    EXPECT_EQ(disk.free_blocks(), free) << how;
+    EXPECT_EQ(file_text(served), before) << how;
+    EXPECT_EQ(query_out(bbs, sockets(), "Q1AAA"), "Q1AAA: John Smith\n") << how;
+  }
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+  fs::remove(served);
+  const auto empty_free = disk.free_blocks();
+  RunResult first = bbs.run_program(CALLBOOKD_EXE, {"import", "--db", served, "large.csv"});
+  EXPECT_EQ(first.exit_status, 1) << first.err;
+  EXPECT_TRUE(listing(small).empty()) << "a first import that failed left a file";
+  EXPECT_EQ(disk.free_blocks(), empty_free);
+}
+
+// An import stopped by a signal stores nothing and leaves nothing.
+TEST_F(Callbook, AnImportStoppedMidwayLeavesNothing) {
+  write_large_csv(bbs, "large.csv", 800000, "Jane Doe");
+  const auto files = listing(bbs.root());
+  const std::string before = file_text(db());
+  for (bool first : {false, true}) {
+    std::string target = first ? (bbs.root() / "new.db").string() : db();
+    Server import({"import", "--db", target, "large.csv"}, bbs.root() / "import.log", bbs.root());
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(import.running()) << "the import ended too soon to be stopped";
+    EXPECT_EQ(import.stop(SIGTERM), 1);
+    EXPECT_NE(file_text(bbs.root() / "import.log").find("stopped by request"), std::string::npos)
+        << file_text(bbs.root() / "import.log");
+    fs::remove(bbs.root() / "import.log");
+    EXPECT_EQ(listing(bbs.root()), files) << (first ? "first import" : "merge");
+    EXPECT_EQ(file_text(db()), before);
+  }
+}
+
+TEST_F(Callbook, ShowStatsAndDryRunTellWhatIsHeld) {
+  bbs.write("EN.dat",
+            "EN|1|||Q5AAA|L|L1|SMITH, JOHN|JOHN||SMITH\n"
+            "EN|2|||Q6CLB|L|L2|HILLTOP ARC||||\n"
+            "EN|2|||Q6CLB|CL|L2|DOE, JANE|JANE||DOE\n"
+            "EN|9|||Q5AAA|L|L9|VALLEY ARC||||\n"
+            "EN|3|||Q7XYZ|L|L3|GARCIA, JOSE|JOS\xC3\x89 MAR\xC3\x8D" "A||GARCIA\n");
+  RunResult merged = bbs.run_program(CALLBOOKD_EXE, {"import", "--db", db(), "--uls", "EN.dat"});
+  ASSERT_EQ(merged.exit_status, 0) << merged.err;
+  EXPECT_EQ(merged.out, "EN.dat: 4 stored (2 without a name), 1 passed over\n" + db() +
+                            ": 6 call signs, 4 of them with a name (merged)\n");
+  std::string en = (bbs.root() / "EN.dat").string(), csv = (bbs.root() / "callbook.csv").string();
+  RunResult show = bbs.run_program(CALLBOOKD_EXE, {"show", "--db", db(), "q5aaa", "Q6CLB", "Q7XYZ",
+                                                   "Q1AAA", "Q9ZZZ"});
+  EXPECT_EQ(show.exit_status, 0);
+  EXPECT_EQ(masked(show.out),
+            "Q5AAA: held without a name; import 2 of T UTC, merged, from " + en + "\n"
+            "Q6CLB: held without a name; import 2 of T UTC, merged, from " + en + "\n"
+            "Q7XYZ: JOS\xC3\x89 MAR\xC3\x8D" "A (answered as JOS\xC3\x89); import 2 of T UTC, merged, from " + en + "\n"
+            "Q1AAA: John Smith; import 1 of T UTC, replaced, from " + csv + "\n"
+            "Q9ZZZ: not held\n");
+
+  const std::string figures = db() + ": 6 calls held, 4 of them with a name\n"
+                              "last import: T UTC, merged (import 2)\n  " + en + " (uls): 4 rows\n";
+  std::string socket = (sockets() / "153.sock").string();
+  RunResult alone = bbs.run_program(CALLBOOKD_EXE, {"stats", "--dir", sockets().string(), "--db", db()});
+  EXPECT_EQ(alone.exit_status, 0) << alone.err;
+  EXPECT_EQ(masked(alone.out), "no server gives its figures on " + socket + "\n" + figures);
+  EXPECT_EQ(bbs.run_program(CALLBOOKD_EXE, {"stats", "--dir", sockets().string()}).exit_status, 1);
+
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  EXPECT_EQ(query_out(bbs, sockets(), "Q7XYZ"), "Q7XYZ: Jos\xC3\x89\n");
+  EXPECT_EQ(query_out(bbs, sockets(), "Q5AAA"), "Q5AAA: (no name)\n") << "never the old holder's name";
+  EXPECT_EQ(query_out(bbs, sockets(), "Q1AAA"), "Q1AAA: John Smith\n");
+  RunResult stats = bbs.run_program(CALLBOOKD_EXE, {"stats", "--dir", sockets().string()});
+  EXPECT_EQ(stats.exit_status, 0) << stats.err;
+  EXPECT_EQ(masked(stats.out), "server on " + socket + ":\n" + figures +
+                                   "since T UTC: 3 lookups, 2 hits, 1 misses\n");
+  ASSERT_EQ(server->signal(SIGUSR1), 0);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_NE(masked(file_text(log())).find("callbookd: since T UTC: 3 lookups, 2 hits, 1 misses\n"),
+            std::string::npos)
+      << file_text(log());
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+
+  bbs.write("bad.csv", "call,name\nQ1AAA,John\nQ2 BBB,Pat\nQ3CCC\nQ4DDD,Dee\n\"Q5EEE,x\n");
+  RunResult dry = bbs.run_program(CALLBOOKD_EXE, {"import", "--dry-run", "bad.csv", "--uls", "EN.dat"});
+  EXPECT_EQ(dry.exit_status, 1);
+  EXPECT_EQ(dry.out,
+            "bad.csv line 3: no usable call sign\n"
+            "bad.csv line 4: a row must hold two fields, call and name\n"
+            "bad.csv line 6: a quoted field is not closed\n"
+            "bad.csv: 2 to store, 3 bad\n"
+            "EN.dat: 4 to store (2 without a name), 1 passed over\n"
+            "3 bad rows; nothing was stored\n");
+  RunResult good = bbs.run_program(CALLBOOKD_EXE, {"import", "--dry-run", "--db", db(), "callbook.csv"});
+  EXPECT_EQ(good.exit_status, 0) << good.out << good.err;
+  RunResult real = bbs.run_program(CALLBOOKD_EXE, {"import", "--db", db(), "bad.csv"});
+  EXPECT_EQ(real.exit_status, 1);
+  EXPECT_NE(real.err.find("callbookd: bad.csv line 4: a row must hold two fields"), std::string::npos) << real.err;
+  EXPECT_NE(real.err.find("bad.csv: 3 bad rows; nothing of this import was stored"), std::string::npos) << real.err;
+  EXPECT_EQ(masked(bbs.run_program(CALLBOOKD_EXE, {"show", "--db", db(), "Q4DDD"}).out), "Q4DDD: not held\n");
+}
+
+// Whatever ends a connection from the server's side is told, a line a kind
+// and a second at most, with the count of those held back.
+TEST_F(Callbook, DroppedConnectionsAreToldByKind) {
+  auto server = serve();
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  auto send_and_close = [this](const std::string& bytes) {
+    int fd = connect_to(sockets() / "153.sock");
+    ASSERT_GE(fd, 0);
+    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    char sink[64];
+    pollfd entry{fd, POLLIN, 0};
+    poll(&entry, 1, 2000);  // until the server closes it
+    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {}
+    close(fd);
+  };
+  for (int i = 0; i < 12; ++i) send_and_close("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  send_and_close("hello\n");
+  send_and_close(std::string("SAM1\x00\x99\xff\xff\xff\x7f", 10));
+  std::this_thread::sleep_for(1500ms);  // the counts held back are told within a second
+  std::string text = file_text(log());
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+  const std::string http = "an HTTP request, which this socket does not speak\n";
+  EXPECT_NE(text.find("callbookd: dropped a connection: " + http), std::string::npos) << text;
+  EXPECT_NE(text.find("callbookd: dropped 11 connections: " + http), std::string::npos) << text;
+  EXPECT_NE(text.find("callbookd: dropped a connection: bytes that are no request frame\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("callbookd: dropped a connection: a frame announcing more than 64 KiB\n"), std::string::npos) << text;
+}
+
+// Every local user may reach the socket, whatever the mask the server was
+// started with; a link in the socket's place is never followed.
+TEST_F(Callbook, TheSocketIsEveryonesWhateverTheMaskAndALinkIsNotFollowed) {
+  mode_t mask = ::umask(077);
+  auto server = serve();
+  ::umask(mask);
+  ASSERT_TRUE(answers_soon(sockets() / "153.sock")) << file_text(log());
+  struct stat info {};
+  ASSERT_EQ(::lstat((sockets() / "153.sock").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0666u);
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+
+  bbs.write("target.txt", "someone's file");
+  ::chmod((bbs.root() / "target.txt").c_str(), 0600);
+  fs::create_symlink(bbs.root() / "target.txt", sockets() / "153.sock");
+  auto refused = serve();
+  EXPECT_NE(refused->wait(), 0);
+  ASSERT_EQ(::stat((bbs.root() / "target.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(bbs.read("target.txt"), "someone's file");
 }
 
 }  // namespace

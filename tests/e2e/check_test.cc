@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "support/installation.h"
 #include "support/requests.h"
+#include "support/tree_snapshot.h"
 #include "support/unprivileged.h"
 
 namespace vandrel::testing {
@@ -41,21 +43,6 @@ void make_area_folders(const Installation& bbs) {
   for (const char* folder : {"areas/docs/", "areas/packet/", "drive_d/SOFT/"})
     bbs.write(std::string(folder) + "INDEX", crlf({"README.TXT  what is here"}));
   bbs.write("HOME/VANDREL.REP", crlf({"Welcome."}));
-}
-
-// Every file below `root` with its content, to see that nothing changed.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(entry.path(), root).string();
-    if (!entry.is_regular_file()) {
-      files[name + "/"] = "";
-      continue;
-    }
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
 }
 
 std::string lines(std::initializer_list<std::string_view> each) {
@@ -86,6 +73,7 @@ struct CheckCase {
   std::string expected;  // standard output before the callbook note and the verdict
   int exit_status = 1;
   bool map_drive_d = true;
+  std::map<std::string, std::string> env = {};  // more of the environment
 };
 
 void no_setup_change(SetupFile&) {}
@@ -108,14 +96,15 @@ void run_check_cases(const std::vector<CheckCase>& cases) {
     c.change_files(bbs);
     std::map<std::string, std::string> env = {{"SAMAPI_DIR", (bbs.root() / "sockets").string()}};
     if (c.map_drive_d) env["VANDREL_DRIVE_D"] = (bbs.root() / "drive_d").string();
+    env.insert(c.env.begin(), c.env.end());
 
-    std::map<std::string, std::string> before = snapshot(bbs.root());
+    std::map<std::string, std::string> before = tree_snapshot(bbs.root());
     RunResult r = bbs.run({"--check"}, env);
     std::string verdict = c.exit_status == 0 ? kNoProblems : "";
     EXPECT_EQ(with_root_masked(r.out, bbs.root()), c.expected + kNoCallbook + verdict) << c.name;
     EXPECT_EQ(r.exit_status, c.exit_status) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
-    EXPECT_EQ(snapshot(bbs.root()), before) << c.name << ": the check writes nothing";
+    EXPECT_EQ(tree_snapshot(bbs.root()), before) << c.name << ": the check writes nothing";
   }
 }
 
@@ -328,6 +317,12 @@ TEST(Check, SettingsTheRunTakesSilentlyButAnswersWrongly) {
               "address; put a blank after the key",
               "VANDPART.CFG line 2: a tab stands where a blank is expected, so the key is "
               "empty and the line matches every message; put a blank after the key"})},
+      {"a lock wait that is no number of seconds", no_setup_change, no_file_change,
+       "VANDREL_LOCK_WAIT: \"5 min\" is no number of seconds, so a run waits up to 300 s for "
+       "another run\n",
+       1, true, {{"VANDREL_LOCK_WAIT", "5 min"}}},
+      {"a lock wait in seconds", no_setup_change, no_file_change, "", 0, true,
+       {{"VANDREL_LOCK_WAIT", "0.5"}}},
       {"byte-order mark before the settings file", no_setup_change,
        [](const Installation& bbs) { bbs.write("VANDPART.CFG", kBom + crlf({"LOCAL 5000"})); },
        "VANDPART.CFG line 1: the file starts with a UTF-8 byte-order mark (bytes EF BB BF), so "
@@ -364,6 +359,56 @@ TEST(Check, NotesFailNothing) {
   });
 }
 
+// A reply or hold file the run cannot append to, and sizes the run takes
+// that make its replies of little use: the first are errors, the others notes.
+TEST(Check, RepliesThatCannotBeWrittenOrAreOfLittleUse) {
+  const std::string kFolderFault = "is a folder, not a file, so every run aborts at its first reply to it";
+  run_check_cases({
+      {"reply file that is a folder", no_setup_change,
+       [](const Installation& bbs) { bbs.make_folder("REQDIR.OUT"); },
+       "REQDIR.OUT: " + kFolderFault + "\n"},
+      {"hold file that is a folder", no_setup_change,
+       [](const Installation& bbs) {
+         bbs.write("VANDPART.CFG", crlf({"#RGN. 3000 HOLD", "LOCAL 5000"}));
+         bbs.make_folder("3000.OUT");
+       },
+       "VANDPART.CFG line 1: the hold file 3000.OUT " + kFolderFault + "\n"},
+      {"hold file of the default part size that is a folder", no_setup_change,
+       [](const Installation& bbs) {
+         bbs.write("VANDPART.CFG", crlf({"LOCAL HOLD"}));
+         bbs.make_folder("2000.OUT");
+       },
+       "VANDPART.CFG line 1: the hold file 2000.OUT " + kFolderFault + "\n"},
+      {"reply file that is a pipe", no_setup_change,
+       [](const Installation& bbs) {
+         ASSERT_EQ(::mkfifo((bbs.root() / "REQDIR.OUT").c_str(), 0644), 0);
+       },
+       "REQDIR.OUT: note: is no plain file (a device, a pipe or a socket), so a reply that an "
+       "abort breaks off cannot be taken back from it\n",
+       0},
+      {"file size limit 0", [](SetupFile& s) { s.max_file_size = "0"; }, no_file_change,
+       "VANDCONF.CFG line 9: note: the file size limit 0 is taken as 500, the least there is, so "
+       "listings leave out every file over 500 bytes\n",
+       0},
+      {"file size limit of 1000 is no note", [](SetupFile& s) { s.max_file_size = "1000"; },
+       no_file_change, "", 0},
+      {"tiny part size for some addresses", no_setup_change,
+       [](const Installation& bbs) { bbs.write("VANDPART.CFG", crlf({"LOCAL 10", "#RGN. 100"})); },
+       "VANDPART.CFG line 1: note: the part size 10 is below 100, the least VANDCONF.CFG takes, "
+       "so its replies are split after nearly every line\n",
+       0},
+      {"file size factors that leave (nearly) every file out", no_setup_change,
+       [](const Installation& bbs) {
+         bbs.write("VANDPART.CFG", crlf({"LOCAL 2000 *0.001", "#RGN. 2000 *-1", "Q9BBS 2000 *0.5"}));
+       },
+       lines({"VANDPART.CFG line 1: note: the file size factor gives a limit of 50 bytes, so its "
+              "listings leave out every file over 50 bytes",
+              "VANDPART.CFG line 2: note: the file size factor gives a limit of -50000 bytes, so "
+              "its listings leave out every file"}),
+       0},
+  });
+}
+
 // The check runs as the user who runs the program and asks the system what
 // that user may do: root may write a folder of mode 555, another user may
 // not write root's folders of mode 755. This runs it as nobody.
@@ -378,7 +423,7 @@ TEST(Check, FoldersTheUserCannotUseAreErrors) {
   // nobody may reach and read everything, write neither the installation
   // nor the home folder, and not even read the folder of one area.
   const fs::perms read_only = fs::perms(0755);
-  std::map<std::string, std::string> before = snapshot(bbs.root());
+  std::map<std::string, std::string> before = tree_snapshot(bbs.root());
   RunResult r = run_as_nobody(
       bbs,
       {{bbs.root(), read_only},
@@ -390,15 +435,83 @@ TEST(Check, FoldersTheUserCannotUseAreErrors) {
   EXPECT_EQ(with_root_masked(r.out, bbs.root()),
             lines({"the installation folder (the current one) cannot be written by this user: "
                    "the run writes REQDIR.OUT, the hold files and ERROR.LOG there and deletes "
-                   "the request file",
+                   "the request file (as root: chown nobody: .)",
                    "VANDCONF.CFG line 11: the home folder \"HOME/\" cannot be written by this "
-                   "user: the run keeps its activity logs and the rotating trailer there",
+                   "user: the run keeps its activity logs and the rotating trailer there (as "
+                   "root: chown nobody: HOME/)",
                    "VANDCONF.CFG line 15: the folder \"areas\\packet\\\" of area PACKET cannot "
                    "be read by this user, so it lists no file"}) +
                 kNoCallbook);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(snapshot(bbs.root()), before) << "the check writes nothing";
+  EXPECT_EQ(tree_snapshot(bbs.root()), before) << "the check writes nothing";
+}
+
+// A run as root leaves files that only root may write (or, under a strict
+// umask, read) in an installation of another user, and every later run of
+// that user aborts on them. The check, run as that user (nobody here), names
+// each such file with the command that hands it back; typed as root, those
+// commands leave nothing to report.
+TEST(Check, FilesARunMustWriteAreNamedWithTheCommandThatMendsThem) {
+  std::string why_not = why_not_as_nobody();
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+
+  Installation bbs;
+  bbs.write_setup(sound_setup());
+  bbs.make_folder("sockets");
+  make_area_folders(bbs);
+  for (const char* name : {"2000.OUT", "3000.OUT", "REQDIR.OUT", "ERROR.LOG", "VANDREL.LCK",
+                           "HOME/INPUT.TXT", "HOME/VANDACT.LOG", "HOME/ROTATE.TRL"}) {
+    bbs.write(name, "");
+  }
+  // nobody's own file made read-only needs no other owner, only its mode.
+  ASSERT_EQ(::chown((bbs.root() / "HOME/INPUT.TXT").c_str(), 65534, 65534), 0);
+  const fs::perms roots_file = fs::perms(0644);  // as a root run leaves them
+  const std::map<std::string, std::string> env = {
+      {"SAMAPI_DIR", (bbs.root() / "sockets").string()},
+      {"VANDREL_DRIVE_D", (bbs.root() / "drive_d").string()}};
+  std::map<std::string, std::string> before = tree_snapshot(bbs.root());
+  RunResult r = run_as_nobody(bbs,
+                              {{bbs.root() / "3000.OUT", roots_file},
+                               {bbs.root() / "REQDIR.OUT", roots_file},
+                               {bbs.root() / "ERROR.LOG", roots_file},
+                               {bbs.root() / "VANDREL.LCK", fs::perms(0600)},
+                               {bbs.root() / "HOME/INPUT.TXT", fs::perms(0444)},
+                               {bbs.root() / "HOME/VANDACT.LOG", roots_file},
+                               {bbs.root() / "HOME/ROTATE.TRL", roots_file}},
+                              {"--check"}, env);
+  const std::string expected =
+      lines({"\"3000.OUT\" cannot be written by this user, and a run appends replies to it (as "
+             "root: chown nobody: 3000.OUT)",
+             "\"REQDIR.OUT\" cannot be written by this user, and a run appends replies to it (as "
+             "root: chown nobody: REQDIR.OUT)",
+             "\"ERROR.LOG\" cannot be written by this user, and a run records its errors there "
+             "(as root: chown nobody: ERROR.LOG)",
+             "\"VANDREL.LCK\" cannot be read by this user, and a run takes its run lock on it "
+             "and aborts without it (as root: chown nobody: VANDREL.LCK)",
+             "\"HOME/INPUT.TXT\" cannot be written by this user, and a run keeps its input log "
+             "there (as root: chmod u+w HOME/INPUT.TXT)",
+             "\"HOME/VANDACT.LOG\" cannot be written by this user, and a run logs every request "
+             "there (as root: chown nobody: HOME/VANDACT.LOG)",
+             "\"HOME/ROTATE.TRL\" cannot be written by this user, and a run takes the next "
+             "rotating trailer line from it (as root: chown nobody: HOME/ROTATE.TRL)"});
+  EXPECT_EQ(with_root_masked(r.out, bbs.root()), expected + kNoCallbook);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(tree_snapshot(bbs.root()), before) << "the check writes nothing";
+
+  // The commands as a sysop would type them, as root in the installation.
+  for (size_t at = r.out.find("(as root: "); at != std::string::npos;
+       at = r.out.find("(as root: ", at + 1)) {
+    size_t start = at + std::string_view("(as root: ").size();
+    std::string command = r.out.substr(start, r.out.find(")\n", start) - start);
+    EXPECT_EQ(bbs.run_program("/bin/sh", {"-c", command}).exit_status, 0) << command;
+  }
+  RunResult mended = bbs.run_program(
+      "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", vandrel_exe(), "--check"},
+      env);
+  EXPECT_EQ(with_root_masked(mended.out, bbs.root()), kNoCallbook + kNoProblems);
+  EXPECT_EQ(mended.exit_status, 0);
 }
 
 // With a companion answering on the socket, the check has nothing to say
@@ -438,10 +551,10 @@ TEST(Check, LeavesTheRequestFileAndTheLogsAlone) {
   bbs.write_setup(sound_setup());
   make_area_folders(bbs);
   bbs.write("REQDIR.IN", request("Q1AAA", "w"));
-  std::map<std::string, std::string> before = snapshot(bbs.root());
+  std::map<std::string, std::string> before = tree_snapshot(bbs.root());
   RunResult r = bbs.run({"--check"}, {{"VANDREL_DRIVE_D", (bbs.root() / "drive_d").string()}});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(snapshot(bbs.root()), before);
+  EXPECT_EQ(tree_snapshot(bbs.root()), before);
 }
 
 TEST(CommandWords, HelpAndVersionTouchNoFile) {
@@ -456,12 +569,12 @@ TEST(CommandWords, HelpAndVersionTouchNoFile) {
     Installation bbs;
     bbs.write_setup(SetupFile{});
     bbs.write("REQDIR.IN", request("Q1AAA", "hello"));
-    std::map<std::string, std::string> before = snapshot(bbs.root());
+    std::map<std::string, std::string> before = tree_snapshot(bbs.root());
     RunResult r = bbs.run({c.word});
     EXPECT_EQ(r.exit_status, 0) << c.word;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.first_line) << c.word;
     EXPECT_EQ(r.err, "") << c.word;
-    EXPECT_EQ(snapshot(bbs.root()), before) << c.word << " touches no file";
+    EXPECT_EQ(tree_snapshot(bbs.root()), before) << c.word << " touches no file";
   }
 }
 

@@ -72,6 +72,9 @@ TEST_F(Report, TextReportOfAnInstallationsLogs) {
   EXPECT_EQ(result.out, R"(Vandrel activity from 2026-12-01 to 2026-12-04 (4 days)
 Read 3 logs: 10 records, 2 lines that are no record
 
+What went wrong
+  Nothing recorded: no ERROR.LOG was read
+
 Requests: 10 in all, 2.5 a day
 
 Requests per day
@@ -112,6 +115,10 @@ Search phrases that find nothing in today's index files
 Listings that found nothing (area and pattern)
   PACKET *.EXE                                       1
 
+Configured areas              listings  none found  substituted
+  DOCS                               2           0            1
+  PACKET                             1           1            0
+
 Busiest hours
   21:00-21:59       5 ##################################################
   08:00-08:59       2 ####################
@@ -138,7 +145,9 @@ Lines that are no record
 TEST_F(Report, JsonReportOfTheSameLogs) {
   RunResult result = report({"--json"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out, R"json({
+  EXPECT_TRUE(std::regex_search(result.out, std::regex("^\\{\n  \"generated_at\": \"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\",\n")))
+      << result.out;
+  EXPECT_EQ(std::regex_replace(result.out, std::regex("\"generated_at\": \"[^\"]*\",\n  "), ""), R"json({
   "period": {"first": "2026-12-01", "last": "2026-12-04", "days": 4},
   "dates_asked": {"since": null, "until": null},
   "files": [
@@ -148,9 +157,15 @@ TEST_F(Report, JsonReportOfTheSameLogs) {
   ],
   "requests": 10,
   "odd_lines": 2,
+  "texts_not_listed": 0,
+  "what_went_wrong": {"error_log_read": false, "aborts": 0, "repairs": 0, "callbook_not_answering": 0, "requests_without_name": 0, "unreadable_records": 0,
+    "aborts_by_number": [],
+    "latest": [],
+    "warnings": [],
+    "implausible_dates": 0, "implausible_samples": []},
   "odd_line_samples": [
-    {"file": "HOME/VANDACT.LOG.1", "line": 8, "text": "garbage after a crash\u001b[2J"},
-    {"file": "HOME/VANDACT.LOG", "line": 12, "text": "12-04-2026 22:01:00  Q1AAA W DO"}
+    {"file": "HOME/VANDACT.LOG.1", "line": 8, "length": 25, "text": "garbage after a crash\u001b[2J"},
+    {"file": "HOME/VANDACT.LOG", "line": 12, "length": 31, "text": "12-04-2026 22:01:00  Q1AAA W DO"}
   ],
   "per_day": [
     {"date": "2026-12-01", "requests": 3, "catalogue": 1, "listing": 1, "search": 1, "information": 0, "not_recognized": 0},
@@ -186,6 +201,10 @@ TEST_F(Report, JsonReportOfTheSameLogs) {
   "listings_finding_nothing": [
     {"listing": "PACKET *.EXE", "count": 1}
   ],
+  "areas": [
+    {"area": "DOCS", "description": "Manuals", "listings": 2, "none_found": 0, "substituted": 1},
+    {"area": "PACKET", "description": "Packet", "listings": 1, "none_found": 1, "substituted": 0}
+  ],
   "requesters": [
     {"call": "Q1AAA", "count": 4},
     {"call": "Q4DDD", "count": 3},
@@ -209,6 +228,9 @@ TEST_F(Report, DatesAskedForPickWholeDays) {
   EXPECT_EQ(result.out, R"(Vandrel activity from 2026-12-03 to 2026-12-03 (1 day)
 Dates asked for: 2026-12-03 to 2026-12-03
 Read 3 logs: 3 records, 2 lines that are no record
+
+What went wrong
+  Nothing recorded: no ERROR.LOG was read
 
 Requests: 3 in all, 3.0 a day
 
@@ -242,6 +264,10 @@ Search phrases that find nothing in today's index files
 Listings that found nothing (area and pattern)
   PACKET *.EXE                                       1
 
+Configured areas              listings  none found  substituted
+  DOCS                               0           0            0  never asked
+  PACKET                             1           1            0
+
 Busiest hours
   21:00-21:59       3 ##################################################
 
@@ -272,20 +298,47 @@ Lines that are no record
   }
 }
 
-// One record of a stray year does not fill a century of empty days.
-TEST_F(Report, AStrayYearListsOnlyTheDaysWithRequests) {
-  bbs.write("stray.log", activity_log({"01-01-1901 08:00:00  Q1AAA W ** OK **",
-                                       "12-04-2026 08:00:00  Q1AAA W ** OK **"}));
+// A record dated 1980 (a DOS clock after a flat battery) or after today
+// cannot be right: it is counted and named, and kept out of the days. One
+// of a year that may be right but lies decades before the others does not
+// fill those decades with empty days.
+TEST_F(Report, DatesThatCannotBeRightAreKeptOutOfTheDays) {
+  bbs.write("stray.log", activity_log({"01-01-1980 00:00:05  Q1AAA W ** OK **",
+                                       "06-01-1995 08:00:00  Q1AAA W ** OK **",
+                                       "12-04-2026 08:00:00  Q1AAA W ** OK **",
+                                       "01-01-2099 08:00:00  Q1AAA W ** OK **"}));
   RunResult result = report({"stray.log"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_TRUE(result.out.starts_with(
-      "Vandrel activity from 1901-01-01 to 2026-12-04 (45994 days)\n"
-      "Read 1 log: 2 records, 0 lines that are no record\n\n"
-      "Requests: 2 in all, 0.0 a day\n\n"
+      "Vandrel activity from 1995-06-01 to 2026-12-04 (11510 days)\n"
+      "Read 1 log: 4 records, 0 lines that are no record\n\n"
+      "What went wrong\n"
+      "  2 records dated before 1990 or after today, left out of the days:\n"
+      "    stray.log:4: 1980-01-01\n"
+      "    stray.log:10: 2099-01-01\n\n"
+      "Requests: 4 in all, 0.0 a day\n\n"
       "Requests per day\n"
-      "  1901-01-01 Tue       1 ##################################################\n"
+      "  1995-06-01 Thu       1 ##################################################\n"
       "  2026-12-04 Fri       1 ##################################################\n\n"))
       << result.out;
+
+  bbs.write("stray.log", activity_log({"01-01-1980 00:00:05  Q1AAA W ** OK **",
+                                       "12-04-2026 08:00:00  Q1AAA W ** OK **"}));
+  RunResult json = report({"--json", "stray.log"});
+  for (const char* expected : {
+           "\"period\": {\"first\": \"2026-12-04\", \"last\": \"2026-12-04\", \"days\": 1}",
+           "\"implausible_dates\": 1, \"implausible_samples\": [{\"file\": \"stray.log\", "
+           "\"line\": 4, \"date\": \"1980-01-01\"}]",
+           "\"requests\": 2,",
+       })
+    EXPECT_NE(json.out.find(expected), std::string::npos) << expected << "\n" << json.out;
+  RunResult page = report({"--html", "page.html", "stray.log"});
+  EXPECT_EQ(page.exit_status, 0) << page.err;
+  std::string html = bbs.read("page.html");
+  EXPECT_NE(html.find("2026-12-04 to 2026-12-04 (1 day)"), std::string::npos);
+  EXPECT_NE(html.find("<b>1.0</b>a day"), std::string::npos);
+  EXPECT_LT(html.find("What went wrong"), html.find("Requests per day"));
+  EXPECT_EQ(html.find("1980-01-01 "), std::string::npos);  // in no chart
 }
 
 // Logs named on the command line are read as given, in any folder; without
@@ -319,6 +372,7 @@ TEST_F(Report, FailuresAreReportedWithTheirStatus) {
       {"a usage mistake", {"--top", "none"}, 2, "vandrel-report: --top: not a number: none\nusage:"},
       {"a log that is missing", {"HOME/VANDACT.LOG", "HOME/NONE.LOG"}, 1,
        "vandrel-report: HOME/NONE.LOG: file not found\n"},
+      {"a folder named as a log", {"HOME"}, 1, "vandrel-report: HOME: a folder, not a log\n"},
   };
   for (const Case& c : cases) {
     RunResult result = report(c.args);
@@ -337,7 +391,7 @@ TEST_F(Report, FailuresAreReportedWithTheirStatus) {
   bbs.write("HOME/VANDACT.LOG.2.gz", whole.substr(0, whole.size() - 12));
   RunResult cut = report({"--json"});
   EXPECT_EQ(cut.exit_status, 1);
-  EXPECT_NE(cut.err.find("HOME/VANDACT.LOG.2.gz: device input/output error: compressed data end early"), std::string::npos) << cut.err;
+  EXPECT_NE(cut.err.find("HOME/VANDACT.LOG.2.gz: compressed data end early: the file is cut short after line 7\n"), std::string::npos) << cut.err;
 
   Installation empty;
   RunResult none = empty.run_program(report_exe());

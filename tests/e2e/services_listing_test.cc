@@ -187,9 +187,88 @@ TEST_F(Listing, APatternMayNameAFolderBelowTheArea) {
   }
 }
 
+TEST_F(Listing, DotDotStepsBackOnlyOutOfAFolderThatIsThere) {
+  // A path is walked folder by folder, as on any system: a `..` leaves a
+  // folder that must be there, in any case of its name, and a file of that
+  // name is no folder.
+  const std::string area = "Files available in the Many" + kAt;
+  const std::string upload = "Files available in the Many\\UPL\\" + kAt;
+  const std::string area_zips = cell("AREA.ZIP", 4);
+  struct Case {
+    const char* pattern;
+    const char* folder;  // made in the area before the run; a file when it ends in ".F"
+    std::string heading;  // empty: the none-found reply
+    std::string row;
+  } cases[] = {
+      {"UPL\\..\\*.ZIP", nullptr, "", ""},
+      {"UPL/../*.ZIP", nullptr, "", ""},
+      {"SUBDIR/../*.*", nullptr, "", ""},
+      {"UPL\\SUB\\..\\*.ZIP", "UPL", "", ""},
+      {"UPL/SUB/../*.ZIP", "UPL", "", ""},
+      {"SUBDIR/../*.*", "SUBDIR.F", "", ""},
+      {"UPL\\..\\*.ZIP", "UPL", upload, area_zips},
+      {"UPL/../*.ZIP", "upl", area, area_zips},
+      {"SUBDIR/../*.*", "SUBDIR", area, area_zips},
+      {"UPL\\SUB\\..\\*.ZIP", "UPL/sub", upload, cell("UP.ZIP", 2)},
+      {"UPL/SUB/../*.ZIP", "UPL/SUB", area, cell("UP.ZIP", 2)},
+  };
+  for (const Case& c : cases) {
+    install();
+    std::filesystem::remove_all(bbs.root() / "areas/many");
+    bbs.write("areas/many/AREA.ZIP", "area");
+    std::string folder = c.folder ? c.folder : "";
+    if (folder.ends_with(".F")) {
+      bbs.write("areas/many/" + folder.substr(0, folder.size() - 2), "a file");
+    } else if (!folder.empty()) {
+      bbs.make_folder("areas/many/" + folder);
+      bbs.write("areas/many/" + folder.substr(0, folder.find('/')) + "/UP.ZIP", "up");
+    }
+    bbs.write("REQDIR.OUT", "");
+    std::string subject = std::string("W MANY ") + c.pattern;
+    std::vector<std::string> body = {"No files were found that matched your search criteria of " + subject,
+                                     "in the Many" + kAt};
+    if (!c.heading.empty()) body = {c.heading, "", c.row};
+    EXPECT_EQ(reply_to(subject), crlf(with_trailer(joined({kHeader, "Accepted > " + subject}, body))))
+        << c.pattern << " with " << folder;
+  }
+}
+
+TEST_F(Listing, AfterDotDotTheIndexIsTheListedFoldersOwn) {
+  install("2000000", "10000");  // a part size that holds every row
+  files_in("areas/many", numbered_names(199));
+  bbs.write("areas/many/INDEX", crlf({"area index"}));
+  bbs.write("areas/many/SUB/INDEX", crlf({"sub index"}));
+  bbs.write("areas/many/UPL/INDEX", crlf({"upload index"}));
+  for (const char* pattern : {"SUB/../*.*", "UPL\\..\\*.*"}) {
+    bbs.write("REQDIR.OUT", "");
+    const std::string subject = std::string("W MANY ") + pattern;
+    EXPECT_EQ(reply_to(subject),
+              crlf(with_trailer({kHeader, "Accepted > " + subject,
+                                 "This directory listing was too long, we have sent an INDEX if available",
+                                 "area index"})))
+        << pattern;
+  }
+  // The pointer to the index over files too large is the listed folder's too.
+  install("500");
+  bbs.write("areas/files/BIG.ZIP", std::string(900, 'b'));
+  bbs.write("areas/files/SMALL.ZIP", "s");
+  bbs.write("areas/files/SUB/INDEX", crlf({"sub index"}));
+  const std::string over = "1 files over the Q5ZZZ filesize limit of  500 were not included";
+  for (bool area_index : {false, true}) {
+    if (area_index) bbs.write("areas/files/INDEX", crlf({"area index"}));
+    bbs.write("REQDIR.OUT", "");
+    std::vector<std::string> head = {kHeader, "Accepted > W FILES SUB/../*.ZIP", "Files available in the Files" + kAt,
+                                     over};
+    if (area_index) head.push_back("Request an index from REQFIL@Q5ZZZ Subject D FILES INDEX");
+    EXPECT_EQ(reply_to("W FILES SUB/../*.ZIP"), crlf(with_trailer(joined(head, {"", cell("SMALL.ZIP", 1)}))))
+        << (area_index ? "with" : "without") << " the area's INDEX";
+  }
+}
+
 TEST_F(Listing, AFolderBelowTheAreaShowsItsOwnIndexAndItsPatternInFollowOnParts) {
   install("2000000", "150");
   files_in("areas/many/SUB", numbered_names(6));
+  bbs.make_folder("areas/many/UPL");  // the `..` steps back out of it
   // The follow-on part names the pattern as rewritten, `..` and all.
   std::vector<std::string> rows = rows_of(numbered_names(6));
   EXPECT_EQ(reply_to("W MANY X\\..\\SUB\\*.*"),

@@ -5,7 +5,8 @@
 // columns without control characters, the JSON holds no raw control or
 // 8-bit byte, and the page no markup from the log.
 
-#include "base/line_reader.h"
+#include "report/bounded_lines.h"
+#include "report/error_records.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/error.h"
 #include "report/calendar.h"
@@ -45,7 +46,7 @@ void check_reports(const ReportData& data) {
     fuzz::check(end - start <= 80, "a text line wider than 80");
     for (size_t i = start; i < end; ++i) {
       unsigned char byte = static_cast<unsigned char>(text[i]);
-      fuzz::check(byte >= 32 && byte != 127, "a control character in the text");
+      fuzz::check(byte >= 32 && !(byte >= 127 && byte <= 0x9f), "a control character in the text");
     }
     start = end + 1;
   }
@@ -62,21 +63,26 @@ void check_reports(const ReportData& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(fuzz::bytes(data, size));
-  UsageFigures figures(INT64_MIN, INT64_MAX);
+  UsageFigures figures(INT64_MIN, INT64_MAX, INT64_MAX);
+  // The same lines as an error log too: records of every kind, cut short
+  // or of no known kind, must not trip its reader.
+  ErrorLogReader errors(figures.errors, INT64_MIN, INT64_MAX);
   try {
-    LineReader in(decompressing(testing::string_file(bytes, 4096), "LOG"));
+    BoundedLineReader in(decompressing(testing::string_file(bytes, 4096), "LOG"));
     LogRecord record;
     uint64_t number = 0;
-    while (!in.at_end()) {
-      std::string_view line = in.read_line();
+    BoundedLine bounded;
+    while (in.next(bounded)) {
+      std::string_view line = bounded.text;
       ++number;
-      switch (read_log_line(line, record)) {
+      errors.line(line);
+      switch (bounded.cut() ? LineKind::kOdd : read_log_line(line, record)) {
         case LineKind::kRecord:
           check_record(line, record);
           figures.add(record, day_number(record.year, record.month, record.day));
           break;
         case LineKind::kOdd:
-          figures.add_odd_line("LOG", number, line);
+          figures.add_odd_line("LOG", number, line, bounded.length);
           break;
         case LineKind::kFrame:
           break;
@@ -85,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Error& e) {
     fuzz::check(e.number() == kDeviceIoError, "an error other than damaged compressed data");
   }
+  errors.end();
   check_reports(settle_report(figures, 10, std::nullopt, std::nullopt));
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "reply/message_settings.h"
+#include "run/run_record.h"
 #include "platform/error.h"
 #include "support/memory_env.h"
 
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   testing::MemoryEnv env;
   env.files[std::string(kPartFileName)] = file;
-  Run run{env, {}, {}};
+  RunRecord record(env);
+  Run run{env, {}, {}, record};
   run.setup.max_file_size = 2000;
   run.setup.default_part_size = 1500;
 

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int lookups = 0;
   RequestReader reader(
       in, [&](std::string& call, std::string&, const CallsAhead&) { ++lookups; fuzz::check(!call.empty(), "empty call"); },
-      latest_subject);
+      [&](std::string_view subject) { latest_subject = subject; });
   size_t messages = 0;
   try {
     while (std::optional<RequestMessage> m = reader.ReadRequest()) {

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Checks the page that chromium rendered (see check_page.sh).
 
-    check_page.py FIGURES.json DOM.html NETLOG.json CONTROL_NETLOG.json WIDE.png NARROW.png
+    check_page.py FIGURES.json DOM.html NETLOG.json CONTROL_NETLOG.json WIDE.png NARROW.png \
+        MEASURED.html...
 """
+import html
 import json
+import re
 import struct
 import sys
 import zlib
@@ -110,6 +113,7 @@ def colour_counts(path, colours):
 
 def main():
     figures_path, dom_path, net_path, control_path, wide_path, narrow_path = sys.argv[1:7]
+    measured_paths = sys.argv[7:]
     figures = json.load(open(figures_path))
     dom = Dom()
     dom.feed(open(dom_path, encoding="latin-1").read())
@@ -131,6 +135,8 @@ def main():
         "home-bbses": len(figures["home_bbses"]),
     }
     check(figures["requests"] == 4000, "requests: %s" % figures["requests"])
+    check(any(entry["area"] == "ABCDEFGHIJKLMNOPQR" for entry in figures["unknown_areas"]),
+          "the long area word is not among the unknown areas")
     check(len(figures["per_day"]) == 30, "days: %d" % len(figures["per_day"]))
     for chart, bars in expected.items():
         check(bars > 0, "the generated log gives chart %s no bar" % chart)
@@ -156,6 +162,37 @@ def main():
         check(width >= least_width, "%s is %d pixels wide" % (path, width))
         for colour, count in counts.items():
             check(count > 500, "%s shows %d pixels of %s" % (path, count, colour))
+
+    # Laid out at each width: nothing wider than the window, the dates of the
+    # per-day chart readable, apart and inside the chart (the last one too),
+    # the bar charts' labels ending before their bars.
+    check(figures["what_went_wrong"]["aborts"] == 1, "the abort of ERROR.LOG is not counted")
+    check("What went wrong" in open(dom_path, encoding="latin-1").read().split("Requests per day")[0],
+          "What went wrong is not before the charts")
+    for path in measured_paths:
+        found = re.search(r'<pre id="out">(.*?)</pre>', open(path, encoding="utf-8").read(), re.S)
+        check(found is not None, "%s: nothing measured" % path)
+        if not found:
+            continue
+        try:
+            m = json.loads(html.unescape(found.group(1)))
+        except ValueError:
+            check(False, "%s: %s" % (path, found.group(1)[:200]))
+            continue
+        width = m["width"]
+        check(m["scroll"] <= m["client"], "at %d px the page is %d px wide" % (width, m["scroll"]))
+        check(not m["beyond"], "at %d px beyond the window: %s" % (width, m["beyond"][:5]))
+        check(len(m["dates"]) >= 2, "at %d px %d dates under the per-day chart" % (width, len(m["dates"])))
+        check(all(re.match(r"^\d{4}-\d\d-\d\d$", d["text"]) for d in m["dates"]),
+              "at %d px dates without their year: %s" % (width, [d["text"] for d in m["dates"]]))
+        check(all(d["inside"] for d in m["dates"]), "at %d px a date outside the chart: %s" % (width, m["dates"]))
+        check(all(a["right"] <= b["left"] for a, b in zip(m["dates"], m["dates"][1:])),
+              "at %d px dates run into each other: %s" % (width, m["dates"]))
+        check(m["date_font"] >= 10, "at %d px the dates are %s px" % (width, m["date_font"]))
+        check(m["label_height"] >= 10, "at %d px the labels are %s px high" % (width, m["label_height"]))
+        check(not m["labels_under_bars"], "at %d px labels run under their bars: %s"
+              % (width, m["labels_under_bars"][:5]))
+    check(len(measured_paths) == 2, "measured at %d widths" % len(measured_paths))
 
     if failures:
         print("\n".join(failures))

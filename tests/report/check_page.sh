@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The page of vandrel-report in a real browser: Debian's chromium, headless,
 # opens a page made from a generated installation's log from file://, dumps
-# its DOM and takes screenshots at a wide and at a narrow window. The DOM
+# its DOM and takes screenshots at a wide and at a narrow window. The log
+# holds labels of 18 capitals, 16 KB of NULs at its end without a line end,
+# and ERROR.LOG a record of each kind. Laid out 390 and 1280 pixels wide, the
+# page must not be wider than the window, its dates must be readable and
+# apart, and no label may run under its bar. The DOM
 # must hold every chart with one bar per figure of the JSON report, the
 # screenshots must show the bars' colours, printing must give a PDF of
 # several pages, and the browser's network log
@@ -21,9 +25,24 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 "$source/bench/gen_activity_log.py" --install "$work/bbs" --records 4000 --days 30
-printf 'line that is no record\r\n' >> "$work/bbs/home/VANDACT.LOG"
+python3 "$source/bench/gen_activity_log.py" --install "$work/bbs" --records 3990 --days 30
+log="$work/bbs/home/VANDACT.LOG"
+printf 'line that is no record\r\n' >> "$log"
+for n in 1 2 3 4 5; do
+  printf '01-2%s-2026 20:00:00  Q1AAA W ABCDEFGHIJKLMNOPQR ** Invalid directory  **\r\n' "$n" >> "$log"
+  printf '01-2%s-2026 20:00:00  Q1AAA FIND WWWWWWWWWWWWWWWWWW ** OK **\r\n' "$n" >> "$log"
+done
+head -c 16384 /dev/zero >> "$log"
+rule=------------------------------------------------------------------
+printf '%s\r\n' '*** Vandrel *** Execution error )' \
+  'Type of error > Check ERROR.DOC or, Contact Tamsk with this number > 62' '  Subject > W' \
+  '01-20-2026 10:00:00  Q1AAA W ** OK **' "$rule" \
+  '*** Vandrel *** Repair of a reply file )' 'File > REQDIR.OUT' 'Repair > 80 bytes cut back' \
+  'Date > 01-21-2026 06:00:00' "$rule" \
+  '*** Vandrel *** Callbook not answering )' 'Requests without a name > 12' \
+  'Date > 01-22-2026 07:00:00' "$rule" > "$work/bbs/ERROR.LOG"
 (cd "$work/bbs" && "$report" --json > "$work/figures.json" && "$report" --html "$work/page.html")
+cp "$source/tests/report/measure_page.html" "$work/measure.html"
 
 # A fresh profile and no background traffic of the browser's own; the
 # sandbox cannot start as root, so it is left out only then.
@@ -42,6 +61,10 @@ run_browser --log-net-log="$work/control.json" --dump-dom "file://$work/control.
 run_browser --window-size=1000,1700 --screenshot="$work/wide.png" "$url" >/dev/null
 run_browser --window-size=380,4000 --screenshot="$work/narrow.png" "$url" >/dev/null
 run_browser --no-pdf-header-footer --print-to-pdf="$work/page.pdf" "$url" >/dev/null
+for width in 390 1280; do
+  run_browser --allow-file-access-from-files --virtual-time-budget=10000 --window-size=1400,1000 \
+    --dump-dom "file://$work/measure.html#$width" > "$work/measure-$width.html"
+done
 
 # It prints: a PDF of more than one page (the charts are not cut away).
 if ! head -c 5 "$work/page.pdf" | grep -q '%PDF-' ||
@@ -50,4 +73,5 @@ if ! head -c 5 "$work/page.pdf" | grep -q '%PDF-' ||
   exit 1
 fi
 python3 "$source/tests/report/check_page.py" "$work/figures.json" "$work/dom.html" \
-  "$work/net.json" "$work/control.json" "$work/wide.png" "$work/narrow.png"
+  "$work/net.json" "$work/control.json" "$work/wide.png" "$work/narrow.png" \
+  "$work/measure-390.html" "$work/measure-1280.html"

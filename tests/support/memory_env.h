@@ -164,13 +164,15 @@ class MemoryEnv : public platform::Env {
   // Map nodes stay where they are, so the reference outlives other inserts.
   class Output : public platform::OutputFile {
    public:
-    explicit Output(std::string& content) : content_(content) {}
+    explicit Output(std::string& content) : content_(content), start_(content.size()) {}
     void write(std::string_view bytes) override { content_.append(bytes); }
     void sync() override {}
     void close() override {}
+    std::optional<uint64_t> length_at_open() override { return start_; }
 
    private:
     std::string& content_;
+    size_t start_;
   };
 
   class Raw : public platform::RawFile {

@@ -16,15 +16,19 @@ using platform::frame::Request;
 const std::map<std::string, std::string, std::less<>> kBook = {
     {"Q1AAA", "John Smith"},
     {"Q2BBB", "Bartholomew Jones"},  // longer than the 11 bytes answered
-    {"Q3CCC", ""},
+    {"Q3CCC", ""},  // held without a name
+    {"Q4DDD", "JOS\xC3\x89 MAR\xC3\x8D" "A"},
 };
 
-Answer ask(const Request& request, unsigned mux = 153) {
-  return answer_call(request, mux, [](std::string_view call) -> std::optional<std::string> {
-    auto found = kBook.find(call);
-    if (found == kBook.end()) return std::nullopt;
-    return found->second;
-  });
+Answer ask(const Request& request, unsigned mux = 153, const Figures* figures = nullptr) {
+  return answer_call(
+      request, mux,
+      [](std::string_view call) -> std::optional<std::string> {
+        auto found = kBook.find(call);
+        if (found == kBook.end()) return std::nullopt;
+        return found->second;
+      },
+      figures);
 }
 
 std::string record(const std::string& call) {
@@ -62,7 +66,7 @@ TEST(CallAnswer, KnownCallSignGetsCallAndNameWritten) {
       {"Q1AAA", "Q1AAA", std::string("John Smith\0", 11)},
       {"q1aaa", "Q1AAA", std::string("John Smith\0", 11)},
       {"Q2BBB", "Q2BBB", std::string("Bartholomew\0", 12)},
-      {"Q3CCC", "Q3CCC", std::string("\0", 1)},
+      {"Q4DDD", "Q4DDD", std::string("JOS\xC3\x89\0", 6)},
   };
   for (const Case& c : cases) {
     Answer answer = ask({0x9901, record(c.call), kBlank});
@@ -81,6 +85,7 @@ TEST(CallAnswer, UnknownOrUnreadableRequestsLeaveTheBufferBlank) {
   };
   const Case cases[] = {
       {"unknown call sign", {0x9901, record("Q9ZZZ"), kBlank}},
+      {"call sign held without a name", {0x9901, record("Q3CCC"), kBlank}},
       {"call sign followed by more than blanks", {0x9901, record("Q1AAAX"), kBlank}},
       {"no call sign", {0x9901, record(""), kBlank}},
       {"record of another kind", {0x9901, record_of_kind('\x05', "Q1AAA"), kBlank}},
@@ -93,6 +98,21 @@ TEST(CallAnswer, UnknownOrUnreadableRequestsLeaveTheBufferBlank) {
     EXPECT_EQ(answer.es_di, c.request.es_di) << c.what;
     EXPECT_EQ(answer.ax, c.request.ax) << c.what;
   }
+}
+
+// The figures call answers a client the server trusts, and no other: to
+// anyone else it is an unknown call, which changes nothing.
+TEST(CallAnswer, FiguresGoOnlyToATrustedClient) {
+  Figures figures = [] { return std::string("12 calls held\n"); };
+  Request request{0x9953, "", std::string(64, '\0')};
+  Answer trusted = ask(request, 153, &figures);
+  EXPECT_EQ(trusted.ax, 0x9901);
+  EXPECT_EQ(trusted.es_di, std::string("12 calls held\n") + std::string(50, '\0'));
+  Answer other = ask(request, 153, nullptr);
+  EXPECT_EQ(other.ax, 0x9953);
+  EXPECT_EQ(other.es_di, request.es_di);
+  Answer small = ask({0x9953, "", std::string(5, '\0')}, 153, &figures);
+  EXPECT_EQ(small.es_di, std::string("12 c\0", 5)) << "cut to the buffer, ended by 00h";
 }
 
 TEST(CallAnswer, CallSignEndsAtANulByteToo) {

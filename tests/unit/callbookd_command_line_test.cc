@@ -42,6 +42,22 @@ TEST(CallbookdCommandLine, QueryTakesCallSignsAndRepeat) {
   EXPECT_EQ(c.repeat, 1000);
 }
 
+TEST(CallbookdCommandLine, ReplaceDryRunShowAndStats) {
+  Command replace = parse_command_line({"import", "--db", "cb.db", "--replace", "--uls", "EN.dat"});
+  EXPECT_TRUE(replace.replace);
+  EXPECT_FALSE(replace.dry_run);
+  Command dry = parse_command_line({"import", "--dry-run", "a.csv"});
+  EXPECT_TRUE(dry.dry_run);
+  EXPECT_EQ(dry.db, "") << "a dry run needs no database";
+  Command show = parse_command_line({"show", "--db", "cb.db", "Q1AAA", "q2bbb"});
+  EXPECT_EQ(show.kind, Command::Kind::kShow);
+  EXPECT_EQ(show.calls, (Args{"Q1AAA", "q2bbb"}));
+  Command stats = parse_command_line({"stats", "--dir", "/tmp/s", "--mux", "12"});
+  EXPECT_EQ(stats.kind, Command::Kind::kStats);
+  EXPECT_EQ(stats.dir, "/tmp/s");
+  EXPECT_EQ(stats.mux, 12u);
+}
+
 TEST(CallbookdCommandLine, HelpAndVersionWhenAsked) {
   EXPECT_EQ(parse_command_line({"--help"}).kind, Command::Kind::kHelp);
   EXPECT_EQ(parse_command_line({"--version"}).kind, Command::Kind::kVersion);
@@ -65,6 +81,13 @@ TEST(CallbookdCommandLine, WrongCommandLinesAreRefused) {
       {"query"},
       {"query", "--repeat", "0", "Q1AAA"},
       {"query", "--db", "x", "Q1AAA"},
+      {"import", "--db", "x", "--replace", "--dry-run", "a.csv"},
+      {"import", "--replace", "a.csv"},
+      {"show", "Q1AAA"},
+      {"show", "--db", "x"},
+      {"show", "--db", "x", "--replace", "Q1AAA"},
+      {"stats", "Q1AAA"},
+      {"stats", "--dry-run"},
   };
   for (const Args& args : cases) {
     std::string shown;

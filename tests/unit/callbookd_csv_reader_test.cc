@@ -49,24 +49,37 @@ TEST(CsvReader, ReadsRecordsAsRfc4180QuotesThem) {
   for (const Case& c : cases) EXPECT_EQ(read_all(c.text), c.records) << c.what;
 }
 
-TEST(CsvReader, BrokenQuotingIsAnErrorNamingTheLine) {
+// A broken record is told with its line and read past, so that the records
+// after it are still read (and every broken one of a file can be listed).
+TEST(CsvReader, BrokenRecordsAreToldByLineAndReadPast) {
   struct Case {
     const char* what;
     std::string text;
-    const char* where;
+    int line;
+    std::vector<std::vector<std::string>> after;  // the records read after it
   };
   const Case cases[] = {
-      {"unclosed quote", "a,b\r\n\"never closed,x\r\ny,z\r\n", "test.csv line 2"},
-      {"text after the closing quote", "a,b\n\"x\"y,z\n", "test.csv line 2"},
+      {"unclosed quote", "a,b\r\n\"never closed,x\r\ny,z\r\n", 2, {}},
+      {"text after the closing quote", "a,b\n\"x\"y,z\nc,d\n", 2, {{"c", "d"}}},
+      {"damaged byte order mark", "\xEF\xBB" "call,name\nc,d\n", 1, {{"c", "d"}}},
   };
   for (const Case& c : cases) {
-    try {
-      read_all(c.text);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kIllegalFunctionCall) << c.what;
-      EXPECT_NE(e.detail().find(c.where), std::string::npos) << c.what << ": " << e.detail();
+    std::istringstream in(c.text);
+    CsvReader reader(in, "test.csv");
+    std::vector<std::string> fields;
+    bool found = false;
+    std::vector<std::vector<std::string>> after;
+    while (reader.next(fields)) {
+      if (!reader.broken().empty()) {
+        EXPECT_FALSE(found) << c.what << ": two broken records";
+        EXPECT_EQ(reader.broken_line(), c.line) << c.what << ": " << reader.broken();
+        found = true;
+      } else if (found) {
+        after.push_back(fields);
+      }
     }
+    EXPECT_TRUE(found) << c.what;
+    EXPECT_EQ(after, c.after) << c.what;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "reply/reply.h"
+#include "run/run_record.h"
 #include "services/index_search.h"
 #include "support/memory_env.h"
 
@@ -52,7 +53,7 @@ class FewDescriptors : public testing::MemoryEnv {
 
 class IndexSearchLimit : public ::testing::Test {
  protected:
-  IndexSearchLimit() : run{env, {}, {}} {
+  IndexSearchLimit() : record(env), run{env, {}, {}, record} {
     run.values.reply_file = "REQDIR.OUT";
     run.values.signature_line = "SIG";
     run.setup.reply_from = "REQDIR";
@@ -79,12 +80,12 @@ class IndexSearchLimit : public ::testing::Test {
   std::string search() {
     env.files["REQDIR.OUT"].clear();
     Reply reply(run, request, settings);
-    SearchIndexes(reply, "PACKET", "PACKET");
-    reply.close();
+    reply.close(SearchIndexes(reply, request.Subject, "PACKET", "PACKET").trailer);
     return env.read("REQDIR.OUT");
   }
 
   FewDescriptors env;
+  RunRecord record;
   vandrel::Run run;
   RequestMessage request;
   MessageSettings settings;

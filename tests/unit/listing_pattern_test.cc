@@ -79,6 +79,22 @@ TEST(ListingPattern, RewritesThePatternAndResolvesItsFolder) {
   }
 }
 
+TEST(ListingPattern, EachFolderADotDotLeavesIsToBeLookedFor) {
+  struct Case {
+    const char* argument;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"SUB/*.ZIP", {}},
+      {"UPL", {}},
+      {"UPL\\..\\*.ZIP", {"UPL\\"}},
+      {"UPL/../*.ZIP", {"UPL\\"}},
+      {"X\\SUB\\..\\*.*", {"UPL\\SUB\\"}},
+      {"A/B/../../*.*", {"A\\B\\", "A\\"}},
+      {"A/./../B/../*.*", {"A\\", "B\\"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rewrite_listing_pattern(c.argument).left_folders, c.left) << c.argument;
+}
+
 TEST(ListingPattern, TrailingBlanksAfterTheFolderAreDropped) {
   EXPECT_EQ(rewrite_listing_pattern("UPL\\*.ZIP   ").pattern, "*.ZIP");
   EXPECT_EQ(rewrite_listing_pattern("UPL\\    ").pattern, "*.*");

@@ -159,6 +159,11 @@ TEST(LookupsAhead, WithoutTheProgramNothingIsSentAhead) {
   host.answering = false;
   EXPECT_EQ(play(host, lines, 10000), expected_names(lines, false));
   EXPECT_EQ(host.post_count, 0u);
+  LookupsAhead lookups(host);
+  std::string call = "Q1AAA", name;
+  lookups.look_up(call, name, [](const auto&) {});
+  EXPECT_FALSE(lookups.outcome().answered);
+  EXPECT_EQ(lookups.outcome().unanswered_since, 0u) << "a program never there is no silence";
 }
 
 // A program that stops answering mid-run: the messages after it go without
@@ -186,6 +191,9 @@ TEST(LookupsAhead, AProgramThatStopsAnsweringIsAskedOneAtATimeAgain) {
   }
   EXPECT_EQ(named, 99u);
   EXPECT_EQ(host.post_count, posts_when_stopped);
+  EXPECT_TRUE(lookups.outcome().answered);
+  EXPECT_EQ(lookups.outcome().unanswered_since, messages - named)
+      << "each message after the stop went without a name because of it";
 }
 
 }  // namespace

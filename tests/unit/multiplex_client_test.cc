@@ -311,6 +311,34 @@ TEST(MultiplexClientOfARun, AfterATimeoutTheRunAsksNoMore) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(150))
       << "a later call waited for the silent companion";
   EXPECT_EQ(server.connections(), 1);
+  EXPECT_TRUE(client.silent()) << "a companion that took the call and never answered";
+}
+
+// A companion that is there but does not answer is silent, for the run's
+// notice; one that is not there at all (no socket, a refused connection)
+// is absent, which is no fault; one that answers is neither.
+TEST(MultiplexClientOfARun, ACompanionThereButNotAnsweringIsSilentOneAbsentIsNot) {
+  TempDir dir;
+  MultiplexClient absent(milliseconds(200));
+  absent.call(dir.path(), 0x9900, "", kBuffer);
+  EXPECT_FALSE(absent.silent()) << "no socket";
+
+  ::close(listen_on(dir.path() + "/12.sock"));
+  MultiplexClient refused(milliseconds(200));
+  refused.call(dir.path(), 0x0C00, "", kBuffer);
+  EXPECT_FALSE(refused.silent()) << "a socket whose server has gone";
+
+  int listener = listen_on(dir.path() + "/153.sock");
+  MultiplexClient waiting(milliseconds(200));
+  waiting.call(dir.path(), 0x9900, "", kBuffer);
+  EXPECT_TRUE(waiting.silent()) << "a listener that never accepts";
+  ::close(listener);
+  ::unlink((dir.path() + "/153.sock").c_str());
+
+  KeptServer server(dir.path() + "/153.sock", 0);
+  MultiplexClient answered(milliseconds(2000));
+  EXPECT_EQ(answered.call(dir.path(), 0x9900, "", kBuffer).ax, 0x9901);
+  EXPECT_FALSE(answered.silent());
 }
 
 TEST(MultiplexClientOfARun, ACompanionMissingAtTheFirstCallIsNotLookedForAgain) {

@@ -141,6 +141,12 @@ TEST_F(Files, FolderLengthsAreThoseOfEachPath) {
   folder_.write_file("AREA/EMPTY", "");
   folder_.make_folder("area2");
   folder_.write_file("area2/X.ZIP", "1");
+  // Spellings of a Unix machine: the folder and its files in other cases,
+  // a folder of the listing's spelling beside the file of another.
+  folder_.write_file("area2/low.txt", "1234");
+  folder_.write_file("area2/Mixed.Zip", "12");
+  folder_.make_folder("area2/DUP.TXT");
+  folder_.write_file("area2/dup.txt", "123456");
   const struct {
     const char* folder;
     const char* name;
@@ -149,7 +155,10 @@ TEST_F(Files, FolderLengthsAreThoseOfEachPath) {
       {"D:\\AREA\\", "SUB"},      {"D:\\AREA\\", "MISSING"},    {"D:\\AREA\\", "SUB\\X"},
       {"D:\\AREA\\", ".."},       {"D:\\AREA2\\", "X.ZIP"},     {"D:\\NONE\\", "X.ZIP"},
       {"Q:\\AREA\\", "PKT.ZIP"},  {"", "MISSING"},
+      {"D:\\AREA2\\", "LOW.TXT"},   {"D:\\AREA2\\", "MIXED.ZIP"}, {"D:\\AREA2\\", "DUP.TXT"},
+      {"D:\\Area2\\", "low.txt"},   {"D:\\AREA2\\", "NONE.TXT"},
   };
+  EXPECT_EQ(env_->folder_lengths("D:\\AREA2\\")->file_length("DUP.TXT"), 6u);
   for (const auto& c : cases) {
     auto lengths = env_->folder_lengths(c.folder);
     std::string path = std::string(c.folder) + c.name;
@@ -171,6 +180,16 @@ TEST_F(Files, FolderLengthsAreThoseOfEachPath) {
     seen = env_->folder_lengths("D:\\AREA\\")->file_length("PKT.ZIP");
   } while (seen != 7 && std::chrono::steady_clock::now() < give_up);
   EXPECT_EQ(seen, 7u);
+  // The same in a folder and of a file spelled otherwise than the listing.
+  for (int listing = 0; listing < 3; ++listing) {
+    EXPECT_EQ(env_->folder_lengths("D:\\AREA2\\")->file_length("MIXED.ZIP"), 2u);
+  }
+  folder_.write_file("area2/Mixed.Zip", "12345");
+  give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    seen = env_->folder_lengths("D:\\AREA2\\")->file_length("MIXED.ZIP");
+  } while (seen != 5 && std::chrono::steady_clock::now() < give_up);
+  EXPECT_EQ(seen, 5u);
   // A file this process writes is never shown at a length kept from before.
   env_->open_append("D:\\AREA\\PKT.ZIP")->write("89");
   EXPECT_EQ(env_->folder_lengths("D:\\AREA\\")->file_length("PKT.ZIP"), 9u);

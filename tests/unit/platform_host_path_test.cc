@@ -58,6 +58,11 @@ TEST_F(HostPath, NamesAreFoundWithoutRegardToCase) {
       {"D:\\FILES\\DOCS\\REQDIR.OUT", root + "/Files/Docs/REQDIR.OUT"},
       {"D:\\FILES\\NEW\\REQDIR.OUT", root + "/Files/NEW/REQDIR.OUT"},
       {"D:\\FILES\\..\\VANDCONF.CFG", root + "/Files/../vandconf.cfg"},
+      // the folders as spelled, the last name or a deeper one otherwise
+      {"D:\\Files\\Docs\\INDEX", root + "/Files/Docs/index"},
+      {"D:\\Files\\DOCS\\INDEX", root + "/Files/Docs/index"},
+      {"D:\\Files\\Docs\\NEW\\DEEPER\\X", root + "/Files/Docs/NEW/DEEPER/X"},
+      {"D:\\NOPE\\..\\VANDCONF.CFG", root + "/NOPE/../VANDCONF.CFG"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host_path(c.path), c.host) << "path '" << c.path << "'";

@@ -9,6 +9,7 @@
 #include "intake/not_recognized_reply.h"
 #include "platform/env.h"
 #include "intake/answer_request.h"
+#include "run/run_record.h"
 #include "support/installation.h"
 #include "support/platform_temp_folder.h"
 
@@ -21,7 +22,7 @@ using testing::crlf;
 
 class ReplyWithName : public ::testing::Test {
  protected:
-  ReplyWithName() : env(platform::make_host_env(0, nullptr)), run{*env, {}, {}} {
+  ReplyWithName() : env(platform::make_host_env(0, nullptr)), record(*env), run{*env, {}, {}, record} {
     run.values.reply_file = folder / "REQDIR.OUT";
     run.values.signature_line = "SIG";
     run.setup.reply_from = "REQDIR";
@@ -38,6 +39,7 @@ class ReplyWithName : public ::testing::Test {
 
   TempFolder folder;
   std::unique_ptr<platform::Env> env;
+  RunRecord record;
   vandrel::Run run;
   RequestMessage request;
   MessageSettings settings;
@@ -52,7 +54,7 @@ TEST_F(ReplyWithName, PartCountStartsAtNameLengthPlus40) {
     request.SenderName = c.name;
     Reply reply(run, request, settings);
     EXPECT_FLOAT_EQ(reply.PartCount, c.start) << "name '" << c.name << "'";
-    reply.close();
+    reply.close(TrailerSelector::Normal);
   }
 }
 
@@ -62,13 +64,13 @@ TEST_F(ReplyWithName, GreetingAndApologyNeedTwoCharacters) {
     Reply reply(run, request, settings);
     reply.write_greeting();
     reply.write_apology();
-    reply.close();
+    reply.close(TrailerSelector::Normal);
   }
   request.SenderName = "Jo";
   Reply reply(run, request, settings);
   reply.write_greeting();
   reply.write_apology();
-  reply.close();
+  reply.close(TrailerSelector::Normal);
   std::string empty_reply = crlf({"SP Q1AAA < REQDIR", "", "SIG", "", "/EX"});
   EXPECT_EQ(reply_text(), empty_reply + empty_reply +
                               crlf({"SP Q1AAA < REQDIR", "Hello, Jo here is the information you requested", "",
@@ -83,8 +85,7 @@ TEST_F(ReplyWithName, NameShiftsTheFirstPartBreakOfTheCatalogue) {
   run.setup.directories = {{"A", "a/", std::string(20, 'a')},
                            {"B", "b/", std::string(20, 'b')},
                            {"C", "c/", std::string(20, 'c')}};
-  run.values.request_status = std::string("OK");
-  AnswerRequest(run, RequestKind::Area, request, settings, "", "");
+  EXPECT_EQ(AnswerRequest(run, classify(request.Subject), request, settings), "OK");
   EXPECT_EQ(reply_text(),
             crlf({"SP Q1AAA < REQDIR", "Accepted > W", "Hello, John Smith here is the information you requested", "",
                   "Databases available from REQDIR@Q5ZZZ on MM-DD-YYYY at HH:MM:SS", "========  ===========",
@@ -97,7 +98,7 @@ TEST_F(ReplyWithName, NameShiftsTheFirstPartBreakOfTheCatalogue) {
 TEST_F(ReplyWithName, NotRecognizedReplyApologisesByName) {
   request.SenderName = "Jo";
   request.Subject = "HELLO";
-  ReplyNotRecognized(run, request, settings);
+  EXPECT_EQ(ReplyNotRecognized(run, request, settings), "Not recognized");
   EXPECT_EQ(reply_text(), crlf({"SP Q1AAA < REQDIR", "Not recognized > HELLO", "Sorry, Jo", "",
                                 "REQFIL@Q5ZZZ has found a message from you we cannot process ", "",
                                 "  Possibly your request is not formatted properly, please try again",

@@ -40,6 +40,12 @@ TEST(ReportOptions, ReadsEveryOption) {
   EXPECT_EQ(o.files, (std::vector<std::string>{"A.LOG", "--odd-name"}));
   EXPECT_EQ(read_options({"--html", "page.html"}).html, "page.html");
   EXPECT_TRUE(read_options({}).files.empty());
+  ReportOptions more = read_options({"--setup=/srv/bbs/VANDCONF.CFG", "--no-calls", "--output",
+                                     "report.txt", "-"});
+  EXPECT_EQ(more.setup, "/srv/bbs/VANDCONF.CFG");
+  EXPECT_TRUE(more.no_calls);
+  EXPECT_EQ(more.output, "report.txt");
+  EXPECT_EQ(more.files, (std::vector<std::string>{"-"}));
 }
 
 TEST(ReportOptions, RefusesMistakes) {
@@ -47,6 +53,7 @@ TEST(ReportOptions, RefusesMistakes) {
       {"--since"},          {"--since", "tomorrow"}, {"--top", "0"},       {"--top", "x"},
       {"--json", "--html", "p.html"}, {"--html="},  {"--colour"},          {"-x"},
       {"--since", "2026-12-02", "--until", "2026-12-01"},
+      {"--output", "a", "--html", "b"}, {"--setup"}, {"--output="}, {"--no-calls=yes"},
   };
   for (const auto& args : cases) {
     EXPECT_THROW(read_options(args), UsageError) << args[0];

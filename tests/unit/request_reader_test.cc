@@ -20,9 +20,8 @@ struct Read {
 Read read_all(const std::string& content) {
   LineReader in(testing::string_file(content));
   Read read;
-  std::string subject;
   RequestReader reader(in, [&](std::string& call, std::string&, const CallsAhead&) { read.lookups.push_back(call); },
-                       subject);
+                       [](std::string_view) {});
   while (auto m = reader.ReadRequest()) read.messages.push_back(*m);
   return read;
 }
@@ -158,6 +157,16 @@ TEST(RequestReader, FileEndingAfterHeaderOrSubjectIsError62) {
       EXPECT_EQ(e.number(), kInputPastEndOfFile);
     }
   }
+}
+
+TEST(RequestReader, TheSubjectIsHandedOnBeforeTheRestOfTheMessageIsRead) {
+  // An abort in the middle of a message names its subject.
+  LineReader in(testing::string_file(crlf({"SP REQDIR < Q1AAA x", "w files"})));
+  std::string subject;
+  RequestReader reader(in, [](std::string&, std::string&, const CallsAhead&) {},
+                       [&](std::string_view read) { subject = read; });
+  EXPECT_THROW(reader.ReadRequest(), Error);
+  EXPECT_EQ(subject, "W FILES");
 }
 
 TEST(SplitSubject, FirstFiveWords) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "reply/reply.h"
+#include "run/run_record.h"
 #include "services/directory_listing.h"
 #include "services/index_search.h"
 #include "services/information.h"
@@ -22,7 +23,7 @@ const char* const kGreeting = "Hello, John Smith here is the information you req
 
 class ServiceReply : public ::testing::Test {
  protected:
-  ServiceReply() : env(files), run{env, {}, {}} {
+  ServiceReply() : env(files), record(env), run{env, {}, {}, record} {
     run.values.reply_file = "REQDIR.OUT";
     run.values.signature_line = "SIG";
     run.setup.reply_from = "REQDIR";
@@ -36,12 +37,13 @@ class ServiceReply : public ::testing::Test {
     settings.FilesizeLimit = 50000;
   }
 
+  // The reply the service writes to `subject`; its outcome goes to `outcome`.
   template <class Service>
   std::string reply_with(const std::string& subject, Service service) {
     request.Subject = subject;
     Reply reply(run, request, settings);
-    service(reply);
-    reply.close();
+    outcome = service(reply, request.Subject);
+    reply.close(outcome.trailer);
     return files.read("REQDIR.OUT");
   }
 
@@ -59,9 +61,11 @@ class ServiceReply : public ::testing::Test {
 
   testing::MemoryEnv files;
   testing::FaultEnv env;
+  RunRecord record;
   vandrel::Run run;
   RequestMessage request;
   MessageSettings settings;
+  Outcome outcome;
 };
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -70,14 +74,19 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 }
 
 TEST_F(ServiceReply, InformationGreetsOrApologises) {
+  files.files["HOME/LIST.TRL"] = "list trailer\r\n";
   files.files["HOME/VANDREL.REP"] = "Info\r\n";
-  EXPECT_EQ(reply_with("I", [](Reply& r) { SendInformation(r); }),
-            crlf({"SP Q1AAA < REQDIR", "Accepted > Information", kGreeting, "", "Info", "", "SIG", "", "/EX"}));
-  files.files.clear();
-  EXPECT_EQ(reply_with("I", [](Reply& r) { SendInformation(r); }),
+  EXPECT_EQ(reply_with("I", [](Reply& r, std::string_view) { return SendInformation(r); }),
+            crlf({"SP Q1AAA < REQDIR", "Accepted > Information", kGreeting, "", "Info", "list trailer", "",
+                  "SIG", "", "/EX"}));
+  EXPECT_EQ(outcome.status, "OK");
+  files.files.erase("HOME/VANDREL.REP");
+  files.files.erase("REQDIR.OUT");
+  EXPECT_EQ(reply_with("I", [](Reply& r, std::string_view) { return SendInformation(r); }),
             crlf({"SP Q1AAA < REQDIR", "File not found > Information", "Sorry, John Smith", "",
-                  "The sysop has not provided the information file at this time", "", "SIG", "", "/EX"}));
-  EXPECT_EQ(run.values.request_status, "File not found");
+                  "The sysop has not provided the information file at this time", "list trailer", "", "SIG", "",
+                  "/EX"}));
+  EXPECT_EQ(outcome.status, "File not found");
 }
 
 TEST_F(ServiceReply, TheNameMovesTheSearchsFirstPartBreak) {
@@ -85,7 +94,7 @@ TEST_F(ServiceReply, TheNameMovesTheSearchsFirstPartBreak) {
   // opens part 2 (without a name it would be the fourth).
   const std::string x1 = "X" + line_of('1', 29), x2 = "X" + line_of('2', 29), x3 = "X" + line_of('3', 29);
   files.files["A/INDEX"] = crlf({x1, x2, x3});
-  std::string out = reply_with("FIND X", [](Reply& r) { SearchIndexes(r, "X", "X"); });
+  std::string out = reply_with("FIND X", [](Reply& r, std::string_view s) { return SearchIndexes(r, s, "X", "X"); });
   EXPECT_EQ(out, crlf(std::vector<std::string>{"SP Q1AAA < REQDIR", "Accepted >FIND X", kGreeting, "",
                                                "A search of the database indexes at Q5ZZZ on 12-24-2026 at 09:05:07",
                                                "for { X } found the following ", "",
@@ -94,7 +103,7 @@ TEST_F(ServiceReply, TheNameMovesTheSearchsFirstPartBreak) {
 }
 
 TEST_F(ServiceReply, NothingFoundGreetsToo) {
-  EXPECT_EQ(reply_with("FIND Q", [](Reply& r) { SearchIndexes(r, "Q", "Q"); }),
+  EXPECT_EQ(reply_with("FIND Q", [](Reply& r, std::string_view s) { return SearchIndexes(r, s, "Q", "Q"); }),
             crlf({"SP Q1AAA < REQDIR", "Accepted > FIND Q", kGreeting, "",
                   "A search of the database indexes at Q5ZZZ on 12-24-2026 at 09:05:07",
                   "found nothing matching your search criteria of Q", "", "SIG", "", "/EX"}));
@@ -105,20 +114,20 @@ TEST_F(ServiceReply, AReadErrorEndsOnlyThatDatabasesShare) {
   files.files["A/INDEX"] = crlf({"x one", "x two", "x three"});
   files.files["B/INDEX"] = crlf({"x four"});
   env.fail_read("A/INDEX", 14, kDeviceIoError);  // after "x one" and "x two"
-  std::string out = reply_with("FIND X", [](Reply& r) { SearchIndexes(r, "X", "X"); });
+  std::string out = reply_with("FIND X", [](Reply& r, std::string_view s) { return SearchIndexes(r, s, "X", "X"); });
   EXPECT_EQ(out, crlf({"SP Q1AAA < REQDIR", "Accepted >FIND X", kGreeting, "",
                        "A search of the database indexes at Q5ZZZ on 12-24-2026 at 09:05:07",
                        "for { X } found the following ", "", "In the database  Alpha             Description ",
                        "x one", "x two", "", "In the database  Beta             Description ", "x four", "", "SIG",
                        "", "/EX"}));
-  EXPECT_EQ(run.values.request_status, "OK");
+  EXPECT_EQ(outcome.status, "OK");
 }
 
 TEST_F(ServiceReply, AnIndexThatCannotBeOpenedIsPassedOver) {
   files.files["A/INDEX"] = crlf({"x one"});
   files.files["B/INDEX"] = crlf({"x two"});
   env.fail_open("A/INDEX", kPermissionDenied);
-  std::string out = reply_with("FIND X", [](Reply& r) { SearchIndexes(r, "X", "X"); });
+  std::string out = reply_with("FIND X", [](Reply& r, std::string_view s) { return SearchIndexes(r, s, "X", "X"); });
   EXPECT_EQ(out.find("Alpha"), std::string::npos) << out;
   EXPECT_NE(out.find(crlf({"In the database  Beta             Description ", "x two"})), std::string::npos) << out;
 }
@@ -129,15 +138,16 @@ TEST_F(ServiceReply, TheListingCountsFrom120WhateverTheName) {
   files.files["A/ONE.ZIP"] = "1";
   files.files["A/TWO.ZIP"] = "22";
   const DirectoryEntry& area = run.setup.directories[0];
-  std::string pattern;
-  std::string out = reply_with("W ALPHA", [&](Reply& r) { pattern = ListArea(r, area, "A/", "ALPHA", ""); });
+  std::string out =
+      reply_with("W ALPHA", [&](Reply& r, std::string_view s) { return ListArea(r, s, area, "A/", "ALPHA", ""); });
   EXPECT_EQ(out, crlf(std::vector<std::string>{"SP Q1AAA < REQDIR", "Accepted > W ALPHA", kGreeting, "",
                                                "Files available in the Alpha Directory at Q5ZZZ on 12-24-2026 at "
                                                "09:05:07",
                                                ""} +
                       part_break(2, "ALPHA *.*") +
                       std::vector<std::string>{"ONE.ZIP      1      TWO.ZIP      2      ", "", "SIG", "", "/EX"}));
-  EXPECT_EQ(pattern, "*.*") << "the pattern is handed back rewritten";
+  EXPECT_EQ(outcome.status, "OK");
+  EXPECT_EQ(outcome.trailer, TrailerSelector::Normal);
 }
 
 TEST_F(ServiceReply, TheSubstitutedIndexCountsFromTheStartPlus70) {
@@ -147,13 +157,14 @@ TEST_F(ServiceReply, TheSubstitutedIndexCountsFromTheStartPlus70) {
   for (int i = 0; i < 199; ++i) files.files["A/F" + std::to_string(1000 + i)] = "x";
   files.files["A/INDEX"] = crlf({line_of('a', 20), line_of('b', 20)});
   const DirectoryEntry& area = run.setup.directories[0];
-  std::string out = reply_with("W ALPHA *.*", [&](Reply& r) { ListArea(r, area, "A/", "ALPHA", "*.*"); });
+  std::string out = reply_with(
+      "W ALPHA *.*", [&](Reply& r, std::string_view s) { return ListArea(r, s, area, "A/", "ALPHA", "*.*"); });
   EXPECT_EQ(out, crlf(std::vector<std::string>{"SP Q1AAA < REQDIR", "Accepted > W ALPHA *.*", kGreeting, "",
                                                "This directory listing was too long, we have sent an INDEX if "
                                                "available",
                                                line_of('a', 20)} +
                       part_break(2, "ALPHA *.*") + std::vector<std::string>{line_of('b', 20), "", "SIG", "", "/EX"}));
-  EXPECT_EQ(run.values.request_status, "Substituted ");
+  EXPECT_EQ(outcome.status, "Substituted ");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "base/digest.h"
 #include "reply/torn_message.h"
-#include "run/error_log.h"
+#include "run/run_record.h"
 #include "support/installation.h"
 #include "support/memory_env.h"
 
@@ -82,12 +82,7 @@ TEST(TornMessage, AWholeFileIsJudgedByItsTailAlone) {
 
 class JournalMend : public ::testing::Test {
  protected:
-  JournalMend() {
-    run.values.record_repair = [this](std::string_view file, std::string_view what) {
-      log_repair(run, file, what);
-    };
-    run.values.journal = &journal;
-  }
+  JournalMend() { run.values.journal = &journal; }
 
   // The journal names `reply` as begun at the end of what REQDIR.OUT holds
   // now, answering the message of REQDIR.IN that ends at byte 500.
@@ -101,14 +96,16 @@ class JournalMend : public ::testing::Test {
     r.until_digest = 77;
   }
 
-  void mend() {
+  void mend() { mend_in(run); }
+  void mend_in(vandrel::Run& in) {
     auto file = env.open_shared("REQDIR.OUT");
-    mend_before_first_reply(run, "REQDIR.OUT", *file);
+    mend_before_first_reply(in, "REQDIR.OUT", *file);
     file->close();
   }
 
   MemoryEnv env;
-  vandrel::Run run{env, {}, {}};
+  RunRecord record{env};
+  vandrel::Run run{env, {}, {}, record};
   RunJournal journal{env};
   const std::string reply = crlf({"SP Q2BBB < REQDIR", "Accepted > I", std::string(3000, 'r'), "/EX"});
 };
@@ -159,12 +156,14 @@ TEST_F(JournalMend, BytesThatAreNoLongerItsOwnAreNeverCut) {
   for (const Case& c : cases) {
     env.files["REQDIR.OUT"] = c.before;
     begin_reply(reply);
-    run.values.mended_files.clear();
+    RunRecord fresh(env);  // each case a run of its own
+    vandrel::Run this_run{env, {}, {}, fresh};
+    this_run.values.journal = &journal;
     env.files["REQDIR.OUT"] = c.name == std::string("the file taken and another one made")
                                   ? std::string(kWhole + kWhole)
                                   : c.before + c.after;
     std::string want = c.want.empty() ? kWhole + kWhole : c.want;
-    mend();
+    mend_in(this_run);
     EXPECT_EQ(env.read("REQDIR.OUT"), want) << c.name;
     EXPECT_EQ(journal.request("REQDIR.IN").answered, 0u) << c.name;
   }

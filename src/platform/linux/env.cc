@@ -19,6 +19,7 @@
 #include "platform/linux/host_path.h"
 #include "platform/linux/kept_files.h"
 #include "platform/linux/kept_lengths.h"
+#include "platform/linux/owners.h"
 #include "platform/multiplex_client.h"
 #include "platform/linux/files.h"
 #include "platform/linux/console.h"
@@ -149,11 +150,20 @@ class LinuxEnv final : public Env {
 
   void sync_written_files() override { written_.sync_all(); }
 
+  void replace_file(std::string_view from, std::string_view to) override {
+    replace_host_file(from, to);
+    forget_kept(host_path(to));
+  }
+
   std::vector<std::string> find_files(std::string_view pattern_path) override {
     return search_files(pattern_path);
   }
 
   bool file_exists(std::string_view path) override { return plain_file_exists(path); }
+
+  std::vector<std::string> folder_file_names(std::string_view folder) override {
+    return host_folder_file_names(folder);
+  }
 
   bool folder_exists(std::string_view path) override { return host_folder_exists(path); }
 
@@ -162,6 +172,18 @@ class LinuxEnv final : public Env {
   bool folder_allows(std::string_view path, FolderAccess access) override {
     return host_folder_allows(path, access);
   }
+
+  bool file_allows(std::string_view path, FileAccess access) override {
+    return host_file_allows(path, access);
+  }
+
+  std::string owner_name(std::string_view path) override { return host_owner_name(path); }
+
+  std::string user_name() override { return host_user_name(); }
+
+  bool runs_as_superuser() override { return host_runs_as_root(); }
+
+  bool multiplex_silent() override { return multiplex_.silent(); }
 
   std::string multiplex_place(int number) override {
     return multiplex_socket_path(get_env("SAMAPI_DIR"), static_cast<unsigned>(number));
@@ -177,8 +199,9 @@ class LinuxEnv final : public Env {
            (kind == PathKind::kNothing ? "which does not exist" : "which is no folder");
   }
 
-  std::unique_ptr<RunLock> lock_run(std::string_view path) override {
-    return lock_host_file(host_path(path));
+  std::unique_ptr<RunLock> lock_run(std::string_view path,
+                                    std::chrono::milliseconds longest_wait) override {
+    return lock_host_file(host_path(path), longest_wait);
   }
 
   void catch_stop_signals() override { catch_host_stop_signals(); }

@@ -128,9 +128,12 @@ class PosixInputFile final : public InputFile {
   bool ended_ = false;
 };
 
+// `start` is the length of a regular file at its open, where an append
+// through it begins; none for other files.
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(int fd, std::string path) : file_(fd, std::move(path)) {}
+  PosixOutputFile(int fd, std::string path, std::optional<uint64_t> start)
+      : file_(fd, std::move(path)), start_(start) {}
 
   void write(std::string_view bytes) override { write_all(file_, bytes, -1); }
 
@@ -143,8 +146,11 @@ class PosixOutputFile final : public OutputFile {
 
   void close() override { file_.close(); }
 
+  std::optional<uint64_t> length_at_open() override { return start_; }
+
  private:
   Descriptor file_;
+  std::optional<uint64_t> start_;
 };
 
 class PosixRawFile final : public RawFile {
@@ -392,7 +398,12 @@ std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, Outpu
   int flags = O_WRONLY | O_CREAT | (mode == OutputMode::kAppend ? O_APPEND : O_TRUNC);
   int fd = open_or_raise(host_path, flags, existing);
   if (fd < 0) return nullptr;
-  return std::make_unique<PosixOutputFile>(fd, host_path);
+  // An appended file notes where this writer began (a log made anew gets
+  // its header); a created one starts empty.
+  std::optional<uint64_t> start;
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) start = static_cast<uint64_t>(status.st_size);
+  return std::make_unique<PosixOutputFile>(fd, host_path, start);
 }
 
 std::unique_ptr<RawFile> open_raw_file(const std::string& host_path, Existing existing) {

@@ -10,73 +10,63 @@
 #include "platform/error.h"
 #include "platform/linux/os_error.h"
 #include "platform/linux/host_path.h"
+#include "platform/linux/spelling_cache.h"
 
 namespace vandrel::platform {
-namespace {
-
-
-int open_folder(std::string_view folder) {
-  try {
-    std::string host = exact_host_path(folder);
-    int fd;
-    do {
-      fd = ::open(host.empty() ? "." : host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  } catch (const Error&) {
-    return -1;  // each length then raises the error itself
-  }
-}
-
-class DescriptorLengths final : public FolderLengths {
- public:
-  DescriptorLengths(Env& env, std::string_view folder) : env_(env), folder_(folder) {}
-  DescriptorLengths(const DescriptorLengths&) = delete;
-  DescriptorLengths& operator=(const DescriptorLengths&) = delete;
-  ~DescriptorLengths() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  uint64_t file_length(std::string_view name) override {
-    path_.assign(folder_).append(name);
-    // The folder is opened at the first length asked for: a listing that
-    // finds nothing asks for none.
-    if (!opened_) {
-      fd_ = open_folder(folder_);
-      opened_ = true;
-    }
-    if (fd_ >= 0 && is_entry_name(name)) {
-      entry_.assign(name);
-      struct stat status;
-      if (::fstatat(fd_, entry_.c_str(), &status, 0) == 0) {
-        if (S_ISREG(status.st_mode)) return static_cast<uint64_t>(status.st_size);
-        // A folder or a pipe of this spelling: the file the search found
-        // is spelled otherwise, and the whole lookup finds it.
-      } else if (errno != ENOENT) {
-        throw errno_error(errno, exact_host_path(path_));
-      }
-    }
-    return env_.file_length(path_);
-  }
-
- private:
-  Env& env_;
-  std::string folder_;
-  int fd_ = -1;
-  bool opened_ = false;
-  std::string path_;   // reused from name to name
-  std::string entry_;  // likewise
-};
-
-}  // namespace
 
 bool is_entry_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-std::unique_ptr<FolderLengths> open_folder_lengths(Env& env, std::string_view folder) {
-  return std::make_unique<DescriptorLengths>(env, folder);
+HostFolderLengths::~HostFolderLengths() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// Whether `entry` is a regular file of the folder; its length then. Raises
+// for a failure other than a missing entry.
+bool HostFolderLengths::entry_length(const std::string& entry, uint64_t& length) {
+  struct stat status;
+  if (::fstatat(fd_, entry.c_str(), &status, 0) == 0) {
+    if (!S_ISREG(status.st_mode)) return false;  // a folder or a pipe of this spelling
+    length = static_cast<uint64_t>(status.st_size);
+    found_path_.assign(host_folder_).append(entry);
+    return true;
+  }
+  if (errno != ENOENT) throw errno_error(errno, host_folder_ + entry);
+  return false;
+}
+
+uint64_t HostFolderLengths::file_length(std::string_view name) {
+  path_.assign(folder_).append(name);
+  found_path_.clear();
+  // The folder is found and opened at the first length asked for: a
+  // listing that finds nothing asks for none.
+  if (!opened_) {
+    opened_ = true;
+    try {
+      host_folder_ = host_path(folder_);
+      if (!host_folder_.empty() && host_folder_.back() != '/') host_folder_ += '/';
+      int fd;
+      do {
+        fd = ::open(host_folder_.empty() ? "." : host_folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      } while (fd < 0 && errno == EINTR);
+      fd_ = fd;
+    } catch (const Error&) {
+      // each length then raises the error itself
+    }
+  }
+  if (fd_ >= 0 && is_entry_name(name)) {
+    entry_.assign(name);
+    uint64_t length = 0;
+    if (entry_length(entry_, length)) return length;
+    // Another spelling: the directory search that gave the name has just
+    // read the folder, so its names are at hand.
+    for (const std::string& spelling : cached_spellings(host_folder_, name)) {
+      if (spelling != name && entry_length(spelling, length)) return length;
+    }
+  }
+  return env_.file_length(path_);
 }
 
 }  // namespace vandrel::platform

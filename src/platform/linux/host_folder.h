@@ -4,7 +4,9 @@
 // searches folders); the configuration check does, to tell the sysop which
 // folders are missing, which are files, and which the user cannot write.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -24,5 +26,13 @@ bool host_folder_exists(std::string_view path);
 /// system, access lists and root included), not what the mode bits say.
 /// False when the folder is missing.
 bool host_folder_allows(std::string_view path, FolderAccess access);
+
+/// The names of the regular files (links followed) in the folder `path`,
+/// as the folder spells them, in byte order; none when it cannot be read.
+std::vector<std::string> host_folder_file_names(std::string_view path);
+
+/// Renames the file `from` to `to` (program paths), replacing a file of
+/// that name in one step.
+void replace_host_file(std::string_view from, std::string_view to);
 
 }  // namespace vandrel::platform

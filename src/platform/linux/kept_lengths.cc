@@ -26,11 +26,12 @@ class KeptFolderLengths final : public FolderLengths {
       return found->second.bytes;
     }
     uint64_t bytes = looked_up(name);
-    // Kept only for a plain file under its own name: a link's target is
-    // not watched.
+    // Kept only for a plain file of this folder (in any spelling): a link's
+    // target is not watched.
     struct stat status;
-    entry_path_.assign(host_folder_).append(name);
-    bool plain = ::lstat(entry_path_.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+    const std::string& found_path = lengths_->last_host_path();
+    bool plain = !found_path.empty() && found_path.compare(0, host_folder_.size(), host_folder_) == 0 &&
+                 ::lstat(found_path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
                  static_cast<uint64_t>(status.st_size) == bytes;
     if (!plain) {
       if (found != table_->files.end()) {
@@ -63,7 +64,8 @@ class KeptFolderLengths final : public FolderLengths {
     started_ = true;
     if (kept_.watch_ == nullptr) return;
     try {
-      host_folder_ = exact_host_path(folder_);
+      // As spelled when it is there so (one look), else in the case found.
+      host_folder_ = host_path(folder_);
     } catch (const Error&) {
       return;  // each length raises the error itself
     }
@@ -77,7 +79,7 @@ class KeptFolderLengths final : public FolderLengths {
   uint64_t looked_up(std::string_view name) {
     ++kept_.lookups_;
     if (kept_.watch_ != nullptr) kept_.watch_->note_look();
-    if (!lengths_) lengths_ = open_folder_lengths(env_, folder_);
+    if (!lengths_) lengths_ = std::make_unique<HostFolderLengths>(env_, folder_);
     return lengths_->file_length(name);
   }
 
@@ -85,8 +87,7 @@ class KeptFolderLengths final : public FolderLengths {
   Env& env_;
   std::string folder_;
   std::string host_folder_;
-  std::string entry_path_;
-  std::unique_ptr<FolderLengths> lengths_;
+  std::unique_ptr<HostFolderLengths> lengths_;
   std::shared_ptr<KeptLengths::Folder> table_;
   bool started_ = false;
   bool covered_ = false;

@@ -29,7 +29,7 @@ class KeptLengths {
   /// With no watch, nothing is kept.
   explicit KeptLengths(ChangeWatch* watch) : watch_(watch) {}
 
-  /// Lengths as `open_folder_lengths(env, folder)` gives them, from memory
+  /// Lengths as `HostFolderLengths(env, folder)` gives them, from memory
   /// where they are kept.
   std::unique_ptr<FolderLengths> open(Env& env, std::string_view folder);
 

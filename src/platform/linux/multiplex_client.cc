@@ -176,6 +176,7 @@ bool MultiplexClient::HostConnection::connect_to(const std::string& path,
 // asked again in this run, so that the rest of it goes on without waiting,
 // and no call not yet taken counts as answered.
 void MultiplexClient::HostConnection::give_up() {
+  silent_ = silent_ || fd_ >= 0;  // it took the connection, then failed it
   disconnect();
   if (!given_up(path_)) given_up_.push_back(path_);
   for (Posted& p : calls_) p.state = State::kFailed;
@@ -207,8 +208,12 @@ void MultiplexClient::HostConnection::post(std::string_view socket_dir,
   if (reachable && fd_ < 0) {
     // A fresh connection: the first of the run, or one after the companion
     // closed the kept one between calls.
-    reachable = !socket_missing(path) && connect_to(path, deadline);
+    bool missing = socket_missing(path);
+    reachable = !missing && connect_to(path, deadline);
     if (!reachable) {
+      // A listener that lets connections wait until the deadline (its
+      // backlog full) is there, but silent; a refusal means none listens.
+      silent_ = silent_ || (!missing && Clock::now() >= deadline);
       path_ = path;
       give_up();
     }

@@ -1,5 +1,6 @@
 #include "platform/win32/dir_search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -57,6 +58,24 @@ std::optional<std::string> native_folder(std::string_view folder) {
 }
 
 }  // namespace
+
+std::vector<std::string> folder_file_names(std::string_view folder) {
+  std::vector<std::string> names;
+  std::optional<std::string> native = native_folder(folder);
+  if (!native) return names;
+  WIN32_FIND_DATAA entry;
+  FindHandle search(::FindFirstFileExA(every_entry_of(*native).c_str(), FindExInfoStandard,
+                                       &entry, FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH));
+  if (!search.valid()) return names;
+  constexpr DWORD kNoPlainFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+  do {
+    if ((entry.dwFileAttributes & kNoPlainFile) == 0)
+      names.emplace_back(bounded(entry.cFileName, sizeof entry.cFileName));
+  } while (::FindNextFileA(search.get(), &entry));
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Adds the upper-cased DOS names of the plain files in `folder` that match
 // `pattern` to `matches`, in the order of the folder.

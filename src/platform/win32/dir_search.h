@@ -4,7 +4,9 @@
 // volume keeps one, and is left out when it does not. Hidden and system
 // files, folders and devices never match.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_search.h"
 #include "platform/env.h"
@@ -18,5 +20,8 @@ bool native_folder_exists(std::string_view path);
 
 /// What `path` names, for reports to the sysop (see Env::path_kind).
 PathKind native_path_kind(std::string_view path);
+/// The names of the plain files in `folder` as the folder spells them, in
+/// byte order (see Env::folder_file_names); never raises.
+std::vector<std::string> folder_file_names(std::string_view folder);
 
 }  // namespace vandrel::platform

@@ -1,6 +1,7 @@
 #include "platform/win32/files.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/win32/os_error.h"
 #include "platform/win32/windows_api.h"
@@ -145,7 +146,10 @@ class WinOutputFile final : public OutputFile {
  public:
   WinOutputFile(HANDLE handle, std::string path, OutputMode mode)
       : file_(handle, std::move(path)),
-        where_(mode == OutputMode::kAppend ? WriteAt::kEnd : WriteAt::kPosition) {}
+        where_(mode == OutputMode::kAppend ? WriteAt::kEnd : WriteAt::kPosition) {
+    // An appended disk file notes where this writer began.
+    if (is_disk_file(handle)) length_at_open_ = mode == OutputMode::kAppend ? file_.length() : 0;
+  }
 
   void write(std::string_view bytes) override { write_all(file_, bytes, where_); }
 
@@ -162,9 +166,12 @@ class WinOutputFile final : public OutputFile {
 
   void close() override { file_.close(); }
 
+  std::optional<uint64_t> length_at_open() override { return length_at_open_; }
+
  private:
   FileHandle file_;
   WriteAt where_;
+  std::optional<uint64_t> length_at_open_;
 };
 
 class WinRawFile final : public RawFile {
@@ -326,6 +333,11 @@ uint64_t native_file_length(const std::string& native_path) {
 
 void remove_native_file(const std::string& native_path) {
   if (!::DeleteFileA(native_path.c_str())) throw last_win_error(native_path);
+}
+
+void replace_native_file(const std::string& from, const std::string& to) {
+  if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    throw last_win_error(to);
 }
 
 void flush_native_file(const std::string& native_path) {

@@ -36,6 +36,8 @@ std::unique_ptr<RawFile> open_file_to_mend(const std::string& native_path);
 uint64_t native_file_length(const std::string& native_path);
 /// Deletes a file.
 void remove_native_file(const std::string& native_path);
+/// Renames `from` to `to`, replacing a file of that name (see Env::replace_file).
+void replace_native_file(const std::string& from, const std::string& to);
 /// Forces a file written before to stable storage; a file deleted since is
 /// left alone.
 void flush_native_file(const std::string& native_path);

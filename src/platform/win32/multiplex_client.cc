@@ -199,7 +199,9 @@ MultiplexAnswer MultiplexClient::HostConnection::call(std::string_view socket_di
     }
   }
   // Missing, busy, too slow or speaking something else: not asked again in
-  // this run, so that the rest of it goes on without waiting.
+  // this run, so that the rest of it goes on without waiting. A pipe that
+  // was open took the call and failed it: the companion is there, silent.
+  silent_ = silent_ || pipe_ != nullptr;
   close();
   given_up_.push_back(name);
   return answer;
