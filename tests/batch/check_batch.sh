@@ -265,5 +265,47 @@ else
   [ "$(replies)" = 3007 ] || fail "every request answered once after the stop: $(replies) replies, want 3007"
 fi
 
+# A vandrel beside the wrapper that takes VANDREL.LCK between the wrapper's
+# run and its hand-over and keeps it (hung), once before the wrapper's
+# vandrel --mend and once just after it: the hand-over waits for it no
+# longer than VANDREL_LOCK_WAIT, hands nothing over and says so; once it is
+# gone, the next run hands every reply over once.
+for moment in run mend; do
+  fresh
+  rm -f "$base/held" "$base/holder"
+  cat > "$base/beside" <<EOF
+#!/bin/sh
+status=0
+"$VANDREL" "\$@" || status=\$?
+case "$moment:\${1:-}" in
+  run:|mend:--mend)
+    if [ ! -e "$base/held" ]; then
+      : > "$base/held"
+      setsid flock VANDREL.LCK sleep 30 < /dev/null > /dev/null 2>&1 &
+      echo \$! > "$base/holder"
+      for _ in \$(seq 500); do flock -n VANDREL.LCK true || break; sleep 0.01; done
+    fi ;;
+esac
+exit \$status
+EOF
+  chmod +x "$base/beside"
+  started=$(date +%s)
+  VANDREL="$base/beside" VANDREL_LOCK_WAIT=1 timeout 60 "$batch" "$base/bbs" "$base/spool/REQDIR.EXP" \
+    "$base/spool/REQDIR.IMP" > /dev/null 2> "$base/err"
+  status=$?
+  took=$(($(date +%s) - started))
+  [ -s "$base/holder" ] || fail "$moment: no run took the lock beside the wrapper"
+  [ "$status" = 1 ] || fail "$moment: a hand-over meeting a hung vandrel exits $status, not 1 (124: it hung)"
+  [ "$took" -lt 20 ] || fail "$moment: the hand-over waited $took s for the hung run, past VANDREL_LOCK_WAIT"
+  grep -q "another vandrel run holds $base/bbs/VANDREL.LCK (stopped or hung?): the replies wait" "$base/err" ||
+    fail "$moment: no word on the run that holds the lock: $(cat "$base/err")"
+  [ -e "$base/spool/REQDIR.IMP" ] && fail "$moment: replies were handed over while another run held the lock"
+  [ -s "$base/bbs/REQDIR.OUT" ] || fail "$moment: the replies kept for the next run are gone"
+  [ -s "$base/holder" ] && kill -- "-$(cat "$base/holder")" 2>/dev/null
+  for _ in $(seq 500); do flock -n "$base/bbs/VANDREL.LCK" true && break; sleep 0.01; done
+  batch_run || fail "$moment: the run after the hung one exits $?: $(cat "$base/err")"
+  [ "$(replies)" = 7 ] || fail "$moment: every reply handed over once after the hung run: $(replies), want 7"
+done
+
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "batch wrapper: all cases passed"

@@ -174,6 +174,26 @@ class WinOutputFile final : public OutputFile {
   std::optional<uint64_t> length_at_open_;
 };
 
+// Reads up to `size` bytes from `offset`; fewer at the end of the file.
+std::string read_file_at(const FileHandle& file, uint64_t offset, size_t size) {
+  std::string bytes(size, '\0');
+  size_t filled = 0;
+  while (filled < size) {
+    OVERLAPPED where = at_offset(offset + filled);
+    DWORD piece = static_cast<DWORD>(std::min(size - filled, kLargestTransfer));
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), bytes.data() + filled, piece, &got, &where)) {
+      DWORD code = ::GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      throw win_error(code, file.path());
+    }
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 class WinRawFile final : public RawFile {
  public:
   WinRawFile(HANDLE handle, std::string path) : file_(handle, std::move(path)) {}
@@ -182,22 +202,7 @@ class WinRawFile final : public RawFile {
 
   std::string read_at(uint64_t offset, size_t size) override {
     file_.require_open();
-    std::string bytes(size, '\0');
-    size_t filled = 0;
-    while (filled < size) {
-      OVERLAPPED where = at_offset(offset + filled);
-      DWORD piece = static_cast<DWORD>(std::min(size - filled, kLargestTransfer));
-      DWORD got = 0;
-      if (!::ReadFile(file_.get(), bytes.data() + filled, piece, &got, &where)) {
-        DWORD code = ::GetLastError();
-        if (code == ERROR_HANDLE_EOF) break;
-        throw win_error(code, file_.path());
-      }
-      if (got == 0) break;
-      filled += got;
-    }
-    bytes.resize(filled);
-    return bytes;
+    return read_file_at(file_, offset, size);
   }
 
   void write_at(uint64_t offset, std::string_view bytes) override {
@@ -224,22 +229,7 @@ class WinSharedFile final : public SharedFile {
 
   std::string read_at(uint64_t offset, size_t size) override {
     if (!mendable()) return {};
-    std::string bytes(size, '\0');
-    size_t filled = 0;
-    while (filled < size) {
-      OVERLAPPED where = at_offset(offset + filled);
-      DWORD piece = static_cast<DWORD>(std::min(size - filled, kLargestTransfer));
-      DWORD got = 0;
-      if (!::ReadFile(file_.get(), bytes.data() + filled, piece, &got, &where)) {
-        DWORD code = ::GetLastError();
-        if (code == ERROR_HANDLE_EOF) break;
-        throw win_error(code, file_.path());
-      }
-      if (got == 0) break;
-      filled += got;
-    }
-    bytes.resize(filled);
-    return bytes;
+    return read_file_at(file_, offset, size);
   }
 
   void append(std::string_view bytes) override { write_all(file_, bytes, WriteAt::kEnd); }
