@@ -519,6 +519,53 @@ else
     [ "$(tr -d '\r' < "$direct/import/mail.in" | grep -c '^SP Q[12][0-9][0-9][0-9]@')" -eq 2000 ] ||
         fail "not every request of the stopped run was handed over once"
 fi
+
+# 2g. A vandrel beside the wrapper that takes VANDREL.LCK between the
+#     wrapper's run and its hand-over and keeps it (hung), once before the
+#     wrapper's vandrel --mend and once just after it: the hand-over waits
+#     for it only what is left of VANDREL_FBB_WAIT (the BBS stands still
+#     meanwhile), hands nothing over and says so; once it is gone, the next
+#     message's run hands every reply over once.
+for moment in RUN MEND; do
+    rm -f "$direct/held" "$direct/holder"
+    cat > "$direct/beside" <<EOF
+#!/bin/sh
+status=0
+"$vandrel" "\$@" || status=\$?
+case "$moment:\${1:-}" in
+    RUN:|MEND:--mend)
+        if [ ! -e "$direct/held" ]; then
+            : > "$direct/held"
+            setsid flock VANDREL.LCK sleep 30 < /dev/null > /dev/null 2>&1 &
+            echo \$! > "$direct/holder"
+            for _ in \$(seq 500); do flock -n VANDREL.LCK true || break; sleep 0.01; done
+        fi ;;
+esac
+exit \$status
+EOF
+    chmod +x "$direct/beside"
+    cp "$direct/import/mail.in" "$direct/import.before"
+    server_message "Q5$moment" W
+    started=$(date +%s)
+    VANDREL_EXE=$direct/beside VANDREL_FBB_WAIT=3 timeout 60 "$wrapper" "$direct/Q5$moment.in" > "$direct/run13.log" 2>&1
+    status=$?
+    took=$(($(date +%s) - started))
+    [ -s "$direct/holder" ] || fail "$moment: no run took the lock beside the wrapper"
+    [ "$status" -eq 1 ] || fail "$moment: a hand-over meeting a hung vandrel exits $status, not 1 (124: it hung)"
+    [ "$took" -le 15 ] || fail "$moment: the hand-over waited $took s for the hung run, past its wait of 3 s"
+    grep -q "another vandrel run holds $direct/vandrel/VANDREL.LCK (stopped or hung?); the replies wait in" "$direct/run13.log" ||
+        fail "$moment: no word on the run that holds the lock: $(cat "$direct/run13.log")"
+    cmp -s "$direct/import/mail.in" "$direct/import.before" || fail "$moment: replies were handed over while another run held the lock"
+    [ -s "$direct/vandrel/REQDIR.OUT" ] || fail "$moment: the replies kept for the next run are gone"
+    [ -s "$direct/holder" ] && kill -- "-$(cat "$direct/holder")" 2>/dev/null
+    for _ in $(seq 500); do flock -n "$direct/vandrel/VANDREL.LCK" true && break; sleep 0.01; done
+    server_message "Q6$moment" W
+    "$wrapper" "$direct/Q6$moment.in" > "$direct/run14.log" 2>&1 || fail "$moment: the run after the hung one failed: $(cat "$direct/run14.log")"
+    for call in "Q5$moment" "Q6$moment"; do
+        [ "$(tr -d '\r' < "$direct/import/mail.in" | grep -c "^SP $call@Q7HOME.#RGN.ST.CTY < REQDIR")" -eq 1 ] ||
+            fail "$moment: the request of $call was not handed over once"
+    done
+done
 # ================================================================================
 # 3. A reply file that already holds another writer's tail: vandrel keeps
 #    every byte but a final ^Z, its replies start on a line of their own, and
