@@ -270,25 +270,11 @@ fi
 # vandrel --mend and once just after it: the hand-over waits for it no
 # longer than VANDREL_LOCK_WAIT, hands nothing over and says so; once it is
 # gone, the next run hands every reply over once.
+# shellcheck source=../support/lock_taker.sh
+. "$(dirname "$0")/../support/lock_taker.sh"
 for moment in run mend; do
   fresh
-  rm -f "$base/held" "$base/holder"
-  cat > "$base/beside" <<EOF
-#!/bin/sh
-status=0
-"$VANDREL" "\$@" || status=\$?
-case "$moment:\${1:-}" in
-  run:|mend:--mend)
-    if [ ! -e "$base/held" ]; then
-      : > "$base/held"
-      setsid flock VANDREL.LCK sleep 30 < /dev/null > /dev/null 2>&1 &
-      echo \$! > "$base/holder"
-      for _ in \$(seq 500); do flock -n VANDREL.LCK true || break; sleep 0.01; done
-    fi ;;
-esac
-exit \$status
-EOF
-  chmod +x "$base/beside"
+  make_lock_taker "$base/beside" "$VANDREL" "$moment" "$base"
   started=$(date +%s)
   VANDREL="$base/beside" VANDREL_LOCK_WAIT=1 timeout 60 "$batch" "$base/bbs" "$base/spool/REQDIR.EXP" \
     "$base/spool/REQDIR.IMP" > /dev/null 2> "$base/err"

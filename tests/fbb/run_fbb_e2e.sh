@@ -526,28 +526,14 @@ fi
 #     for it only what is left of VANDREL_FBB_WAIT (the BBS stands still
 #     meanwhile), hands nothing over and says so; once it is gone, the next
 #     message's run hands every reply over once.
-for moment in RUN MEND; do
-    rm -f "$direct/held" "$direct/holder"
-    cat > "$direct/beside" <<EOF
-#!/bin/sh
-status=0
-"$vandrel" "\$@" || status=\$?
-case "$moment:\${1:-}" in
-    RUN:|MEND:--mend)
-        if [ ! -e "$direct/held" ]; then
-            : > "$direct/held"
-            setsid flock VANDREL.LCK sleep 30 < /dev/null > /dev/null 2>&1 &
-            echo \$! > "$direct/holder"
-            for _ in \$(seq 500); do flock -n VANDREL.LCK true || break; sleep 0.01; done
-        fi ;;
-esac
-exit \$status
-EOF
-    chmod +x "$direct/beside"
+# shellcheck source=../support/lock_taker.sh
+. "$here/../support/lock_taker.sh"
+for moment in run mend; do
+    make_lock_taker "$direct/beside" "$vandrel" "$moment" "$direct"
     cp "$direct/import/mail.in" "$direct/import.before"
-    server_message "Q5$moment" W
+    server_message "Q5${moment^^}" W
     started=$(date +%s)
-    VANDREL_EXE=$direct/beside VANDREL_FBB_WAIT=3 timeout 60 "$wrapper" "$direct/Q5$moment.in" > "$direct/run13.log" 2>&1
+    VANDREL_EXE=$direct/beside VANDREL_FBB_WAIT=3 timeout 60 "$wrapper" "$direct/Q5${moment^^}.in" > "$direct/run13.log" 2>&1
     status=$?
     took=$(($(date +%s) - started))
     [ -s "$direct/holder" ] || fail "$moment: no run took the lock beside the wrapper"
@@ -559,9 +545,9 @@ EOF
     [ -s "$direct/vandrel/REQDIR.OUT" ] || fail "$moment: the replies kept for the next run are gone"
     [ -s "$direct/holder" ] && kill -- "-$(cat "$direct/holder")" 2>/dev/null
     for _ in $(seq 500); do flock -n "$direct/vandrel/VANDREL.LCK" true && break; sleep 0.01; done
-    server_message "Q6$moment" W
-    "$wrapper" "$direct/Q6$moment.in" > "$direct/run14.log" 2>&1 || fail "$moment: the run after the hung one failed: $(cat "$direct/run14.log")"
-    for call in "Q5$moment" "Q6$moment"; do
+    server_message "Q6${moment^^}" W
+    "$wrapper" "$direct/Q6${moment^^}.in" > "$direct/run14.log" 2>&1 || fail "$moment: the run after the hung one failed: $(cat "$direct/run14.log")"
+    for call in "Q5${moment^^}" "Q6${moment^^}"; do
         [ "$(tr -d '\r' < "$direct/import/mail.in" | grep -c "^SP $call@Q7HOME.#RGN.ST.CTY < REQDIR")" -eq 1 ] ||
             fail "$moment: the request of $call was not handed over once"
     done
