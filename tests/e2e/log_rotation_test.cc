@@ -58,6 +58,9 @@ int run_held_by_its_console(const Installation& bbs, int lines, size_t records,
     dup2(none, 0);
     dup2(pipe_ends[1], 1);
     dup2(none, 2);
+    // Its own callbook folder, which holds none: a companion serving the
+    // machine's default socket must not answer a test.
+    setenv("SAMAPI_DIR", (bbs.root() / "no-callbook").c_str(), 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

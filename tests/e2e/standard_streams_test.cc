@@ -35,6 +35,9 @@ int run_with_closed_stream(const Installation& bbs, int closed) {
       for (int fd = 3; fd < 1024; ++fd) close(fd);
     }
     close(closed);
+    // Its own callbook folder, which holds none: a companion serving the
+    // machine's default socket must not answer a test.
+    setenv("SAMAPI_DIR", (bbs.root() / "no-callbook").c_str(), 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
