@@ -153,6 +153,41 @@ take_import_lock() {
   done
 }
 
+# Whether the run journal's latest slot (the higher sequence) names a reply
+# open: one that a run began and has not finished.
+reply_open() {
+  tr -d '\000' < "$1" 2>/dev/null | awk '
+    /^sequence / { s = $2 + 0; r = "" }
+    /^reply / { r = $0 }
+    /^end / { if (s >= best) { best = s; latest = r } }
+    END { exit !(latest ~ / open /) }'
+}
+# Only whole messages go to the BBS: vandrel --mend settles a reply that a
+# killed run left torn (the run journal says which bytes are its own), and
+# the run lock VANDREL.LCK is then held (descriptor 7) until the replies are
+# handed over, so that no run writes meanwhile. A run that began and died
+# between the two leaves its reply open in the journal: mend again. Both
+# wait for another run's lock no longer than vandrel does
+# (VANDREL_LOCK_WAIT): a stopped or hung run makes it return 75.
+lock_wait=${VANDREL_LOCK_WAIT:-300}
+case $lock_wait in
+  ''|.|*[!0-9.]*|*.*.*) lock_wait=300 ;;  # vandrel too takes its default then
+esac
+replies_whole() {
+  tries=0
+  while :; do
+    mend_status=0
+    "$vandrel" --mend 9<&- > /dev/null || mend_status=$?
+    [ "$mend_status" -eq 0 ] || return "$mend_status"
+    exec 7>> VANDREL.LCK || return 1
+    flock -w "$lock_wait" 7 || return "$lock_busy"
+    reply_open VANDREL.JNL || return 0
+    exec 7>&-
+    tries=$((tries + 1))
+    [ "$tries" -lt 3 ] || return 1
+  done
+}
+
 # The replies go to the BBS in one piece; the hold files (NNNN.OUT) stay
 # for the sysop to hand over at the time of his choice. When the lock cannot
 # be had, REQDIR.OUT stays and the next run hands it over with its own.
@@ -162,13 +197,22 @@ if [ -s REQDIR.OUT ]; then
     status=1
   else
     [ -z "${VANDREL_IMPORT_LOCK:-}" ] || trap 'rm -f "$VANDREL_IMPORT_LOCK"' EXIT
-    if append REQDIR.OUT "$import_file"; then
+    whole_status=0
+    replies_whole || whole_status=$?
+    if [ "$whole_status" -eq "$lock_busy" ]; then
+      say "another vandrel run holds $install_dir/VANDREL.LCK (stopped or hung?): the replies wait in $install_dir/REQDIR.OUT"
+      status=1
+    elif [ "$whole_status" -ne 0 ]; then
+      say "$vandrel --mend could not make sure that REQDIR.OUT holds whole messages: the replies wait in $install_dir/REQDIR.OUT"
+      status=1
+    elif append REQDIR.OUT "$import_file"; then
       rm -f REQDIR.OUT
       log "replies handed over to $import_file"
     else
       say "could not append the replies to $import_file: they wait in $install_dir/REQDIR.OUT"
       status=1
     fi
+    exec 7>&-
     if [ -n "${VANDREL_IMPORT_LOCK:-}" ]; then
       rm -f "$VANDREL_IMPORT_LOCK"
       trap - EXIT

@@ -45,10 +45,16 @@ void LineReader::grow() {
 // than the buffer makes the buffer grow. Returns false when nothing was added.
 bool LineReader::fill() {
   if (file_done_) return false;
-  if (begin_ > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
+  // What goes from the buffer is taken into the digest first. A mark keeps
+  // the bytes from it.
+  size_t drop = mark_ ? std::min(begin_, *mark_) : begin_;
+  if (drop > 0) {
+    hash_to(drop);
+    std::memmove(buffer_.get(), buffer_.get() + drop, end_ - drop);
+    end_ -= drop;
+    begin_ -= drop;
+    if (mark_) *mark_ -= drop;
+    base_ += drop;
   }
   if (end_ == size_) grow();
   size_t got = file_->read(buffer_.get() + end_, size_ - end_);
@@ -74,6 +80,7 @@ bool LineReader::at_end() {
 
 std::string_view LineReader::read_line() {
   if (at_end()) throw Error(kInputPastEndOfFile);
+  unended_ = false;
   size_t scanned = begin_;
   for (;;) {
     const char* start = data_ + scanned;
@@ -96,29 +103,54 @@ std::string_view LineReader::read_line() {
     scanned = end_;
     size_t offset = begin_;
     if (!fill()) {
-      if (patient_ && buffer_) {
-        file_->settle();
-        file_->read_on();
-        file_done_ = false;
-        if (fill()) {
-          scanned = begin_;  // the unread bytes were moved to the front: look at them again
-          continue;
-        }
-      }
       // The last line of the file has no line end.
       std::string_view line(data_ + begin_, end_ - begin_);
       begin_ = end_;
+      unended_ = true;
       return line;
     }
-    scanned -= offset;  // fill() moved the unread bytes to the front
+    scanned -= offset - begin_;  // fill() moved the unread bytes towards the front
   }
 }
 
-bool LineReader::at_end_within_message() {
-  if (!at_end()) return false;
-  if (!patient_ || !buffer_) return true;
-  file_->settle();
-  return !read_on();
+void LineReader::hash_to(size_t index) {
+  uint64_t to = base_ + index;
+  if (to <= hashed_) return;
+  digest_.add(std::string_view(data_ + (hashed_ - base_), static_cast<size_t>(to - hashed_)));
+  hashed_ = to;
+}
+
+uint64_t LineReader::digest() {
+  hash_to(begin_);
+  return digest_.value();
+}
+
+void LineReader::skip(uint64_t count) {
+  while (count > 0 && !at_end()) {
+    size_t take = static_cast<size_t>(std::min<uint64_t>(count, end_ - begin_));
+    begin_ += take;
+    count -= take;
+    hash_to(begin_);
+  }
+}
+
+bool LineReader::take_more() {
+  if (!buffer_) return false;
+  file_->read_on();
+  file_done_ = false;
+  return fill();
+}
+
+void LineReader::mark() {
+  mark_ = begin_;
+  mark_skip_lf_ = skip_lf_;
+}
+
+void LineReader::rewind() {
+  if (!mark_) return;
+  begin_ = *mark_;
+  skip_lf_ = mark_skip_lf_;
+  mark_.reset();
 }
 
 bool LineReader::read_on() {

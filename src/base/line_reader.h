@@ -4,8 +4,10 @@
 // line feed, so that no line handed out ever holds a line-end character.
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "base/digest.h"
 #include "platform/env.h"
 
 namespace vandrel {
@@ -30,13 +32,25 @@ class LineReader {
   /// since, and returns whether there are any, to be read next.
   bool read_on();
 
-  /// Makes the reader patient with a file that someone may be appending
-  /// to: a last line without its line end is only taken as such after a
-  /// moment's wait and another look (see `InputFile::settle`).
-  void wait_for_appends() { patient_ = true; }
-  /// `at_end` for a reader in the middle of a message: a patient reader
-  /// that finds the file ending there waits a moment and looks again.
-  bool at_end_within_message();
+  /// Reads on past the bytes the reader holds (unread ones included);
+  /// returns whether the file gave any.
+  bool take_more();
+  /// Whether the last line read ended at the end of the file without its
+  /// line end (a writer may still be adding to it).
+  bool last_line_unended() const { return unended_; }
+
+  /// Where the reader stands: the bytes of the file taken so far.
+  uint64_t offset() const { return base_ + begin_; }
+  /// The digest of the bytes taken so far (see base/digest.h).
+  uint64_t digest();
+  /// Takes the next `count` bytes (or as many as the file has) unread.
+  void skip(uint64_t count);
+  /// Remembers where the reader stands, for `rewind`: the bytes from there
+  /// stay in the buffer until `unmark`.
+  void mark();
+  /// Goes back to the mark, so that the lines from there are read again.
+  void rewind();
+  void unmark() { mark_.reset(); }
 
  private:
   bool fill();
@@ -52,7 +66,13 @@ class LineReader {
   size_t end_ = 0;    // one past the last byte read from the file
   bool file_done_ = false;
   bool skip_lf_ = false;  // the previous line ended in CR; a LF right after belongs to it
-  bool patient_ = false;
+  bool unended_ = false;
+  uint64_t base_ = 0;     // the file offset of data_[0]
+  uint64_t hashed_ = 0;   // the file offset up to which `digest_` has taken the bytes
+  Digest digest_;
+  std::optional<size_t> mark_;  // in the buffer
+  bool mark_skip_lf_ = false;
+  void hash_to(size_t index);
 };
 
 /// Opens `path` for reading line by line.

@@ -54,15 +54,6 @@ void LineWriter::close() {
   file->close();
 }
 
-uint64_t LineWriter::take_back() {
-  buffer_.clear();
-  if (!file_) return 0;  // a close that failed: the file is gone from here
-  auto file = std::move(file_);
-  uint64_t taken = file->take_back();
-  file->close();
-  return taken;
-}
-
 LineWriter append_lines(platform::Env& env, std::string_view path) {
   return LineWriter(env.open_append(path));
 }

@@ -26,11 +26,6 @@ class LineWriter {
   void write_line(std::string_view text);
   /// Writes what is buffered and closes the file.
   void close();
-  /// Drops what is buffered, takes back from the file what was written
-  /// through this writer (see `OutputFile::take_back`) and closes it.
-  /// Returns the bytes taken back from the file (0 after a close, even one
-  /// that failed); raises when the cut fails.
-  uint64_t take_back();
 
  private:
   void flush();

@@ -1,6 +1,7 @@
 #include "intake/not_recognized_reply.h"
 
 #include "reply/reply.h"
+#include "reply/message_form.h"
 #include "reply/reply_file.h"
 
 namespace vandrel {
@@ -20,7 +21,7 @@ std::string_view ReplyNotRecognized(Run& run, const RequestMessage& request, con
   out.write_line("");
   out.write_line(run.values.signature_line);
   out.write_line("");
-  out.write_line("/EX");
+  out.write_line(message_form::kEndLine);
   out.close();
   return "Not recognized";
 }

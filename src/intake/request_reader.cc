@@ -57,7 +57,9 @@ RequestReader::RequestReader(LineReader& in, NameLookup lookup,
 
 bool RequestReader::find_header(std::string& call) {
   while (!in_.at_end()) {
-    if (auto found = header_call(in_.read_line())) {
+    std::string_view line = in_.read_line();
+    if (!final_ && in_.last_line_unended()) return false;  // a header line may be on its way
+    if (auto found = header_call(line)) {
       call.assign(*found);
       return true;
     }
@@ -65,32 +67,52 @@ bool RequestReader::find_header(std::string& call) {
   return false;
 }
 
+// A message counts only once the file holds it whole, to the line end of
+// its end line: the rest of one that a writer is still adding stays unread
+// (the reader goes back to its start) until more comes or the file is
+// final. A final file is read as it stands.
 std::optional<RequestMessage> RequestReader::ReadRequest() {
+  incomplete_ = false;
+  in_.mark();
   RequestMessage message;
-  if (!find_header(message.SenderCall)) return std::nullopt;
+  bool found = find_header(message.SenderCall);
+  if (!found || (!final_ && in_.at_end())) return wait_for_rest(found);
   lookup_(message.SenderCall, message.SenderName, ahead_);
-  in_.at_end_within_message();  // an append under way may still bring the subject
   message.Subject = text::to_upper(in_.read_line());
   subject_read_(message.Subject);
-  read_routing_and_body(message);
+  if (!final_ && (in_.last_line_unended() || in_.at_end())) return wait_for_rest(true);
+  if (!read_routing_and_body(message) && !final_) return wait_for_rest(true);
+  in_.unmark();
   message.ReturnAddress = message.SenderCall;
   if (!message.HomeBbs.empty()) message.ReturnAddress += "@" + message.HomeBbs;
   return message;
 }
 
+// Lines passed over before a header line are no message and stay taken,
+// unless the last of them may be the start of one.
+std::optional<RequestMessage> RequestReader::wait_for_rest(bool in_message) {
+  if (!final_ && (in_message || in_.last_line_unended())) {
+    in_.rewind();
+    incomplete_ = true;
+  } else {
+    in_.unmark();
+  }
+  return std::nullopt;
+}
+
 // The first non-blank line after the subject decides: with an "@" it is the
 // first routing line (newest first, so the last one names the home BBS);
-// without, it is the first body line.
-void RequestReader::read_routing_and_body(RequestMessage& message) {
-  in_.at_end_within_message();
+// without, it is the first body line. Returns whether the message's end line
+// was read with its line end.
+bool RequestReader::read_routing_and_body(RequestMessage& message) {
   std::string_view line = in_.read_line();
-  while (is_blank_line(line) && !in_.at_end_within_message()) line = in_.read_line();
+  while (is_blank_line(line) && !in_.at_end()) line = in_.read_line();
 
   bool body_follows = true;
   if (text::holds(line, "@")) {
     last_routing_.assign(line);
     body_follows = false;
-    while (!in_.at_end_within_message()) {
+    while (!in_.at_end()) {
       line = in_.read_line();
       if (begins_with_end(line) || !text::holds(line, "R:")) {
         body_follows = true;
@@ -100,10 +122,12 @@ void RequestReader::read_routing_and_body(RequestMessage& message) {
     }
     message.HomeBbs = home_bbs_of(last_routing_);
   }
-  if (!body_follows || begins_with_end(line)) return;
-  while (!in_.at_end_within_message()) {
-    if (begins_with_end(in_.read_line())) return;
+  if (!body_follows) return false;
+  if (begins_with_end(line)) return !in_.last_line_unended();
+  while (!in_.at_end()) {
+    if (begins_with_end(in_.read_line())) return !in_.last_line_unended();
   }
+  return false;
 }
 
 }  // namespace vandrel

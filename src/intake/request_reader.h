@@ -30,19 +30,32 @@ class RequestReader {
   /// read, for the error log.
   RequestReader(LineReader& in, NameLookup lookup, std::function<void(std::string_view)> subject_read);
 
-  /// The next message, or nothing when the file holds no further message.
-  /// Raises error 62 when the file ends right after a header or subject line.
+  /// The next message, or nothing when the file holds no further whole
+  /// message. Until the file is final (see `set_final`) a message counts
+  /// only once its end line and line end are there; one that the file ends
+  /// inside is left unread (`incomplete`). In a final file, the end of the
+  /// file ends a message, and error 62 is raised when the file ends right
+  /// after a header or subject line.
   std::optional<RequestMessage> ReadRequest();
+  /// Whether the last `ReadRequest` stopped at a message the file ends inside.
+  bool incomplete() const { return incomplete_; }
+  /// Whether the file is final: no writer can add to it, so it is read as
+  /// it stands (the default). A file that a writer may be appending to is
+  /// not.
+  void set_final(bool final) { final_ = final; }
 
  private:
   bool find_header(std::string& call);
-  void read_routing_and_body(RequestMessage& message);
+  bool read_routing_and_body(RequestMessage& message);
+  std::optional<RequestMessage> wait_for_rest(bool in_message);
 
   LineReader& in_;
   NameLookup lookup_;
   CallsAhead ahead_;
   std::function<void(std::string_view)> subject_read_;
   std::string last_routing_;
+  bool final_ = true;
+  bool incomplete_ = false;
 };
 
 /// The call sign of a header line ("SP REQDIR < Q1AAA $12_Q9BBS" gives

@@ -18,8 +18,12 @@
 // `folder_lengths`) only save system calls where a host can offer more, and
 // the questions asked for reports to the sysop (`folder_exists`, `path_kind`,
 // `folder_allows`, `multiplex_place`, `drive_problem`, `multiplex_silent`)
-// give answers that suit
-// a double that never looks at folders.
+// give answers that suit a double that never looks at folders. Some defaults
+// suit doubles only and a host must write its own: `open_shared` locks
+// nothing, `lock_run` neither, and `park_request_file` parks nothing (right
+// for Windows, where a writer cannot open a file whose deletion is
+// pending); `open_mapped` and `open_to_mend` are a speed hook and a mend
+// that a host should offer.
 
 #include <chrono>
 #include <cstddef>
@@ -74,12 +78,6 @@ class OutputFile {
   /// made anew after another program renamed it away can get its header);
   /// none for a file that is no regular file (a pipe, a device).
   virtual std::optional<uint64_t> length_at_open() = 0;
-  /// Takes back everything written through this object: a regular file
-  /// opened for appending is cut to the length it had at the open, so that
-  /// a message broken off half way does not stay in it. Returns the number
-  /// of bytes taken back (0 for a file that is no regular file, whose bytes
-  /// are gone already). Raises when the cut fails.
-  virtual uint64_t take_back() { return 0; }
 };
 
 /// A file opened for reading and writing at byte positions (counted from 0).
@@ -93,6 +91,46 @@ class RawFile {
   virtual void write_at(uint64_t offset, std::string_view bytes) = 0;
   /// Cuts the file to `length` bytes.
   virtual void truncate(uint64_t length) = 0;
+  virtual void close() = 0;
+};
+
+/// A reply or hold file while one reply is appended to it, shared with the
+/// BBS and other writers: held under the file's lock (`flock` on Linux,
+/// `LockFileEx` on Windows) from the open to the close, so that a writer
+/// that takes the same lock waits, and read, appended to and cut through
+/// this one handle. Closing (or dropping) it lets the lock go.
+class SharedFile {
+ public:
+  virtual ~SharedFile() = default;
+  /// Whether the file is a regular file that may be read and written at
+  /// positions, so that its end may be looked at and mended; false for a
+  /// named pipe to the BBS's importer or a file the run may only write.
+  virtual bool mendable() = 0;
+  /// The length of the file in bytes (0 for a file that is no regular file).
+  virtual uint64_t length() = 0;
+  /// Reads up to `size` bytes from `offset`; fewer at the end of the file.
+  virtual std::string read_at(uint64_t offset, size_t size) = 0;
+  /// Appends all of `bytes` at the end with one write where the system
+  /// takes them so, or raises (61 for a full disk, and so on); what a
+  /// failed write left in the file stays there for the caller to judge.
+  virtual void append(std::string_view bytes) = 0;
+  /// Cuts the file to `length` bytes.
+  virtual void truncate(uint64_t length) = 0;
+  /// Cuts the file to `length` bytes only where no other process can add to
+  /// it meanwhile (a writer that takes no lock could append between a look
+  /// and the cut, and lose its bytes to it); false, with nothing cut, where
+  /// that cannot be made sure. Linux asks for a write lease, which the
+  /// system grants the file's owner or root only while no other process
+  /// holds the file open. The default, for doubles, cuts.
+  virtual bool truncate_alone(uint64_t length) {
+    truncate(length);
+    return true;
+  }
+  /// Overwrites `bytes` at `offset`, inside the file, leaving its length
+  /// alone.
+  virtual void overwrite(uint64_t offset, std::string_view bytes) = 0;
+  /// Lets the lock go and closes the file; raises when the close reports a
+  /// failure.
   virtual void close() = 0;
 };
 
@@ -248,6 +286,16 @@ class Env : public MultiplexHost {
   virtual std::unique_ptr<OutputFile> open_create(std::string_view path) = 0;
   /// Opens a file for raw reading and writing, creating it when missing.
   virtual std::unique_ptr<RawFile> open_raw(std::string_view path) = 0;
+  /// Opens a small file for reading and writing at positions, made (or
+  /// grown with zero bytes) to at least `size` bytes, for a file rewritten in
+  /// place again and again (the run journal). A host may map it into memory,
+  /// so that a write within those bytes is a copy with no system call; what
+  /// is written is in the file as after any write, whatever becomes of the
+  /// process, and reaches stable storage with the written files. The
+  /// default opens it with `open_raw`.
+  virtual std::unique_ptr<RawFile> open_mapped(std::string_view path, size_t /*size*/) {
+    return open_raw(path);
+  }
   /// Opens an existing file for raw reading and, where that is allowed,
   /// writing, in one step: raises as `open_read` does (and creates nothing)
   /// when it is missing; the writes of a file that may not be written raise.
@@ -261,6 +309,12 @@ class Env : public MultiplexHost {
   /// importer), or may not be both read and written. The default mends
   /// nothing.
   virtual std::unique_ptr<RawFile> open_to_mend(std::string_view /*path*/) { return nullptr; }
+  /// Opens a reply or hold file to append one reply (creating it when
+  /// missing) and takes its lock, waiting while another writer holds it
+  /// (see `SharedFile`). The file is noted among those to force to stable
+  /// storage. The default, for doubles, builds it from `open_append` and
+  /// `open_to_mend` and locks nothing.
+  virtual std::unique_ptr<SharedFile> open_shared(std::string_view path);
   /// The length in bytes of a file, as if it were opened for reading.
   virtual uint64_t file_length(std::string_view path) = 0;
   /// The lengths of files in `folder` (a path that ends with a separator,
@@ -268,19 +322,24 @@ class Env : public MultiplexHost {
   virtual std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder);
   /// Deletes a file.
   virtual void remove_file(std::string_view path) = 0;
-  /// Deletes the request file `path` at the run's end, which `file` (opened
-  /// by `open_read`) holds open, read to its end as far as the run has read
-  /// it. A BBS may append to it at any moment without a lock: a host where
-  /// a writer can still reach the file around its deletion hands what the
-  /// run has not read (written since its last look, or into the deleted
-  /// file by a writer that opened it before) to a request file of the same
-  /// name made anew, for the next run, forced to stable storage; the
-  /// deletion waits a short while for such writes. Raises as `remove_file`
-  /// and the writes do, with the requests kept on disk. The default deletes
-  /// the file by name: for doubles, and for Windows, where a writer cannot
-  /// open a file whose deletion is pending (its open fails, and the BBS
-  /// tries again once the file is gone).
-  virtual void remove_request_file(std::string_view path, InputFile& /*file*/) { remove_file(path); }
+  /// The end of a request file: a BBS may append to it at any moment, with
+  /// or without a lock, so it is deleted only once no writer can add to it.
+  /// `park_request_file` takes the file `path`, which `file` (opened by
+  /// `open_read`) holds open, away from its name to a hidden name beside it
+  /// (its handover name), so that writers from then on make a new request
+  /// file; it returns that name, or empty text on a host that parks
+  /// nothing (the default, for doubles and for Windows, where a writer
+  /// cannot open a file whose deletion is pending). Raises as a rename does.
+  virtual std::string park_request_file(std::string_view /*path*/, InputFile& /*file*/) { return {}; }
+  /// Whether no process but this one holds the parked file `file` open for
+  /// writing, so that nothing can be added to it any more (Linux asks for a
+  /// read lease, which the system grants only then, to the file's owner or
+  /// root). The default, for hosts that park nothing, says yes.
+  virtual bool writers_gone(InputFile& /*file*/) { return true; }
+  /// The handover files beside the request file `path` that earlier runs
+  /// left (parked, and not yet known to be closed to writers), as paths
+  /// the other calls take; none on a host that parks nothing.
+  virtual std::vector<std::string> handover_files(std::string_view /*path*/) { return {}; }
   /// Forces every file written by this process to stable storage. Called
   /// before a step that would lose data if earlier writes were lost.
   virtual void sync_written_files() = 0;

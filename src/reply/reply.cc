@@ -1,11 +1,12 @@
 #include "reply/reply.h"
 
+#include "reply/message_form.h"
 #include "reply/trailer.h"
 
 namespace vandrel {
 
 std::string reply_header_line(const Run& run, const RequestMessage& request) {
-  return "SP " + request.ReturnAddress + " < " + run.setup.reply_from;
+  return message_form::header_line(request.ReturnAddress, run.setup.reply_from);
 }
 
 Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& settings_,
@@ -32,7 +33,7 @@ void Reply::count_line(numbers::Number length, std::string_view subject_tail) {
   ++PartNumber;
   write_line("");
   write_line("Continued in Vandpart #" + numbers::format_whole(PartNumber));
-  write_line("/EX");
+  write_line(message_form::kEndLine);
   write_line(reply_header_line(run, request));
   std::string subject = "Vandpart #" + numbers::format_whole(PartNumber) + " > ";
   subject += subject_tail;
@@ -62,7 +63,7 @@ void Reply::close(TrailerSelector trailer_file) {
   write_line("");
   write_line(trailer_text);
   write_line("");
-  write_line("/EX");
+  write_line(message_form::kEndLine);
   out_.close();
 }
 

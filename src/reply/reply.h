@@ -9,7 +9,6 @@
 
 #include "reply/message_settings.h"
 #include "reply/request_message.h"
-#include "base/line_writer.h"
 #include "reply/reply_file.h"
 #include "base/numbers.h"
 #include "setup/run_values.h"
@@ -24,10 +23,10 @@ enum class TrailerSelector {
 
 class Reply {
  public:
-  /// Opens the reply file of the message for appending (see reply_file.h)
-  /// and writes the header line. `trailer_text` closes the reply; the
-  /// signature line when none is given. A reply that is dropped before
-  /// `close()` (an error broke it off) is taken back from the file.
+  /// Starts the reply to the message's reply file (see reply_file.h) with
+  /// the header line. `trailer_text` closes the reply; the signature line
+  /// when none is given. A reply that is dropped before `close()` (an error
+  /// broke it off) never reaches the file.
   Reply(Run& run, const RequestMessage& request, const MessageSettings& settings,
         std::string trailer_text);
   Reply(Run& run, const RequestMessage& request, const MessageSettings& settings);

@@ -1,38 +1,102 @@
 #include "reply/reply_file.h"
 
+#include "base/digest.h"
+#include "reply/message_form.h"
 #include "reply/torn_message.h"
 
 namespace vandrel {
 namespace {
 
-LineWriter open_after_mending(Run& run, const std::string& path) {
-  mend_before_first_reply(run, path);
-  return append_lines(run.env, path);
+// Room for a reply of the usual size from the start.
+constexpr size_t kFirstReserve = 4 * 1024;
+
+// `size` bytes of blank lines: blanks, each line ended by CR LF (a last
+// piece shorter than a line end is all blanks).
+std::string blank_lines(size_t size) {
+  std::string blanks(size, ' ');
+  for (size_t end = 78; end + 2 <= size; end += 80) {
+    blanks[end] = '\r';
+    blanks[end + 1] = '\n';
+  }
+  if (size >= 2) {
+    blanks[size - 2] = '\r';
+    blanks[size - 1] = '\n';
+  }
+  return blanks;
 }
 
 }  // namespace
 
-ReplyFile::ReplyFile(Run& run, std::string path)
-    : run_(run), path_(std::move(path)), out_(open_after_mending(run_, path_)) {}
+ReplyFile::ReplyFile(Run& run, std::string path) : run_(run), path_(std::move(path)) {
+  bytes_.reserve(kFirstReserve);
+}
 
-ReplyFile::~ReplyFile() {
-  if (closed_) return;
-  // An error is on its way to its handler; nothing may stop it here.
-  try {
-    uint64_t taken = out_.take_back();
-    if (taken > 0) {
-      run_.record.record_repair(path_,
-                 "took back " + std::to_string(taken) +
-                     " bytes at its end, the reply that the abort broke off (subject " +
-                     std::string(run_.record.last_subject()) + ")");
-    }
-  } catch (...) {
-  }
+void ReplyFile::write_line(std::string_view line) {
+  bytes_ += line;
+  bytes_ += message_form::kLineEnd;
+  if (head_ == 0) head_ = bytes_.size();
 }
 
 void ReplyFile::close() {
-  out_.close();
-  closed_ = true;
+  std::unique_ptr<platform::SharedFile> file = run_.env.open_shared(path_);
+  mend_before_first_reply(run_, path_, *file);
+  append_under_lock(*file);
+  file->close();
+}
+
+void ReplyFile::append_under_lock(platform::SharedFile& file) {
+  RunJournal* journal = run_.values.journal;
+  bool known = file.mendable();
+  uint64_t at = file.length();
+  if (journal && known) {
+    journal->state().reply = ReplyRecord{path_, at, bytes_.size(), digest_of(bytes_), head_,
+                                         digest_of(std::string_view(bytes_).substr(0, head_)), false};
+    journal->save();
+  }
+  try {
+    file.append(bytes_);
+  } catch (...) {
+    // An error is on its way to its handler; the take-back must not stop it.
+    try {
+      uint64_t length = known ? file.length() : 0;
+      if (length > at &&
+          file.read_at(at, static_cast<size_t>(length - at)) == std::string_view(bytes_).substr(0, length - at)) {
+        if (file.truncate_alone(at)) {
+          run_.record.record_repair(path_,
+                 "took back " + std::to_string(length - at) +
+                     " bytes at its end, the reply that the abort broke off (subject " + std::string(run_.record.last_subject()) + ")");
+        } else {
+          // Another process holds the file and may append behind it: the
+          // broken reply's bytes become blank lines in place, which the
+          // importer passes over, and no byte after them is touched.
+          file.overwrite(at, blank_lines(static_cast<size_t>(length - at)));
+          run_.record.record_repair(path_,
+                 "blanked " + std::to_string(length - at) +
+                     " bytes at its end, the reply that the abort broke off, while another program held the file (subject " +
+                     std::string(run_.record.last_subject()) + ")");
+        }
+        if (journal) {
+          journal->state().reply.reset();
+          for (RequestProgress& r : journal->state().requests) r.answering = false;
+          journal->save();
+        }
+      }
+      // Otherwise the journal keeps the reply open: the next run's mend
+      // settles it, with whatever another writer added after it.
+    } catch (...) {
+    }
+    throw;
+  }
+  if (journal) {
+    if (known) journal->state().reply->whole = true;
+    for (RequestProgress& r : journal->state().requests) {
+      if (!r.answering) continue;
+      r.answered = r.until;
+      r.digest = r.until_digest;
+      r.answering = false;
+    }
+    journal->save();
+  }
 }
 
 }  // namespace vandrel

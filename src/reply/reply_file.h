@@ -1,41 +1,40 @@
 #pragma once
 // The reply or hold file while one reply is written to it: whole or not at
-// all. Before the run's first reply to a file its end is mended (a message
-// torn by an earlier run is cut back, see torn_message.h). A reply that an
-// error breaks off is taken back from the file before the error goes on to
-// its handler, so that even a BBS that imports before the next run sees
-// only whole messages; the request is kept and answered whole again by the
-// next run. Both are recorded in ERROR.LOG.
+// all. The reply is gathered in memory and appended when it is closed, with
+// one write, under the file's lock (see `Env::open_shared`), through one
+// handle that also mends the file's end before the run's first reply to it
+// (see torn_message.h). The run journal names the reply before the write
+// and marks it whole after it. A write that fails part way (a full disk, a
+// file-size limit) is taken back while the bytes after the reply's start
+// are all its own; the request is kept and answered whole by the next run.
+// Both are recorded in ERROR.LOG. A reply dropped before its close (an
+// error broke it off) writes nothing.
 
 #include <string>
 #include <string_view>
 
-#include "base/line_writer.h"
 #include "setup/run_values.h"
 
 namespace vandrel {
 
 class ReplyFile {
  public:
-  /// Mends the end of `path` if this is the run's first reply to it and
-  /// opens it for appending.
   ReplyFile(Run& run, std::string path);
   ReplyFile(const ReplyFile&) = delete;
   ReplyFile& operator=(const ReplyFile&) = delete;
-  /// Takes the reply back when it was not closed.
-  ~ReplyFile();
 
-  void write_line(std::string_view line) { out_.write_line(line); }
-  /// Ends the reply: writes what is buffered and closes the file.
+  /// Adds one line and its line end to the reply.
+  void write_line(std::string_view line);
+  /// Appends the reply to its file.
   void close();
 
-  LineWriter& lines() { return out_; }
-
  private:
+  void append_under_lock(platform::SharedFile& file);
+
   Run& run_;
   std::string path_;
-  LineWriter out_;
-  bool closed_ = false;
+  std::string bytes_;
+  size_t head_ = 0;  // the length of the first line and its line end
 };
 
 }  // namespace vandrel

@@ -5,6 +5,7 @@
 
 #include "platform/standard_output.h"
 #include "run/installation_check.h"
+#include "run/mend_command.h"
 #include "run/reply_preview.h"
 #include "setup/run_values.h"
 
@@ -14,7 +15,7 @@ namespace {
 constexpr std::string_view kUsage[] = {
     "Usage: vandrel [/XNAME]",
     "       vandrel --try SUBJECT [--from CALL[@BBS]]",
-    "       vandrel --check | --help | --version",
+    "       vandrel --check | --mend | --help | --version",
     "",
     "Answers the REQDIR request messages that the BBS exported into REQDIR.IN",
     "and appends the replies to REQDIR.OUT, for the BBS to import. With /XNAME",
@@ -27,6 +28,9 @@ constexpr std::string_view kUsage[] = {
     "  --try      show the reply a request with SUBJECT from CALL (at BBS; the",
     "             BBS's own call when not given) would get now, as a run would",
     "             append it, and the file it would go to; writes nothing",
+    "  --mend     make REQDIR.OUT safe to hand to the BBS: a reply that a",
+    "             killed run left torn is cut back, a foreign message left",
+    "             open is closed (recorded in ERROR.LOG); waits for a run",
     "  --help     show this text",
     "  --version  show the version",
     "",
@@ -65,6 +69,7 @@ std::optional<int> run_command_word(platform::Env& env) {
     return 0;
   }
   if (tail == "--check") return check(env);
+  if (tail == "--mend") return mend_reply_files(env);
   if (tail == "--try" || tail.starts_with("--try ")) {
     return try_request(env, std::string_view(tail).substr(5), platform::write_standard_output);
   }

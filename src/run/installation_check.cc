@@ -115,6 +115,17 @@ void check_reply_file(platform::Env& env, std::vector<CheckFinding>& findings) {
   }
 }
 
+// A handover file is answered by the next run on its own; it is named so
+// that the sysop knows where those requests are.
+void check_handover_files(platform::Env& env, std::vector<CheckFinding>& findings) {
+  for (const std::string& file : env.handover_files("REQDIR.IN")) {
+    findings.push_back({file + ": " + std::string(kNoteMark) +
+                            "requests that a run took from REQDIR.IN at its end while a writer still "
+                            "held the file open; the next run answers what is new in it and deletes it",
+                        true});
+  }
+}
+
 void check_callbook(platform::Env& env, std::vector<CheckFinding>& findings) {
   if (lookup::callbook_present(env)) return;
   int number = static_cast<int>(lookup::announced_multiplex_number(env));
@@ -151,6 +162,7 @@ std::vector<CheckFinding> check_installation(platform::Env& env) {
   check_reply_file(env, findings);
   for (SetupFault& fault : check_part_file(env, checked.setup))
     findings.push_back({std::move(fault.text), fault.note});
+  check_handover_files(env, findings);
   std::optional<std::string_view> home;
   if (checked.settings_read) home = checked.setup.vandhome_dir;
   for (std::string& fault : check_written_files(env, home)) findings.push_back({std::move(fault)});

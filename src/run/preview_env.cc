@@ -24,7 +24,7 @@ class BytesInput final : public platform::InputFile {
   size_t at_ = 0;
 };
 
-// Appends that go into a string (or nowhere), and can be taken back.
+// Appends that go into a string (or nowhere).
 class KeptOutput final : public platform::OutputFile {
  public:
   explicit KeptOutput(std::string* kept) : kept_(kept), start_(kept ? kept->size() : 0) {}
@@ -37,12 +37,6 @@ class KeptOutput final : public platform::OutputFile {
   // one that is no regular file.
   std::optional<uint64_t> length_at_open() override {
     return kept_ ? std::optional<uint64_t>(start_) : std::nullopt;
-  }
-  uint64_t take_back() override {
-    if (!kept_) return 0;
-    uint64_t taken = kept_->size() - start_;
-    kept_->resize(start_);
-    return taken;
   }
 
  private:

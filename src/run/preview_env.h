@@ -5,7 +5,8 @@
 // for the caller to show; every other write goes nowhere, as if made, so
 // that the answering step runs as in a real run: a trailer file it would
 // create reads as empty, a rotation counter it would rewrite keeps its old
-// value on disk. No lock is taken, no file mended, none removed or synced.
+// value on disk. No lock is taken, no file mended, parked, removed or
+// synced, and the run journal's writes stay in memory.
 //
 // It forwards each call it does not change to the Env below, so a general
 // forwarding wrapper can take its place once there is one.
@@ -63,8 +64,18 @@ class PreviewEnv final : public platform::Env {
   std::unique_ptr<platform::OutputFile> open_append(std::string_view path) override;
   std::unique_ptr<platform::OutputFile> open_create(std::string_view path) override;
   std::unique_ptr<platform::RawFile> open_raw(std::string_view path) override;
+  std::unique_ptr<platform::RawFile> open_mapped(std::string_view path, size_t) override {
+    return open_raw(path);
+  }
+  std::unique_ptr<platform::RawFile> open_to_mend(std::string_view) override { return nullptr; }
+  /// Appends through `open_append` (kept or dropped), nothing to mend or cut.
+  std::unique_ptr<platform::SharedFile> open_shared(std::string_view path) override {
+    return Env::open_shared(path);
+  }
   void remove_file(std::string_view) override {}
-  void remove_request_file(std::string_view, platform::InputFile&) override {}
+  std::string park_request_file(std::string_view, platform::InputFile&) override { return {}; }
+  bool writers_gone(platform::InputFile&) override { return true; }
+  std::vector<std::string> handover_files(std::string_view) override { return {}; }
   void sync_written_files() override {}
   std::unique_ptr<platform::RunLock> lock_run(std::string_view, std::chrono::milliseconds) override {
     return std::make_unique<platform::RunLock>();

@@ -8,6 +8,7 @@
 #include "run/abort_status.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
+#include "reply/torn_message.h"
 #include "run/lock_wait.h"
 #include "setup/setup_file.h"
 
@@ -46,15 +47,35 @@ FileNames request_and_reply_files(platform::Env& env) {
   return names;
 }
 
-// The replies are on stable storage when it starts (the run loop saw to
-// that). Messages appended while the end status line was shown are still
-// answered; those that come later, up to and around the deletion, are
-// handed to a new request file for the next run.
-void closing_sequence(Run& run, RequestFile& requests, const RunRecord& record) {
-  show_end_status(run);
-  run.env.console().place_cursor(record.saved_cursor);
-  while (requests.read_on()) run_loop(run, requests);
-  requests.remove();
+// The files a run answers: the handover files that earlier runs left (their
+// requests came first), then the request file, which is the last.
+std::vector<std::string> files_to_answer(platform::Env& env, const FileNames& names) {
+  // Parked under the name the command tail gives, before any fallback.
+  std::vector<std::string> files = env.handover_files(file_names_from_tail(env.command_tail()).request_file);
+  if (request_file_readable(env, names)) files.push_back(names.request_file);
+  return files;
+}
+
+bool is_handover_file(const std::vector<std::string>& files, size_t i, const FileNames& names) {
+  return i + 1 < files.size() || files[i] != names.request_file;
+}
+
+// Each file is answered to its end and then ended (see RequestFile::finish);
+// the replies are on stable storage before any of it goes. Messages
+// appended while the end status line is shown are still answered.
+void answer_files(Run& run, const NameLookup& lookup, const std::vector<std::string>& files,
+                  const FileNames& names, const RunRecord& record) {
+  std::vector<uint64_t> resume = resume_points(run, files);
+  for (size_t i = 0; i < files.size(); ++i) {
+    RequestFile requests(run, lookup, files[i], resume[i], is_handover_file(files, i, names));
+    run_loop(run, requests);
+    if (i + 1 == files.size()) {
+      show_end_status(run);
+      run.env.console().place_cursor(record.saved_cursor);
+      while (requests.read_on()) run_loop(run, requests);
+    }
+    requests.finish();
+  }
   prune_logs(run);
   run.env.console().place_cursor(record.saved_cursor);
 }
@@ -67,7 +88,7 @@ int run_program(platform::Env& env, const NameLookup& lookup,
   platform::CursorPosition saved = console.cursor();
   if (saved.row == 24) saved.row = 25;  // row 24 carries the status lines
   FileNames names = request_and_reply_files(env);
-  if (!request_file_readable(env, names)) {
+  if (files_to_answer(env, names).empty()) {
     console.place_cursor(saved);  // the quiet end: nothing shown, nothing written
     return 0;
   }
@@ -97,7 +118,8 @@ int run_program(platform::Env& env, const NameLookup& lookup,
     return kLockWaitOverStatus;
   }
   names = request_and_reply_files(env);
-  if (!request_file_readable(env, names)) {
+  std::vector<std::string> files = files_to_answer(env, names);
+  if (files.empty()) {
     console.place_cursor(saved);
     return 0;
   }
@@ -118,10 +140,14 @@ int run_program(platform::Env& env, const NameLookup& lookup,
   }
 
   prepare_logs(run);
+  RunJournal journal(env);
   bool ended_well = handled([&] {
-    RequestFile requests(run, lookup);
-    run_loop(run, requests);
-    closing_sequence(run, requests, record);
+    journal.load();
+    run.values.journal = &journal;
+    // The latest reply of an earlier run is settled first: whether it is
+    // whole decides where its request file is taken up again.
+    settle_journal(run);
+    answer_files(run, lookup, files, names, record);
   }, abort);
   // After the abort too: the silence may be what the sysop must know first.
   if (lookup_outcome) note_callbook_silence(env, lookup_outcome().requests_without_name());

@@ -18,6 +18,7 @@ struct WrittenFile {
 constexpr WrittenFile kInstallationFiles[] = {
     {"ERROR.LOG", "records its errors there"},
     {"VANDREL.LCK", "takes its run lock on it and aborts without it", platform::FileAccess::kRead},
+    {"VANDREL.JNL", "keeps its journal there, without which a rerun after a kill may answer a request twice"},
 };
 
 constexpr WrittenFile kHomeFiles[] = {

@@ -1,11 +1,13 @@
 #pragma once
 // The values shared by the whole run: set at start-up, read by every
 // subsystem, never changed while requests are answered. What the run
-// records of itself as it goes is kept apart (setup/run_recorder.h).
+// records of itself as it goes is kept apart (setup/run_recorder.h; and
+// on disk, the run journal that `journal` points to).
 
 #include <string>
 
 #include "platform/env.h"
+#include "setup/run_journal.h"
 #include "setup/run_recorder.h"
 #include "setup/setup_file.h"
 
@@ -21,6 +23,9 @@ struct RunValues {
   /// The last text line of every reply.
   std::string signature_line;
   std::string service_name{kServiceName};
+  /// The run journal, when the run keeps one (see run_journal.h): set
+  /// before the first request is read, and the same to the run's end.
+  RunJournal* journal = nullptr;
 };
 
 /// Everything a request is answered with: the system, the run values and

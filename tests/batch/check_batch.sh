@@ -199,6 +199,37 @@ wait "$holder"
 [ "$waited" -ge 1000 ] || fail "the run did not wait for the program's lock (${waited} ms)"
 [ "$(replies)" = 7 ] || fail "after the wait: 7 replies expected, found $(replies)"
 
+# vandrel killed in the middle of a reply: the BBS gets only whole messages,
+# and the next run answers the rest, each request once.
+whole_messages() {
+  tr -d '\r' < "$1" | awk '
+    /^SP / { if (open) bad = 1; open = 1; next }
+    /^\/EX$/ { if (!open) bad = 1; open = 0; n++; next }
+    END { if (open || bad) exit 1; print n }'
+}
+if command -v strace > /dev/null; then
+  torn=0
+  # The writes before the first reply's vary with the build (a sanitizer
+  # writes of its own): the moments go on until three kills came inside a
+  # reply.
+  for nth in $(seq 2 60); do
+    [ "$torn" -lt 3 ] || break
+    fresh
+    printf '#!/bin/sh\nexec "%s" "%s" %s "$@"\n' "$source/tests/support/killed_vandrel.sh" "$VANDREL" "$nth" \
+      > "$base/killed"
+    chmod +x "$base/killed"
+    VANDREL="$base/killed" "$batch" "$base/bbs" "$base/spool/REQDIR.EXP" "$base/spool/REQDIR.IMP" \
+      > /dev/null 2> "$base/err"
+    grep -q "Repair > cut back" "$base/bbs/ERROR.LOG" 2>/dev/null && torn=$((torn + 1))
+    [ -e "$base/spool/REQDIR.IMP" ] && ! whole_messages "$base/spool/REQDIR.IMP" > /dev/null &&
+      fail "killed at write $nth: a torn reply reached the import file"
+    batch_run || fail "the run after a kill at write $nth exits $?: $(cat "$base/err")"
+    n=$(whole_messages "$base/spool/REQDIR.IMP") || fail "after a kill at write $nth: torn messages"
+    [ "$n" = 7 ] || fail "after a kill at write $nth: 7 replies once each expected, found $n"
+  done
+  [ "$torn" -ge 1 ] || fail "no kill came in the middle of a reply"
+fi
+
 # A vandrel run started beside the wrapper and stopped with SIGSTOP (Ctrl-Z)
 # while it holds the program's lock: the wrapper's run waits for it only
 # VANDREL_LOCK_WAIT seconds, then leaves with 75, the export taken into
@@ -233,6 +264,34 @@ else
   [ -e "$base/bbs/REQDIR.IN" ] && fail "requests left after the stopped run went on and the next run"
   [ "$(replies)" = 3007 ] || fail "every request answered once after the stop: $(replies) replies, want 3007"
 fi
+
+# A vandrel beside the wrapper that takes VANDREL.LCK between the wrapper's
+# run and its hand-over and keeps it (hung), once before the wrapper's
+# vandrel --mend and once just after it: the hand-over waits for it no
+# longer than VANDREL_LOCK_WAIT, hands nothing over and says so; once it is
+# gone, the next run hands every reply over once.
+# shellcheck source=../support/lock_taker.sh
+. "$(dirname "$0")/../support/lock_taker.sh"
+for moment in run mend; do
+  fresh
+  make_lock_taker "$base/beside" "$VANDREL" "$moment" "$base"
+  started=$(date +%s)
+  VANDREL="$base/beside" VANDREL_LOCK_WAIT=1 timeout 60 "$batch" "$base/bbs" "$base/spool/REQDIR.EXP" \
+    "$base/spool/REQDIR.IMP" > /dev/null 2> "$base/err"
+  status=$?
+  took=$(($(date +%s) - started))
+  [ -s "$base/holder" ] || fail "$moment: no run took the lock beside the wrapper"
+  [ "$status" = 1 ] || fail "$moment: a hand-over meeting a hung vandrel exits $status, not 1 (124: it hung)"
+  [ "$took" -lt 20 ] || fail "$moment: the hand-over waited $took s for the hung run, past VANDREL_LOCK_WAIT"
+  grep -q "another vandrel run holds $base/bbs/VANDREL.LCK (stopped or hung?): the replies wait" "$base/err" ||
+    fail "$moment: no word on the run that holds the lock: $(cat "$base/err")"
+  [ -e "$base/spool/REQDIR.IMP" ] && fail "$moment: replies were handed over while another run held the lock"
+  [ -s "$base/bbs/REQDIR.OUT" ] || fail "$moment: the replies kept for the next run are gone"
+  [ -s "$base/holder" ] && kill -- "-$(cat "$base/holder")" 2>/dev/null
+  for _ in $(seq 500); do flock -n "$base/bbs/VANDREL.LCK" true && break; sleep 0.01; done
+  batch_run || fail "$moment: the run after the hung one exits $?: $(cat "$base/err")"
+  [ "$(replies)" = 7 ] || fail "$moment: every reply handed over once after the hung run: $(replies), want 7"
+done
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "batch wrapper: all cases passed"

@@ -351,6 +351,11 @@ TEST(Check, NotesFailNothing) {
        lines({"VANDCONF.CFG line 15: note: area PACKET has no INDEX, so a search finds nothing "
               "there",
               "VANDCONF.CFG line 16: the folder \"D:\\SOFT\\\" of area SOFT does not exist"})},
+      {"a handover file left by a run's end", no_setup_change,
+       [](const Installation& bbs) { bbs.write(".REQDIR.IN.ending", "SP REQDIR < Q1AAA $1\r\n"); },
+       lines({".REQDIR.IN.ending: note: requests that a run took from REQDIR.IN at its end while a "
+              "writer still held the file open; the next run answers what is new in it and deletes it"}),
+       0},
   });
 }
 
@@ -455,7 +460,7 @@ TEST(Check, FilesARunMustWriteAreNamedWithTheCommandThatMendsThem) {
   bbs.write_setup(sound_setup());
   bbs.make_folder("sockets");
   make_area_folders(bbs);
-  for (const char* name : {"2000.OUT", "3000.OUT", "REQDIR.OUT", "ERROR.LOG", "VANDREL.LCK",
+  for (const char* name : {"2000.OUT", "3000.OUT", "REQDIR.OUT", "ERROR.LOG", "VANDREL.LCK", "VANDREL.JNL",
                            "HOME/INPUT.TXT", "HOME/VANDACT.LOG", "HOME/ROTATE.TRL"}) {
     bbs.write(name, "");
   }
@@ -471,6 +476,7 @@ TEST(Check, FilesARunMustWriteAreNamedWithTheCommandThatMendsThem) {
                                {bbs.root() / "REQDIR.OUT", roots_file},
                                {bbs.root() / "ERROR.LOG", roots_file},
                                {bbs.root() / "VANDREL.LCK", fs::perms(0600)},
+                               {bbs.root() / "VANDREL.JNL", roots_file},
                                {bbs.root() / "HOME/INPUT.TXT", fs::perms(0444)},
                                {bbs.root() / "HOME/VANDACT.LOG", roots_file},
                                {bbs.root() / "HOME/ROTATE.TRL", roots_file}},
@@ -484,6 +490,9 @@ TEST(Check, FilesARunMustWriteAreNamedWithTheCommandThatMendsThem) {
              "(as root: chown nobody: ERROR.LOG)",
              "\"VANDREL.LCK\" cannot be read by this user, and a run takes its run lock on it "
              "and aborts without it (as root: chown nobody: VANDREL.LCK)",
+             "\"VANDREL.JNL\" cannot be written by this user, and a run keeps its journal there, "
+             "without which a rerun after a kill may answer a request twice (as root: chown "
+             "nobody: VANDREL.JNL)",
              "\"HOME/INPUT.TXT\" cannot be written by this user, and a run keeps its input log "
              "there (as root: chmod u+w HOME/INPUT.TXT)",
              "\"HOME/VANDACT.LOG\" cannot be written by this user, and a run logs every request "

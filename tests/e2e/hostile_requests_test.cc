@@ -170,6 +170,7 @@ TEST_F(HostileRequests, AMessageCutOffAfterItsHeaderOrSubjectAborts) {
     EXPECT_NE(replies.find("Not recognized > HELLO"), std::string::npos);
     bbs.write("REQDIR.OUT", "");
     std::filesystem::remove(bbs.root() / "ERROR.LOG");
+    std::filesystem::remove(bbs.root() / "VANDREL.JNL");  // the next case is a new installation
   }
 }
 

@@ -162,14 +162,18 @@ TEST_F(RunControl, TruncatedMessageAbortsWithAnErrorLogRecord) {
               std::string::npos)
         << r.out;
   }
-  std::string record =
-      crlf({"*** Vandrel *** Execution error )",
-            "Type of error > Check ERROR.DOC or, Contact Tamsk with this number > 62", "  Subject > W",
-            "MM-DD-YYYY HH:MM:SS  Q1AAA HELLO ** Not recognized **" + std::string(40, ' '), kRule});
-  EXPECT_EQ(mask_clock(bbs.read("ERROR.LOG")), record + record) << "two runs, two records";
+  auto record = [](const std::string& activity) {
+    return crlf({"*** Vandrel *** Execution error )",
+                 "Type of error > Check ERROR.DOC or, Contact Tamsk with this number > 62", "  Subject > W",
+                 activity, kRule});
+  };
+  // The second run takes the file up after the message the first answered.
+  EXPECT_EQ(mask_clock(bbs.read("ERROR.LOG")),
+            record("MM-DD-YYYY HH:MM:SS  Q1AAA HELLO ** Not recognized **" + std::string(40, ' ')) + record(""))
+      << "two runs, two records";
   EXPECT_TRUE(bbs.exists("REQDIR.IN")) << "an aborted run keeps its request file";
-  EXPECT_EQ(bbs.read("REQDIR.OUT"), not_recognized("Q1AAA", "HELLO") + not_recognized("Q1AAA", "HELLO"))
-      << "replies written before the abort stay";
+  EXPECT_EQ(bbs.read("REQDIR.OUT"), not_recognized("Q1AAA", "HELLO"))
+      << "replies written before the abort stay, and are not written again";
 }
 
 TEST_F(RunControl, InstallationWithLowerCaseNamesWorks) {

@@ -76,7 +76,7 @@ Split split_messages(std::string_view file) {
       call = call.substr(0, call.find_first_of("@ "));
       split.messages.push_back({std::string(call), "", false});
     } else if (!open) {
-      if (!line.empty()) {
+      if (line.find_first_not_of(' ') != std::string_view::npos) {  // blank lines lie between messages
         split.problem = "a line outside any message, at byte " + std::to_string(end);
         return split;
       }
@@ -126,7 +126,7 @@ std::vector<std::string> without_complete_reply(const std::vector<Message>& mess
 // search replies, and a long request file of mixed requests.
 
 std::string call_of(int n) {
-  char call[8];
+  char call[16];
   std::snprintf(call, sizeof call, "A%04d", n);
   return call;
 }
@@ -254,53 +254,191 @@ class WholeRepliesE2e : public ::testing::Test {
                                  << (missing.empty() ? "" : "the first " + missing.front());
   }
 
+  // Every call has exactly one complete reply, and the file only whole
+  // messages.
+  void expect_each_answered_once(const std::vector<std::string>& calls, const std::string& when) {
+    Split split = split_messages(replies());
+    EXPECT_EQ(split.problem, "") << when;
+    std::map<std::string, int> first_parts;
+    for (const Message& m : split.messages)
+      if (part_number(m) == 1) ++first_parts[m.call];
+    int duplicates = 0;
+    int unanswered = 0;
+    for (const std::string& call : calls) {
+      int n = first_parts[call];
+      duplicates += n > 1 ? n - 1 : 0;
+      unanswered += n == 0;
+    }
+    EXPECT_EQ(duplicates, 0) << when;
+    EXPECT_EQ(unanswered, 0) << when;
+    EXPECT_TRUE(without_complete_reply(split.messages, calls).empty()) << when;
+  }
+
+  std::vector<std::string> handover_files() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(bbs.root()))
+      if (entry.path().filename().string().starts_with(".REQDIR.IN.ending")) found.push_back(entry.path());
+    return found;
+  }
+
   Installation bbs;
   std::mt19937 random{20261224};
 };
 
-TEST_F(WholeRepliesE2e, KillsAtRandomMomentsAndARerunLeaveEveryReplyWhole) {
-  Requests requests = mixed_requests(1, 2000);
+bool tool_present(const char* name) {
+  return std::system((std::string("command -v ") + name + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// How many requests a kill trial answers and how many trials run: a few in
+// the suite, more by the environment (the figures of the long trials are in
+// docs/robustness.md).
+int from_environment(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? fallback : std::max(1, std::atoi(value));
+}
+
+TEST_F(WholeRepliesE2e, KillsAtRandomMomentsFiveTimesAndARerunAnswerEveryRequestOnce) {
+  const int count = from_environment("VANDREL_KILL_TRIAL_REQUESTS", 2000);
+  const int trials = from_environment("VANDREL_KILL_TRIALS", 1);
+  Requests requests = mixed_requests(1, count);
   bbs.write("REQDIR.IN", requests.text);
-  complete_run();  // the measure of a whole run's replies, and whole messages to keep
+  complete_run();  // the measure of a whole run's replies
   const uint64_t run_bytes = reply_bytes();
   ASSERT_GT(run_bytes, 8u * 1024 * 1024);
 
-  std::uniform_int_distribution<uint64_t> moment(1, run_bytes - 1);
-  for (int kill_round = 0; kill_round < 6; ++kill_round) {
+  for (int trial = 0; trial < trials; ++trial) {
+    std::string when = "trial " + std::to_string(trial);
+    fs::remove(bbs.root() / "REQDIR.OUT");
     bbs.write("REQDIR.IN", requests.text);
-    std::string before = replies();
-    int kills = kill_round % 3 == 2 ? 2 : 1;  // now and then two kills before a rerun
-    for (int k = 0; k < kills; ++k) {
-      EXPECT_EQ(run_until(moment(random), SIGKILL), -1);
-      ASSERT_EQ(bbs.read("REQDIR.IN"), requests.text);
+    int kills = 0;
+    for (int k = 0; k < 5; ++k) {
+      uint64_t left = run_bytes > reply_bytes() ? run_bytes - reply_bytes() : 1;
+      std::uniform_int_distribution<uint64_t> moment(1, std::max<uint64_t>(left, 2) - 1);
+      if (run_until(moment(random), SIGKILL) != -1) break;  // it ended before the moment came
+      ++kills;
     }
     complete_run();
-    expect_whole(before, requests.calls, "after kill round " + std::to_string(kill_round));
+    EXPECT_TRUE(handover_files().empty()) << when;
+    expect_each_answered_once(requests.calls, when + ", after " + std::to_string(kills) + " kills");
+    std::printf("%s: %d requests, %d kills, then a rerun: %zu messages in the reply file\n", when.c_str(), count,
+                kills, split_messages(replies()).messages.size());
   }
 }
 
-TEST_F(WholeRepliesE2e, KillsInTheMiddleOfAReplyAreMendedByTheRerun) {
-  Requests requests = mixed_requests(1, 1000);
-  std::uniform_int_distribution<int> first_wait_us(0, 30000);
-  int torn = 0;
-  for (int round = 0; round < 6; ++round) {
-    std::string when = "kill round " + std::to_string(round);
-    bbs.write("REQDIR.IN", requests.text);
-    std::string before = replies();
-    std::string log_before = bbs.read("ERROR.LOG");
-    if (!kill_inside_a_reply(std::chrono::microseconds(first_wait_us(random)))) continue;
-    ++torn;
-    ASSERT_EQ(bbs.read("REQDIR.IN"), requests.text) << when;
-    ASSERT_NE(split_messages(replies()).problem, "") << when << ": the kill left a torn reply";
-    uint64_t torn_bytes = replies().size() - split_messages(replies()).whole_length;
-    complete_run();
-    expect_whole(before, requests.calls, when);
-    std::string log = bbs.read("ERROR.LOG").substr(log_before.size());
-    EXPECT_NE(log.find("File > REQDIR.OUT\r\nRepair > cut back " + std::to_string(torn_bytes) + " bytes at its end"),
-              std::string::npos)
-        << when << ": " << log;
+// The reply that the journal's latest slot (the higher sequence) names
+// open: where it began and its length.
+std::optional<std::pair<uint64_t, uint64_t>> open_reply_in_journal(const std::string& journal) {
+  uint64_t best_sequence = 0;
+  std::optional<std::pair<uint64_t, uint64_t>> best;
+  bool any = false;
+  for (size_t slot = 0; slot + 1 < journal.size(); slot += 4096) {
+    std::string text = journal.substr(slot, 4096);
+    size_t seq = text.find("\nsequence ");
+    if (!text.starts_with("vandrel journal 1\n") || seq == std::string::npos) continue;
+    uint64_t sequence = std::strtoull(text.c_str() + seq + 10, nullptr, 10);
+    if (any && sequence < best_sequence) continue;
+    any = true;
+    best_sequence = sequence;
+    best.reset();
+    size_t at = text.find("\nreply ");
+    if (at == std::string::npos) continue;
+    std::string line = text.substr(at + 7, text.find('\n', at + 1) - at - 7);
+    if (line.find(" open ") == std::string::npos) continue;
+    char* rest = nullptr;
+    uint64_t start = std::strtoull(line.c_str(), &rest, 10);
+    best = std::pair{start, std::strtoull(rest, nullptr, 10)};
   }
-  EXPECT_GE(torn, 3) << "too few kills came inside a reply";
+  return best;
+}
+
+TEST_F(WholeRepliesE2e, AReplyTornInItsWriteIsCutBackByTheRerunAndAnsweredOnce) {
+  if (!tool_present("strace")) GTEST_SKIP() << "needs strace";
+  Requests requests = mixed_requests(1, 120);
+  // The replies as a whole run writes them, for the bytes of a torn one.
+  bbs.write("REQDIR.IN", requests.text);
+  complete_run();
+  const std::string reference = replies();
+  int torn = 0;
+  // The kill comes as a reply is about to be written: the journal names it
+  // open. Half of it is then put into the file, as a kill between two pages
+  // of the write (or a power cut) leaves it.
+  // Of three writes in a row one is a reply's (the others log and show it).
+  std::vector<int> moments;
+  for (int base : {20, 60, 101, 150, 230, 300})
+    for (int k = 0; k < 3; ++k) moments.push_back(base + k);
+  for (int nth : moments) {
+    std::string when = "kill at write " + std::to_string(nth);
+    fs::remove(bbs.root() / "REQDIR.OUT");
+    fs::remove(bbs.root() / "VANDREL.JNL");
+    fs::remove(bbs.root() / "ERROR.LOG");
+    bbs.write("REQDIR.IN", requests.text);
+    bbs.run_program("strace", {"-o", "/dev/null", "-e", "trace=write", "-e",
+                               "inject=write:signal=KILL:when=" + std::to_string(nth), vandrel_exe()});
+    auto open = open_reply_in_journal(bbs.read("VANDREL.JNL"));
+    if (!open || reply_bytes() != open->first || open->first + open->second > reference.size()) continue;
+    std::string file = replies() + reference.substr(open->first, open->second / 2);
+    bbs.write("REQDIR.OUT", file);
+    ++torn;
+    complete_run();
+    expect_each_answered_once(requests.calls, when);
+    EXPECT_NE(bbs.read("ERROR.LOG").find("File > REQDIR.OUT\r\nRepair > cut back " +
+                                         std::to_string(open->second / 2) +
+                                         " bytes at its end, a reply that a run began at byte " +
+                                         std::to_string(open->first)),
+              std::string::npos)
+        << when << ": " << bbs.read("ERROR.LOG");
+  }
+  EXPECT_GE(torn, 3) << "too few kills came with a reply open";
+}
+
+// Every step of the end of a run: the syscalls of the run's main thread
+// from the last reply on, each one the moment of a kill; the rerun then
+// answers what is left, and nothing waits for a person.
+TEST_F(WholeRepliesE2e, AKillAtEveryStepOfTheEndLeavesNothingUnansweredOrWaiting) {
+  if (!tool_present("strace")) GTEST_SKIP() << "needs strace";
+  Requests requests = mixed_requests(1, 30);
+  bbs.write("REQDIR.IN", requests.text);
+  bbs.run_program("strace", {"-o", (bbs.root() / "trace").string(), vandrel_exe()});
+  std::vector<std::string> calls;  // the name of each syscall, in order
+  {
+    std::ifstream trace(bbs.root() / "trace");
+    std::string line;
+    while (std::getline(trace, line)) {
+      size_t paren = line.find('(');
+      if (paren != std::string::npos && paren > 0 && std::isalpha(static_cast<unsigned char>(line[0])))
+        calls.push_back(line.substr(0, paren));
+    }
+  }
+  ASSERT_FALSE(bbs.exists("REQDIR.IN"));
+  // From the last write of a reply (the last write before the rename) on.
+  size_t rename = calls.size();
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].starts_with("rename")) rename = i;
+  ASSERT_LT(rename, calls.size()) << "the run parks its request file";
+  size_t first = rename;
+  int writes = 0;
+  while (first > 0 && writes < 2) {
+    if (calls[--first] == "write") ++writes;
+  }
+  int steps = 0;
+  for (size_t i = first; i < calls.size(); ++i) {
+    int nth = 0;
+    for (size_t j = 0; j <= i; ++j) nth += calls[j] == calls[i];
+    std::string when = "a kill at " + calls[i] + " #" + std::to_string(nth);
+    fs::remove(bbs.root() / "REQDIR.OUT");
+    fs::remove(bbs.root() / "VANDREL.JNL");
+    fs::remove(bbs.root() / "ERROR.LOG");
+    bbs.write("REQDIR.IN", requests.text);
+    bbs.run_program("strace", {"-o", "/dev/null", "-e", "trace=" + calls[i], "-e",
+                               "inject=" + calls[i] + ":signal=KILL:when=" + std::to_string(nth), vandrel_exe()});
+    complete_run();
+    EXPECT_TRUE(handover_files().empty()) << when;
+    expect_each_answered_once(requests.calls, when);
+    for (const std::string& left : handover_files()) fs::remove(left);
+    ++steps;
+  }
+  EXPECT_GT(steps, 10);
+  std::printf("%d steps of the run's end, each a kill and a rerun\n", steps);
 }
 
 TEST_F(WholeRepliesE2e, StopSignalsEndTheRunWithWholeRepliesAndARecord) {
@@ -504,6 +642,166 @@ TEST_F(WholeRepliesE2e, MessagesAppendedWhileTheRunEndsAreAnsweredNowOrByTheNext
                                << (missing.empty() ? "" : missing.front());
   EXPECT_FALSE(bbs.exists("ERROR.LOG")) << bbs.read("ERROR.LOG");
   EXPECT_GT(later_runs, 0) << "some appends come after a run's end, into a new request file";
+}
+
+}  // namespace
+}  // namespace vandrel::testing
+
+namespace vandrel::testing {
+namespace {
+
+// A writer of the request file as BBSes write it, while runs start and end
+// one after another: every message must be answered exactly once.
+enum class RequestWriter {
+  kBacklogThroughOneOpen,  // one open, a message every 2 ms, one close
+  kStallBeforeTheWrite,    // open, 30 ms, write, close: for each message
+  kTwoWrites,              // one open per message, written in two halves 5 ms apart
+};
+
+void write_requests(const fs::path& file, RequestWriter kind, bool locked, int first, int count) {
+  auto open_file = [&] {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && locked) ::flock(fd, LOCK_EX);
+    return fd;
+  };
+  auto put = [](int fd, std::string_view bytes) {
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  };
+  int held = kind == RequestWriter::kBacklogThroughOneOpen ? open_file() : -1;
+  for (int n = first; n < first + count; ++n) {
+    std::string message = request(call_of(n), "hello");
+    switch (kind) {
+      case RequestWriter::kBacklogThroughOneOpen:
+        put(held, message);
+        std::this_thread::sleep_for(2ms);
+        break;
+      case RequestWriter::kStallBeforeTheWrite: {
+        int fd = open_file();
+        std::this_thread::sleep_for(30ms);
+        put(fd, message);
+        ::close(fd);
+        break;
+      }
+      case RequestWriter::kTwoWrites: {
+        int fd = open_file();
+        size_t half = message.size() / 2;
+        put(fd, std::string_view(message).substr(0, half));
+        std::this_thread::sleep_for(5ms);
+        put(fd, std::string_view(message).substr(half));
+        ::close(fd);
+        break;
+      }
+    }
+  }
+  if (held >= 0) ::close(held);
+}
+
+TEST_F(WholeRepliesE2e, RequestWritersWhileRunsStartAndEndHaveEveryMessageAnsweredOnce) {
+  struct Case {
+    const char* name;
+    RequestWriter kind;
+    int count;
+  } cases[] = {
+      {"a backlog through one open", RequestWriter::kBacklogThroughOneOpen, 150},
+      {"a stall between open and write", RequestWriter::kStallBeforeTheWrite, 20},
+      {"a message in two writes", RequestWriter::kTwoWrites, 60},
+  };
+  int first = 1;
+  for (const Case& c : cases) {
+    for (bool locked : {false, true}) {
+      std::string when = std::string(c.name) + (locked ? ", locked" : ", no lock");
+      fs::remove(bbs.root() / "REQDIR.OUT");
+      std::vector<std::string> calls;
+      for (int n = first; n < first + c.count; ++n) calls.push_back(call_of(n));
+      std::atomic<bool> done{false};
+      std::thread writer([&] {
+        write_requests(bbs.root() / "REQDIR.IN", c.kind, locked, first, c.count);
+        done = true;
+      });
+      int runs = 0;
+      while (!done) {  // runs one after another, as a timer starts them
+        wait_for_exit(bbs.start());
+        ++runs;
+      }
+      writer.join();
+      for (int i = 0; i < 5 && (bbs.exists("REQDIR.IN") || !handover_files().empty()); ++i) complete_run();
+      EXPECT_FALSE(bbs.exists("REQDIR.IN")) << when;
+      EXPECT_TRUE(handover_files().empty()) << when;
+      EXPECT_FALSE(bbs.exists("ERROR.LOG")) << when << ": " << bbs.read("ERROR.LOG");
+      EXPECT_GE(runs, 1) << when;  // one run answers a backlog through one open to its end
+      expect_each_answered_once(calls, when);
+      first += c.count;
+    }
+  }
+}
+
+// Another program appends its own messages to REQDIR.OUT while runs write
+// there, also while a run takes back a reply that a file-size limit broke
+// off: every byte of it stays, and none lands inside a reply.
+TEST_F(WholeRepliesE2e, AnotherWriterOfTheReplyFileKeepsEveryByteAndNoneLandsInAReply) {
+  struct Case {
+    const char* name;
+    bool pieces;  // each message in three writes 1 ms apart, under its flock
+    uint64_t file_size_limit;
+  } cases[] = {
+      {"single writes, no lock", false, 0},
+      {"slow writes under the file's flock", true, 0},
+      {"single writes during a take-back", false, 700 * 1024},
+      {"slow locked writes during a take-back", true, 700 * 1024},
+  };
+  Requests requests = mixed_requests(1, 300);
+  for (const Case& c : cases) {
+    fs::remove(bbs.root() / "REQDIR.OUT");
+    fs::remove(bbs.root() / "ERROR.LOG");
+    fs::remove(bbs.root() / "VANDREL.JNL");
+    bbs.write("REQDIR.IN", requests.text);
+    std::atomic<bool> stop{false};
+    std::vector<std::string> foreign;
+    std::thread writer([&] {
+      for (int n = 0; !stop; ++n) {
+        std::string message = crlf({"SP Q7X" + std::to_string(n) + " < OTHER", "foreign " + std::to_string(n),
+                                    std::string(200, 'f'), "/EX"});
+        int fd = ::open((bbs.root() / "REQDIR.OUT").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        if (c.pieces) {
+          ::flock(fd, LOCK_EX);
+          size_t third = message.size() / 3;
+          for (size_t at = 0; at < message.size(); at += third) {
+            std::string_view piece = std::string_view(message).substr(at, third);
+            if (::write(fd, piece.data(), piece.size()) < 0) std::abort();
+            std::this_thread::sleep_for(1ms);
+          }
+        } else if (::write(fd, message.data(), message.size()) != static_cast<ssize_t>(message.size())) {
+          std::abort();
+        }
+        ::close(fd);
+        foreign.push_back(message);
+        std::this_thread::sleep_for(500us);
+      }
+    });
+    wait_for_exit(bbs.start(c.file_size_limit));
+    if (c.file_size_limit > 0) {
+      // The limit breaks a reply off (taken back when some of it was
+      // written) while the other writer goes on.
+      EXPECT_NE(bbs.read("ERROR.LOG").find("Contact Tamsk with this number > 61"), std::string::npos)
+          << c.name << ": " << bbs.read("ERROR.LOG");
+    }
+    stop = true;
+    writer.join();
+    complete_run();
+    std::string file = replies();
+    Split split = split_messages(file);
+    EXPECT_EQ(split.problem, "") << c.name;
+    size_t at = 0;
+    for (const std::string& message : foreign) {
+      size_t found = file.find(message, at);
+      ASSERT_NE(found, std::string::npos) << c.name << ": a foreign message is gone or broken: " << message;
+      at = found + message.size();
+    }
+    EXPECT_GT(foreign.size(), 10u) << c.name;
+    std::vector<std::string> missing = without_complete_reply(split.messages, requests.calls);
+    EXPECT_TRUE(missing.empty()) << c.name << ": " << missing.size() << " requests without a complete reply";
+  }
 }
 
 }  // namespace

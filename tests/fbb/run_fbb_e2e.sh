@@ -98,8 +98,8 @@ make_installation() {
 # program and keeps a copy of every reply it wrote.  When hooks/slow exists
 # it first signals hooks/running and waits for hooks/go.  Only what this run
 # added to REQDIR.OUT is kept, since a reply file left by an earlier run
-# goes out with this one: the whole messages there, that is, up to the last
-# /EX line, since vandrel cuts back a torn message after them.
+# goes out with this one: what it holds once vandrel --mend has cut back a
+# torn reply of its own.
 make_double() {
     mkdir -p "$work/hooks"
     cat > "$work/vandrel-double" <<EOF
@@ -108,10 +108,11 @@ if [ -e "$work/hooks/slow" ]; then
     rm -f "$work/hooks/slow"; : > "$work/hooks/running"
     n=0; while [ ! -e "$work/hooks/go" ] && [ \$n -lt 300 ]; do sleep 0.1; n=\$((n + 1)); done
 fi
+[ \$# -eq 0 ] || exec "$vandrel" "\$@"  # a command word (--mend)
 before=0
 if [ -f REQDIR.OUT ]; then
-    last=\$(LC_ALL=C grep -a -b '^/EX' REQDIR.OUT | tail -n 1)
-    if [ -n "\$last" ]; then text=\${last#*:}; before=\$((\${last%%:*} + \${#text} + 1)); fi
+    "$vandrel" --mend > /dev/null
+    before=\$(wc -c < REQDIR.OUT)
 fi
 "$vandrel" "\$@"; rc=\$?
 [ -f REQDIR.OUT ] && tail -c +\$((before + 1)) REQDIR.OUT >> "$work/written"
@@ -259,18 +260,27 @@ VANDREL_FBB_WAIT=60
 EOF
 
 # What a run killed in the middle of a reply leaves: the requests kept in
-# REQDIR.IN and the reply file cut inside the reply being written (here the
-# second part of a listing of three parts), as the kill stopped the writes.
-(cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN &&
-    "$vandrel" < /dev/null > /dev/null) || die "the run before the kill failed"
-ends=$(LC_ALL=C grep -a -b '^/EX' "$work/vandrel/REQDIR.OUT" | sed -n 2p)
-[ -n "$ends" ] || die "no second message in the reply file to cut"
-text=${ends#*:}
-whole=$((${ends%%:*} + ${#text} + 1))
-truncate -s $((whole + 60)) "$work/vandrel/REQDIR.OUT"
-head -c "$whole" "$work/vandrel/REQDIR.OUT" > "$work/written"  # they reach the BBS too
-torn=$(tail -c +$((whole + 1)) "$work/vandrel/REQDIR.OUT")
-(cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN)
+# REQDIR.IN, the run journal naming the reply under way (here the listing
+# of three parts to Q0CUT) open, and the reply file cut inside it, as a kill
+# between two pages of its write leaves it. The run is killed as it is about
+# to write that reply, and half of it put into the file.
+for nth in $(seq 1 200); do
+    rm -f "$work/vandrel/REQDIR.OUT" "$work/vandrel/VANDREL.JNL"
+    (cd "$work/vandrel" && { msg Q0OLD 'I' Q7HOME; msg Q0CUT 'w docs' Q8HOME.#RGN.ST.CTY; } > REQDIR.IN &&
+        "$here/../support/killed_vandrel.sh" "$vandrel" "$nth" < /dev/null > /dev/null 2>&1)
+    line=$(tr -d '\000' < "$work/vandrel/VANDREL.JNL" 2>/dev/null | awk '
+        /^sequence / { s = $2 + 0; r = "" }
+        /^reply / { r = $0 }
+        /^end / { if (s >= best) { best = s; latest = r } }
+        END { if (latest ~ / open REQDIR.OUT$/) print latest }')
+    set -- $line
+    if [ -n "$line" ] && [ "$2" -gt 0 ] && [ "$(wc -c < "$work/vandrel/REQDIR.OUT")" -lt $(($2 + $3)) ]; then break; fi
+    line=
+done
+[ -n "$line" ] || die "no kill left the listing to Q0CUT open in the journal"
+whole=$2
+torn=$(($(wc -c < "$work/vandrel/REQDIR.OUT") - whole))
+head -c "$whole" "$work/vandrel/REQDIR.OUT" > "$work/written"  # it reaches the BBS too
 
 {
     msg Q1AAA 'W' Q7HOME.#RGN.ST.CTY
@@ -300,7 +310,7 @@ fi
 first_parts() { written_messages | grep -vc '|Vandpart #'; }
 stored_count() { store_records "$bbs" | awk -F'|' '$6 == "REQDIR"' | wc -l; }
 all_stored() {
-    [ ! -e "$bbs/import/mail.in" ] && [ "$(first_parts)" -eq 11 ] &&
+    [ ! -e "$bbs/import/mail.in" ] && [ "$(first_parts)" -eq 9 ] &&
         [ "$(stored_count)" -eq "$(written_messages | wc -l)" ]
 }
 wait_for 120 all_stored || fail "not every request was answered and stored in time: $(first_parts) answered, $(stored_count) stored"
@@ -309,8 +319,8 @@ stop_daemon
 
 check_store "$bbs"
 check_titles "$bbs" \
-    'Q0OLD|Q7HOME.#RGN.ST.CTY/Accepted > Information|Q7HOME.#RGN.ST.CTY/Accepted > Information|' \
-    'Q0CUT|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
+    'Q0OLD|Q7HOME.#RGN.ST.CTY/Accepted > Information|' \
+    'Q0CUT|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
     'Q1AAA|Q7HOME.#RGN.ST.CTY/Accepted > W|' \
     'Q2BBB|Q8HOME.#RGN.ST.CTY/Accepted > W DOCS|Q8HOME.#RGN.ST.CTY/Vandpart # 2 > DOCS *.*|Q8HOME.#RGN.ST.CTY/Vandpart # 3 > DOCS *.*|' \
     'Q3CCC|Q7HOME.#RGN.ST.CTY/Accepted >FIND PACKET RADIO|' \
@@ -318,8 +328,9 @@ check_titles "$bbs" \
     'Q5EEE|Q8HOME.#RGN.ST.CTY/Not recognized > HELLO THERE|' \
     'Q6FFF|Q7HOME.#RGN.ST.CTY/Accepted > W PACKET|' \
     'Q7GGG|/Accepted >INDEX RADIO|'
-# The torn reply was cut back before the first reply of the run, and said so.
-grep -q "Repair > cut back ${#torn} bytes at its end" <(tr -d '\r' < "$work/vandrel/ERROR.LOG") ||
+# The torn reply was cut back before the first reply of the run, and said
+# so; each request was answered once.
+grep -q "Repair > cut back $torn bytes at its end" <(tr -d '\r' < "$work/vandrel/ERROR.LOG") ||
     fail "no record of the mend in ERROR.LOG: $(cat "$work/vandrel/ERROR.LOG" 2>/dev/null)"
 # The requests themselves are done with: stored killed, nothing left over.
 left=$(store_records "$bbs" | awk -F'|' '$4 == "REQDIR" && $3 != "K"')
@@ -361,6 +372,39 @@ grep -q '^SP Q2BBB@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/m
 cmp -s "$work/written" "$direct/import/mail.in" || fail "import file is not the replies appended whole"
 for f in "$direct/Q1AAA.in" "$direct/Q2BBB.in" "$direct/vandrel/REQDIR.IN" "$direct/vandrel/REQDIR.OUT"; do
     [ ! -e "$f" ] || fail "$f left behind"
+done
+
+# 2a'. vandrel killed in the middle of a reply: the import file gets only
+#      whole messages, and the next message's run answers the rest once.
+whole_messages() {
+    tr -d '\r' < "$1" | awk '
+        /^SP / { if (open) bad = 1; open = 1; next }
+        /^\/EX$/ { if (!open) bad = 1; open = 0; n++; next }
+        END { if (open || bad) exit 1; print n + 0 }'
+}
+for nth in 2 3 4 5 6 7; do
+    killed=$work/killed-$nth
+    make_installation "$killed/vandrel"
+    mkdir -p "$killed/import"
+    printf '#!/bin/sh\nexec "%s" "%s" %s "$@"\n' "$here/../support/killed_vandrel.sh" "$vandrel" "$nth" > "$killed/exe"
+    chmod +x "$killed/exe"
+    printf 'SP REQDIR < Q1AAA \r\nW\r\n/EX\r\nSP REQDIR < Q2BBB \r\nW DOCS\r\n/EX\r\nSP REQDIR < Q3CCC \r\nI\r\n/EX\r\n' > "$killed/vandrel/REQDIR.IN"
+    printf 'SP REQDIR < Q4DDD\nW\n/EX\n' > "$killed/m1.in"
+    VANDREL_HOME=$killed/vandrel VANDREL_EXE=$killed/exe FBB_IMPORT=$killed/import/mail.in \
+        "$wrapper" "$killed/m1.in" > "$killed/run1.log" 2>&1
+    if [ -e "$killed/import/mail.in" ]; then
+        whole_messages "$killed/import/mail.in" > /dev/null ||
+            fail "killed at write $nth: a torn reply reached the import file"
+    fi
+    printf 'SP REQDIR < Q5EEE\nW\n/EX\n' > "$killed/m2.in"
+    VANDREL_HOME=$killed/vandrel VANDREL_EXE=$vandrel FBB_IMPORT=$killed/import/mail.in \
+        "$wrapper" "$killed/m2.in" > "$killed/run2.log" 2>&1 ||
+        fail "the run after a kill at write $nth failed: $(cat "$killed/run2.log")"
+    for call in Q1AAA Q2BBB Q3CCC Q4DDD Q5EEE; do
+        n=$(tr -d '\r' < "$killed/import/mail.in" |
+            awk -v h="SP $call < " 'index($0, h) == 1 { getline s; if (s !~ /^Vandpart #/) n++ } END { print n + 0 }')
+        [ "$n" -eq 1 ] || fail "killed at write $nth: $call has $n first replies, want 1"
+    done
 done
 
 # 2b. The BBS's import lock stands: the replies stay in REQDIR.OUT, the
@@ -475,6 +519,88 @@ else
     [ "$(tr -d '\r' < "$direct/import/mail.in" | grep -c '^SP Q[12][0-9][0-9][0-9]@')" -eq 2000 ] ||
         fail "not every request of the stopped run was handed over once"
 fi
+
+# 2g. A vandrel beside the wrapper that takes VANDREL.LCK between the
+#     wrapper's run and its hand-over and keeps it (hung), once before the
+#     wrapper's vandrel --mend and once just after it: the hand-over waits
+#     for it only what is left of VANDREL_FBB_WAIT (the BBS stands still
+#     meanwhile), hands nothing over and says so; once it is gone, the next
+#     message's run hands every reply over once.
+# shellcheck source=../support/lock_taker.sh
+. "$here/../support/lock_taker.sh"
+for moment in run mend; do
+    make_lock_taker "$direct/beside" "$vandrel" "$moment" "$direct"
+    cp "$direct/import/mail.in" "$direct/import.before"
+    server_message "Q5${moment^^}" W
+    started=$(date +%s)
+    VANDREL_EXE=$direct/beside VANDREL_FBB_WAIT=3 timeout 60 "$wrapper" "$direct/Q5${moment^^}.in" > "$direct/run13.log" 2>&1
+    status=$?
+    took=$(($(date +%s) - started))
+    [ -s "$direct/holder" ] || fail "$moment: no run took the lock beside the wrapper"
+    [ "$status" -eq 1 ] || fail "$moment: a hand-over meeting a hung vandrel exits $status, not 1 (124: it hung)"
+    [ "$took" -le 15 ] || fail "$moment: the hand-over waited $took s for the hung run, past its wait of 3 s"
+    grep -q "another vandrel run holds $direct/vandrel/VANDREL.LCK (stopped or hung?); the replies wait in" "$direct/run13.log" ||
+        fail "$moment: no word on the run that holds the lock: $(cat "$direct/run13.log")"
+    cmp -s "$direct/import/mail.in" "$direct/import.before" || fail "$moment: replies were handed over while another run held the lock"
+    [ -s "$direct/vandrel/REQDIR.OUT" ] || fail "$moment: the replies kept for the next run are gone"
+    [ -s "$direct/holder" ] && kill -- "-$(cat "$direct/holder")" 2>/dev/null
+    for _ in $(seq 500); do flock -n "$direct/vandrel/VANDREL.LCK" true && break; sleep 0.01; done
+    server_message "Q6${moment^^}" W
+    "$wrapper" "$direct/Q6${moment^^}.in" > "$direct/run14.log" 2>&1 || fail "$moment: the run after the hung one failed: $(cat "$direct/run14.log")"
+    for call in "Q5${moment^^}" "Q6${moment^^}"; do
+        [ "$(tr -d '\r' < "$direct/import/mail.in" | grep -c "^SP $call@Q7HOME.#RGN.ST.CTY < REQDIR")" -eq 1 ] ||
+            fail "$moment: the request of $call was not handed over once"
+    done
+done
+# ================================================================================
+# 3. A reply file that already holds another writer's tail: vandrel keeps
+#    every byte but a final ^Z, its replies start on a line of their own, and
+#    the BBS stores every whole message of the file, the foreign ones and the
+#    replies.
+unset VANDREL_HOME VANDREL_EXE FBB_IMPORT VANDREL_FBB_CONF
+tails=$work/tails
+mkdir -p "$tails"
+whole='SP Q7AAA < OTHER\r\nForeign whole\r\n\r\nbody\r\n/EX\r\n'
+tail_cases=(
+    'stray|stray line of another program\r\n|0'
+    'half|SP Q7BBB < OTHER\r\nForeign half\r\n\r\nhalf a bo|1'
+    'exblank|SP Q7CCC < OTHER\r\nForeign ex blank\r\n\r\nbody\r\n/EX \r\n|1'
+    'exctrlz|SP Q7DDD < OTHER\r\nForeign ex ctrl-z\r\n\r\nbody\r\n/EX\032|1'
+    'noend|SP Q7EEE < OTHER\r\nForeign no line end\r\n\r\nbody\r\n/EX|1'
+    'ctrlz|SP Q7FFF < OTHER\r\nForeign then ctrl-z\r\n\r\nbody\r\n/EX\r\n\032|1'
+)
+: > "$tails/import"
+foreign_expected=0
+i=0
+for c in "${tail_cases[@]}"; do
+    IFS='|' read -r name tail count <<< "$c"
+    i=$((i + 1))
+    inst=$tails/$name
+    make_installation "$inst"
+    printf "$whole$tail" > "$inst/REQDIR.OUT"
+    before=$(wc -c < "$inst/REQDIR.OUT")
+    kept=$before
+    case $name in ctrlz|exctrlz) kept=$((before - 1)) ;; esac
+    cp "$inst/REQDIR.OUT" "$inst/before"
+    (cd "$inst" && msg "Q1T$i" 'W' > REQDIR.IN && "$vandrel" < /dev/null > /dev/null) || fail "$name: the run failed"
+    cmp -s -n "$kept" "$inst/before" "$inst/REQDIR.OUT" || fail "$name: a byte of the other writer changed"
+    grep -q "^SP Q1T$i < REQDIR" <(tr -d '\r' < "$inst/REQDIR.OUT") || fail "$name: the reply does not start on a line of its own"
+    cat "$inst/REQDIR.OUT" >> "$tails/import"
+    foreign_expected=$((foreign_expected + 1 + count))
+done
+bbs=$tails/fbb
+make_bbs "$bbs"
+feed "$bbs/import/mail.in" < "$tails/import"
+cd "$bbs" || die "no $bbs"
+yes Y 2>/dev/null | FBBCONF="$bbs/fbb.conf" "$xfbbd" -n > "$bbs/xfbbd.log" 2>&1 &
+daemon_pid=$!
+cd - >/dev/null || die "cannot go back"
+stored_from() { store_records "$bbs" | awk -F'|' -v f="$1" '$6 == f' | wc -l; }
+tails_stored() { [ ! -e "$bbs/import/mail.in" ] && [ "$(stored_from REQDIR)" -eq "${#tail_cases[@]}" ] &&
+    [ "$(stored_from OTHER)" -eq "$foreign_expected" ]; }
+wait_for 60 tails_stored ||
+    fail "the BBS stored $(stored_from OTHER) foreign messages (want $foreign_expected) and $(stored_from REQDIR) replies (want ${#tail_cases[@]})"
+stop_daemon
 
 if [ "$failures" -eq 0 ]; then echo "PASS: fbb end-to-end"; exit 0; fi
 echo "$failures failure(s)"

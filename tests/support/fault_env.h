@@ -48,6 +48,8 @@ class FaultEnv : public platform::Env {
   /// From the `nth` write (counted from 1 over every open) to `path` on,
   /// each write raises `number` (61: the disk is full and stays full). An
   /// empty path counts the writes to every file.
+  /// Takes back every write fault set.
+  void clear_faults() { write_faults_.clear(); }
   void fail_write(std::string path, int nth, int number) {
     write_faults_.push_back({std::move(path), nth, number, 0});
   }
@@ -68,7 +70,7 @@ class FaultEnv : public platform::Env {
 
   /// Calls that change files, in order: "append P", "create P", "raw P",
   /// "write P", "remove P", "sync", "lock P", "mend P" (a file opened to
-  /// mend its end), "truncate P", "take back P".
+  /// mend its end), "truncate P".
   std::vector<std::string> events;
 
   /// The position of the first event equal to `event`, or -1.
@@ -199,10 +201,6 @@ class FaultEnv : public platform::Env {
     void sync() override { file_->sync(); }
     void close() override { file_->close(); }
     std::optional<uint64_t> length_at_open() override { return file_->length_at_open(); }
-    uint64_t take_back() override {
-      env_.note("take back", path_);
-      return file_->take_back();
-    }
 
    private:
     FaultEnv& env_;

@@ -169,12 +169,6 @@ class MemoryEnv : public platform::Env {
     void sync() override {}
     void close() override {}
     std::optional<uint64_t> length_at_open() override { return start_; }
-    uint64_t take_back() override {
-      if (content_.size() <= start_) return 0;
-      uint64_t taken = content_.size() - start_;
-      content_.resize(start_);
-      return taken;
-    }
 
    private:
     std::string& content_;

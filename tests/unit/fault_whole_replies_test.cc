@@ -72,7 +72,7 @@ struct World {
   FaultEnv env{memory};
 };
 
-TEST(WholeReplies, TornRepliesOfAnEarlierRunAreCutBackBeforeTheFirstReply) {
+TEST(WholeReplies, TornRepliesThatNoJournalNamesAreClosedBeforeTheFirstReply) {
   World w;
   const std::string earlier = crlf({"SP Q9OLD < REQDIR", "Accepted > W", "", "/EX"});
   const std::string torn = crlf({"SP Q9OLD < REQDIR", "Accepted > I", "Half of"});
@@ -82,40 +82,44 @@ TEST(WholeReplies, TornRepliesOfAnEarlierRunAreCutBackBeforeTheFirstReply) {
 
   EXPECT_FALSE(w.memory.file_exists("REQDIR.IN"));
   std::string replies = w.file("REQDIR.OUT");
-  EXPECT_TRUE(replies.starts_with(earlier + "SP Q1AAA@Q9BBS.#RGN.ST.CTY < REQDIR\r\n")) << replies;
+  EXPECT_TRUE(replies.starts_with(earlier + torn + "/EX\r\nSP Q1AAA@Q9BBS.#RGN.ST.CTY < REQDIR\r\n")) << replies;
   Messages m = messages_in(replies);
   EXPECT_TRUE(m.only_whole) << replies;
-  EXPECT_EQ(m.whole, 3);
-  EXPECT_TRUE(w.file("3000.OUT").starts_with("SP Q2BBB < REQDIR\r\n")) << w.file("3000.OUT");
+  EXPECT_EQ(m.whole, 4);
+  EXPECT_TRUE(w.file("3000.OUT").starts_with(torn + "/EX\r\nSP Q2BBB < REQDIR\r\n")) << w.file("3000.OUT");
   std::string log = w.file("ERROR.LOG");
-  EXPECT_NE(log.find("File > REQDIR.OUT\r\nRepair > cut back " + std::to_string(torn.size()) + " bytes"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("File > 3000.OUT\r\nRepair > cut back " + std::to_string(torn.size()) + " bytes"),
-            std::string::npos)
-      << log;
+  for (const char* file : {"REQDIR.OUT", "3000.OUT"}) {
+    EXPECT_NE(log.find("File > " + std::string(file) +
+                       "\r\nRepair > closed its last message, which had no /EX, with the line /EX"),
+              std::string::npos)
+        << log;
+  }
   EXPECT_EQ(log.find("Execution error"), std::string::npos) << "a mend is no abort";
 }
 
-TEST(WholeReplies, AReplyThatAFullDiskBreaksOffIsTakenBack) {
+TEST(WholeReplies, AReplyThatAFullDiskRefusesNeverReachesTheFile) {
   World w;
-  // The information text is larger than the writer's buffer, so the reply
-  // reaches the file in more than one write; the disk fills on the second.
   w.memory.files["HOME/VANDREL.REP"] = std::string(100 * 1024, 'i');
-  w.env.fail_write("REQDIR.OUT", 3, kDiskFull);  // 1: the first reply, 2: the second's first lines
+  w.env.fail_write("REQDIR.OUT", 2, kDiskFull);  // 1: the first reply, 2: the third, one write each
   EXPECT_EQ(w.run(), 0);
 
-  EXPECT_EQ(w.file("REQDIR.IN"), w.requests) << "the next run answers them again";
+  EXPECT_EQ(w.file("REQDIR.IN"), w.requests) << "the next run answers the rest";
   std::string replies = w.file("REQDIR.OUT");
   Messages m = messages_in(replies);
-  EXPECT_TRUE(m.only_whole) << "the broken reply is gone";
+  EXPECT_TRUE(m.only_whole) << "the broken reply is not there";
   EXPECT_EQ(m.whole, 1);
   std::string log = w.file("ERROR.LOG");
-  size_t abort = log.find("Type of error > Check ERROR.DOC or, Contact Tamsk with this number > 61");
-  size_t repair = log.find("File > REQDIR.OUT\r\nRepair > took back 61 bytes at its end, the reply that "
-                           "the abort broke off (subject I)");
-  EXPECT_NE(abort, std::string::npos) << log;
-  EXPECT_NE(repair, std::string::npos) << log;
+  EXPECT_NE(log.find("Type of error > Check ERROR.DOC or, Contact Tamsk with this number > 61"),
+            std::string::npos)
+      << log;
+  // The journal knows that the first two were answered: the rerun answers
+  // the third alone.
+  w.env.clear_faults();
+  EXPECT_EQ(w.run(), 0);
+  m = messages_in(w.file("REQDIR.OUT"));
+  EXPECT_TRUE(m.only_whole);
+  EXPECT_EQ(m.whole, 2);
+  EXPECT_FALSE(w.memory.file_exists("REQDIR.IN"));
 }
 
 TEST(WholeReplies, AStopSignalEndsTheRunBetweenTwoRequests) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/mend_command.h"
 #include "run/program.h"
 #include "support/installation.h"
 #include "support/memory_env.h"
@@ -87,6 +88,20 @@ TEST(LockWait, ARunThatDoesNotGetTheLockEndsWith75AndTouchesNothing) {
   EXPECT_EQ(env.waited, milliseconds(2500)) << "the setting is the wait";
   EXPECT_EQ(env.files, before) << "no file made, changed or removed";
   EXPECT_EQ(env.screen.lines, std::vector<std::string>{}) << "nothing on the console";
+}
+
+// A wrapper's --mend meets the same bound: it hands the wrapper 75 with the
+// reply file as it was, so that nothing is handed over while the other run
+// may be writing.
+TEST(LockWait, AMendThatDoesNotGetTheLockEndsWith75AndMendsNothing) {
+  HeldLockEnv env;
+  env.files["REQDIR.OUT"] = "SP Q1AAA < REQDIR\r\nhalf a rep";  // a mend would close it
+  env.variables["VANDREL_LOCK_WAIT"] = "0";
+  const testing::MemoryEnv::FileMap before = env.files;
+  EXPECT_EQ(mend_reply_files(env), kLockWaitOverStatus);
+  EXPECT_EQ(env.asked, std::vector<std::string>{"VANDREL.LCK"});
+  EXPECT_EQ(env.waited, milliseconds(0));
+  EXPECT_EQ(env.files, before) << "nothing mended, no journal or log made";
 }
 
 }  // namespace

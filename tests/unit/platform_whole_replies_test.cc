@@ -1,6 +1,6 @@
 // The Linux half of whole replies and one run at a time, over the real host
-// Env: a take-back cuts an appended file to its length at the open and
-// leaves other files alone; only an existing regular file is opened to mend
+// Env: the reply file is locked from its open to its close and written, cut
+// and read through that one handle; the journal's mapped file; only an existing regular file is opened to mend
 // its end; a request file read to its end is read on when it grows; the run
 // lock is exclusive, let go with its holder, waited for up to a bound, and
 // a stop signal ends the wait for it.
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -33,20 +34,6 @@ class WholeRepliesHost : public ::testing::Test {
   TempFolder folder_;
   std::unique_ptr<Env> env_ = make_host_env(0, nullptr);
 };
-
-TEST_F(WholeRepliesHost, ATakeBackCutsTheFileToItsLengthAtTheOpen) {
-  folder_.write_file("REQDIR.OUT", "whole\r\n");
-  auto out = env_->open_append(folder_ / "REQDIR.OUT");
-  out->write("half of a reply");
-  EXPECT_EQ(out->take_back(), 15u);
-  out->close();
-  EXPECT_EQ(read_host_file(folder_ / "REQDIR.OUT"), "whole\r\n");
-
-  // A file that is no regular file keeps what it was given.
-  auto null = env_->open_append("/dev/null");
-  null->write("gone already");
-  EXPECT_EQ(null->take_back(), 0u);
-}
 
 TEST_F(WholeRepliesHost, OnlyAnExistingRegularFileIsOpenedToMend) {
   folder_.make_folder("FOLDER.OUT");
@@ -144,6 +131,86 @@ TEST_F(WholeRepliesHost, AStopSignalEndsTheWaitForTheLock) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the signal ended the process instead of the wait";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace vandrel::platform
+
+namespace vandrel::platform {
+namespace {
+
+class SharedReplyFile : public ::testing::Test {
+ protected:
+  bool locked_by_someone(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+  }
+
+  testing::TempFolder folder_;
+  std::unique_ptr<Env> env_ = make_host_env(0, nullptr);
+};
+
+TEST_F(SharedReplyFile, TheReplyFileIsLockedFromItsOpenToItsCloseAndWrittenThroughOneHandle) {
+  folder_.write_file("REQDIR.OUT", "before\r\n");
+  auto file = env_->open_shared(folder_ / "REQDIR.OUT");
+  EXPECT_TRUE(locked_by_someone(folder_ / "REQDIR.OUT")) << "a writer that takes the lock waits";
+  EXPECT_TRUE(file->mendable());
+  EXPECT_EQ(file->length(), 8u);
+  EXPECT_EQ(file->read_at(0, 6), "before");
+  file->append("reply\r\n");
+  EXPECT_EQ(file->length(), 15u);
+  file->truncate(8);
+  file->close();
+  EXPECT_FALSE(locked_by_someone(folder_ / "REQDIR.OUT"));
+  EXPECT_EQ(testing::read_host_file(folder_ / "REQDIR.OUT"), "before\r\n");
+
+  // A writer holding the lock keeps the reply waiting until it lets go.
+  int other = ::open((folder_ / "REQDIR.OUT").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::atomic<bool> opened{false};
+  std::thread reply([&] {
+    auto waiting = env_->open_shared(folder_ / "REQDIR.OUT");
+    opened = true;
+    waiting->append("mine\r\n");
+    waiting->close();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(::write(other, "theirs\r\n", 8), 8);
+  ::close(other);
+  reply.join();
+  EXPECT_EQ(testing::read_host_file(folder_ / "REQDIR.OUT"), "before\r\ntheirs\r\nmine\r\n");
+}
+
+TEST_F(SharedReplyFile, ACutIsMadeOnlyWhileNoOtherProcessHoldsTheFile) {
+  folder_.write_file("REQDIR.OUT", "whole\r\nbroken off");
+  pid_t holder = fork();
+  if (holder == 0) {  // another program with the file open, as a writer between its open and its write
+    int fd = ::open((folder_ / "REQDIR.OUT").c_str(), O_WRONLY | O_APPEND);
+    if (fd < 0) _exit(1);
+    ::pause();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto file = env_->open_shared(folder_ / "REQDIR.OUT");
+  EXPECT_FALSE(file->truncate_alone(7)) << "it could append between the look and the cut";
+  file->overwrite(7, "      \r\n");
+  EXPECT_EQ(file->length(), 17u);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(file->truncate_alone(7));
+  file->close();
+  EXPECT_EQ(testing::read_host_file(folder_ / "REQDIR.OUT"), "whole\r\n");
+}
+
+TEST_F(SharedReplyFile, AMappedFileHoldsWhatWasWrittenWithoutAClose) {
+  auto file = env_->open_mapped(folder_ / "VANDREL.JNL", 8192);
+  file->write_at(4096, "second slot");
+  EXPECT_EQ(testing::read_host_file(folder_ / "VANDREL.JNL").substr(4096, 11), "second slot");
+  EXPECT_EQ(testing::read_host_file(folder_ / "VANDREL.JNL").size(), 8192u);
+  EXPECT_EQ(file->read_at(4096, 11), "second slot");
 }
 
 }  // namespace

@@ -60,11 +60,21 @@ TEST(ReplyPreview, OnlyThePreviewedFileIsKeptAndNothingReachesTheFiles) {
       << "a file the preview made reads as the empty file a run would have made";
   EXPECT_THROW(preview.open_read("HOME/WHAT.TRL"), Error) << "one it did not make is missing";
 
-  // A reply broken off is taken back from what is kept.
-  std::unique_ptr<platform::OutputFile> broken = preview.open_append("REQDIR.OUT");
-  broken->write("half a reply\r\n");
-  EXPECT_EQ(broken->take_back(), 14u);
-  EXPECT_EQ(preview.previewed(), "SP Q1AAA < REQDIR\r\n");
+  // A reply goes through the locked handle of a run: kept, with nothing to
+  // mend or cut on disk; the run journal's writes and a request file's end
+  // reach no file either.
+  std::unique_ptr<platform::SharedFile> shared = preview.open_shared("REQDIR.OUT");
+  EXPECT_FALSE(shared->mendable());
+  shared->append("SP Q1BBB < REQDIR\r\n");
+  shared->truncate(0);
+  shared->close();
+  EXPECT_EQ(preview.previewed(), "SP Q1AAA < REQDIR\r\nSP Q1BBB < REQDIR\r\n");
+  preview.open_mapped("VANDREL.JNL", 8192)->write_at(0, "vandrel journal 1\r\n");
+  std::unique_ptr<platform::InputFile> request = preview.open_read("REQDIR.OUT");
+  EXPECT_EQ(preview.park_request_file("REQDIR.OUT", *request), "");
+  EXPECT_TRUE(preview.handover_files("REQDIR.IN").empty());
+  EXPECT_EQ(memory.files.size(), 2u) << "no journal made";
+  EXPECT_EQ(memory.read("REQDIR.OUT"), "old\r\n");
 }
 
 // The information file may hold anything; shown on a terminal, its control

@@ -1,10 +1,13 @@
-// The end of a reply or hold file before a run appends to it: a message
-// torn by an earlier run is cut back to the end of the last whole message,
-// a last "/EX" without its whole line end gets it, and nothing else is
-// touched. Only the file's tail is read.
+// The end of a reply or hold file before a run appends to it. Without a
+// journal nothing is cut: a final ^Z goes, a last line gets its line end and
+// a message left open (another writer's, or a torn reply) is closed with
+// "/EX". With the journal, a torn reply of this program is cut back while
+// its bytes are its own, and one whose write ended is found whole. Only the
+// file's tail is read.
 
 #include <gtest/gtest.h>
 
+#include "base/digest.h"
 #include "reply/torn_message.h"
 #include "run/run_record.h"
 #include "support/installation.h"
@@ -22,13 +25,15 @@ std::string mended(std::string file) {
   TailMend mend = find_tail_mend(file.size(), [&](uint64_t offset, size_t size) {
     return file.substr(static_cast<size_t>(offset), size);
   });
-  if (mend.kind == TailMend::Kind::kCut) file.resize(static_cast<size_t>(mend.length));
-  if (mend.kind == TailMend::Kind::kEndLine) file += mend.line_end;
+  if (mend.drop_end_of_file_mark) file.pop_back();
+  file += mend.line_end;
+  if (mend.close_message) file += "/EX\r\n";
   return file;
 }
 
-TEST(TornMessage, OnlyATornTailIsCutBack) {
-  const std::string big_body(200 * 1024, 'x');  // a torn part longer than the first look
+TEST(TornMessage, ForeignTailsKeepEveryByteButAFinalEndOfFileMark) {
+  const std::string big_body(200 * 1024, 'x');  // an open message longer than the first look
+  const std::string open = crlf({"SP Q2BBB < REQDIR", "Accepted > I"}) + "text";
   struct Case {
     const char* name;
     std::string file;
@@ -38,29 +43,28 @@ TEST(TornMessage, OnlyATornTailIsCutBack) {
       {"one whole message", kWhole, kWhole},
       {"whole messages with LF line ends", kWholeLf + kWholeLf, kWholeLf + kWholeLf},
       {"blank lines after the last message", kWhole + "\r\n\r\n", kWhole + "\r\n\r\n"},
-      {"torn in its header line", kWhole + "SP Q2BB", kWhole},
-      {"torn after whole lines", kWhole + crlf({"SP Q2BBB < REQDIR", "Accepted > I", "text"}), kWhole},
-      {"torn in the end line", kWhole + crlf({"SP Q2BBB < REQDIR", "x"}) + "/E", kWhole},
-      {"torn in a line end", kWhole + crlf({"SP Q2BBB < REQDIR"}) + "x\r", kWhole},
-      {"blanks without a line end", kWhole + "   ", kWhole},
-      {"the only message torn", crlf({"SP Q1AAA < REQDIR", "Accepted > W"}) + "DO", ""},
-      {"a second part torn, the first whole",
-       kWhole + crlf({"SP Q2BBB < REQDIR", "Accepted > W", "row", "", "Continued in Vandpart # 2", "/EX",
-                      "SP Q2BBB < REQDIR", "Vandpart # 2 > W"}) + "ro",
-       kWhole + crlf({"SP Q2BBB < REQDIR", "Accepted > W", "row", "", "Continued in Vandpart # 2", "/EX"})},
-      {"a torn part longer than the first look", kWhole + "SP Q2BBB < REQDIR\r\n" + big_body, kWhole},
-      {"a torn part that is all the file", "SP Q2BBB < REQDIR\r\n" + big_body, ""},
-      {"the end line without its line end", kWhole.substr(0, kWhole.size() - 2),  kWhole},
+      {"a stray line", "stray line\r\n", "stray line\r\n"},
+      {"a stray line without its line end", "stray", "stray\r\n"},
+      {"a line EXACT", kWhole + "EXACT\r\n", kWhole + "EXACT\r\n"},
+      {"another program's half message", kWhole + open, kWhole + open + "\r\n/EX\r\n"},
+      {"a half message ended by a line end", kWhole + open + "\r\n", kWhole + open + "\r\n/EX\r\n"},
+      {"a header line torn", kWhole + "SP Q2B", kWhole + "SP Q2B\r\n/EX\r\n"},
+      {"a whole message ending /EX and a blank", kWhole + crlf({"SP Q2BBB < X", "s", "/EX "}),
+       kWhole + crlf({"SP Q2BBB < X", "s", "/EX "})},
+      {"a whole message ending /EX^Z", kWhole + "SP Q2BBB < X\r\ns\r\n/EX\x1a",
+       kWhole + "SP Q2BBB < X\r\ns\r\n/EX\r\n"},
+      {"a whole message without its line end", kWhole + "SP Q2BBB < X\r\ns\r\n/EX",
+       kWhole + "SP Q2BBB < X\r\ns\r\n/EX\r\n"},
       {"the end line without its LF", kWhole.substr(0, kWhole.size() - 1), kWhole},
-      // A line the BBS takes as the end of a message is one, in any case
-      // and with leading blanks: no message it could import is cut.
+      {"a trailing ^Z", kWhole + "\x1a", kWhole},
+      {"an open message longer than the first look", kWhole + "SP Q2BBB < REQDIR\r\n" + big_body,
+       kWhole + "SP Q2BBB < REQDIR\r\n" + big_body + "\r\n/EX\r\n"},
       {"an end line in lower case", crlf({"SP Q1AAA < REQDIR", "x", "  /ex"}),
        crlf({"SP Q1AAA < REQDIR", "x", "  /ex"})},
   };
   for (const Case& c : cases) {
     std::string got = mended(c.file);
-    EXPECT_EQ(got.size(), c.want.size()) << c.name;
-    EXPECT_TRUE(got == c.want) << c.name;
+    EXPECT_EQ(got, c.want) << c.name;
   }
 }
 
@@ -72,41 +76,110 @@ TEST(TornMessage, AWholeFileIsJudgedByItsTailAlone) {
     bytes_read += size;
     return file.substr(static_cast<size_t>(offset), size);
   });
-  EXPECT_EQ(mend.kind, TailMend::Kind::kNone);
-  EXPECT_LE(bytes_read, 64u * 1024);
+  EXPECT_FALSE(mend.any());
+  EXPECT_LE(bytes_read, 64u * 1024 + 2);
 }
 
-TEST(TornMessage, EachFileIsMendedOnceARunAndTheMendIsRecorded) {
+class JournalMend : public ::testing::Test {
+ protected:
+  JournalMend() { run.values.journal = &journal; }
+
+  // The journal names `reply` as begun at the end of what REQDIR.OUT holds
+  // now, answering the message of REQDIR.IN that ends at byte 500.
+  void begin_reply(const std::string& reply) {
+    size_t head = reply.find("\r\n") + 2;
+    journal.state().reply = ReplyRecord{"REQDIR.OUT", env.read("REQDIR.OUT").size(), reply.size(),
+                                        digest_of(reply), head, digest_of(reply.substr(0, head)), false};
+    RequestProgress& r = journal.request("REQDIR.IN");
+    r.answering = true;
+    r.until = 500;
+    r.until_digest = 77;
+  }
+
+  void mend() { mend_in(run); }
+  void mend_in(vandrel::Run& in) {
+    auto file = env.open_shared("REQDIR.OUT");
+    mend_before_first_reply(in, "REQDIR.OUT", *file);
+    file->close();
+  }
+
   MemoryEnv env;
-  RunRecord record(env);
+  RunRecord record{env};
   vandrel::Run run{env, {}, {}, record};
-  const std::string torn = crlf({"SP Q2BBB < REQDIR", "Accepted > I"}) + "tex";
-  env.files["REQDIR.OUT"] = kWhole + torn;
-  env.files["3000.OUT"] = kWhole.substr(0, kWhole.size() - 2);
-  mend_before_first_reply(run, "REQDIR.OUT");
-  mend_before_first_reply(run, "3000.OUT");
-  mend_before_first_reply(run, "NEW.OUT");  // missing: nothing to mend, nothing made
+  RunJournal journal{env};
+  const std::string reply = crlf({"SP Q2BBB < REQDIR", "Accepted > I", std::string(3000, 'r'), "/EX"});
+};
+
+TEST_F(JournalMend, ATornReplyOfItsOwnIsCutBackAndItsRequestAnsweredAgain) {
+  env.files["REQDIR.OUT"] = kWhole;
+  begin_reply(reply);
+  env.files["REQDIR.OUT"] += reply.substr(0, 1000);  // the kill came in the write
+  mend();
   EXPECT_EQ(env.read("REQDIR.OUT"), kWhole);
-  EXPECT_EQ(env.read("3000.OUT"), kWhole);
-  EXPECT_FALSE(env.file_exists("NEW.OUT"));
-
-  std::string log = env.read("ERROR.LOG");
-  EXPECT_NE(log.find(crlf({"*** Vandrel *** Repair of a reply file )", "File > REQDIR.OUT",
-                           "Repair > cut back " + std::to_string(torn.size()) +
-                               " bytes at its end, a message without its /EX, from byte " +
-                               std::to_string(kWhole.size()),
-                           "Date > 12-24-2026 09:05:07", std::string(66, '-')})),
+  EXPECT_EQ(journal.request("REQDIR.IN").answered, 0u);
+  EXPECT_FALSE(journal.state().reply);
+  EXPECT_NE(env.read("ERROR.LOG").find("File > REQDIR.OUT\r\nRepair > cut back 1000 bytes at its end, a reply "
+                                       "that a run began at byte " + std::to_string(kWhole.size())),
             std::string::npos)
-      << log;
-  EXPECT_NE(log.find("File > 3000.OUT\r\nRepair > ended its last line /EX with the 2 bytes of its line end\r\n"),
-            std::string::npos)
-      << log;
+      << env.read("ERROR.LOG");
+  // Read back from the file: the journal on disk says the same.
+  RunJournal again(env);
+  ASSERT_TRUE(again.load());
+  EXPECT_EQ(format_journal(again.state()), format_journal(journal.state()));
+}
 
-  // A torn tail that turns up later in the same run is this run's own
-  // reply being written: it is not the mend's to touch.
+TEST_F(JournalMend, AReplyWhoseWriteEndedIsWholeAndItsRequestAnswered) {
+  env.files["REQDIR.OUT"] = kWhole;
+  begin_reply(reply);
+  env.files["REQDIR.OUT"] += reply;  // the kill came after the write
+  mend();
+  EXPECT_EQ(env.read("REQDIR.OUT"), kWhole + reply);
+  EXPECT_EQ(journal.request("REQDIR.IN").answered, 500u);
+  EXPECT_EQ(journal.request("REQDIR.IN").digest, 77u);
+  EXPECT_FALSE(env.file_exists("ERROR.LOG"));
+}
+
+TEST_F(JournalMend, BytesThatAreNoLongerItsOwnAreNeverCut) {
+  const std::string foreign = crlf({"SP Q7XXX < OTHER", "theirs", "/EX"});
+  struct Case {
+    const char* name;
+    std::string before;  // what the file held when the reply began
+    std::string after;   // what follows in the file at the mend
+    std::string want;
+  } cases[] = {
+      {"another writer's message after the torn reply", kWhole, reply.substr(0, 1000) + "\r\n" + foreign,
+       kWhole + reply.substr(0, 1000) + "\r\n" + foreign},
+      {"another writer's open message after it", kWhole, reply.substr(0, 1000) + "\r\nSP Q7XXX < OTHER\r\nhalf",
+       kWhole + reply.substr(0, 1000) + "\r\nSP Q7XXX < OTHER\r\nhalf\r\n/EX\r\n"},
+      {"the file taken and another one made", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    env.files["REQDIR.OUT"] = c.before;
+    begin_reply(reply);
+    RunRecord fresh(env);  // each case a run of its own
+    vandrel::Run this_run{env, {}, {}, fresh};
+    this_run.values.journal = &journal;
+    env.files["REQDIR.OUT"] = c.name == std::string("the file taken and another one made")
+                                  ? std::string(kWhole + kWhole)
+                                  : c.before + c.after;
+    std::string want = c.want.empty() ? kWhole + kWhole : c.want;
+    mend_in(this_run);
+    EXPECT_EQ(env.read("REQDIR.OUT"), want) << c.name;
+    EXPECT_EQ(journal.request("REQDIR.IN").answered, 0u) << c.name;
+  }
+}
+
+TEST_F(JournalMend, WithoutAJournalATornReplyIsClosedNotCut) {
+  run.values.journal = nullptr;
+  env.files["REQDIR.OUT"] = kWhole + reply.substr(0, 1000);
+  mend();
+  EXPECT_EQ(env.read("REQDIR.OUT"), kWhole + reply.substr(0, 1000) + "\r\n/EX\r\n");
+  EXPECT_NE(env.read("ERROR.LOG").find("closed its last message, which had no /EX, with the line /EX"),
+            std::string::npos);
+  // Once a run: a tail that turns up later in the same run is not looked at.
   env.files["REQDIR.OUT"] += "SP Q3";
-  mend_before_first_reply(run, "REQDIR.OUT");
-  EXPECT_EQ(env.read("REQDIR.OUT"), kWhole + "SP Q3");
+  mend();
+  EXPECT_EQ(env.read("REQDIR.OUT"), kWhole + reply.substr(0, 1000) + "\r\n/EX\r\nSP Q3");
 }
 
 }  // namespace

@@ -33,12 +33,15 @@ class WholeReplies : public ::testing::Test {
   std::unique_ptr<Env> env_;
 };
 
-TEST_F(WholeReplies, ATakeBackCutsTheFileToItsLengthAtTheOpen) {
+TEST_F(WholeReplies, TheReplyFileIsWrittenAndCutThroughOneLockedHandle) {
   folder_.write_file("REQDIR.OUT", "whole\r\n");
-  auto out = env_->open_append(folder_ / "REQDIR.OUT");
-  out->write("half of a reply");
-  EXPECT_EQ(out->take_back(), 15u);
-  out->close();
+  auto file = env_->open_shared(folder_ / "REQDIR.OUT");
+  EXPECT_TRUE(file->mendable());
+  EXPECT_EQ(file->length(), 7u);
+  file->append("half of a reply");
+  EXPECT_EQ(file->read_at(7, 4), "half");
+  file->truncate(7);
+  file->close();
   EXPECT_EQ(read_all(folder_ / "REQDIR.OUT"), "whole\r\n");
 }
 

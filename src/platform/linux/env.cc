@@ -90,6 +90,12 @@ class LinuxEnv final : public Env {
     });
   }
 
+  std::unique_ptr<RawFile> open_mapped(std::string_view path, size_t size) override {
+    return open_written(
+        path, [size](const std::string& host, Existing existing) { return open_mapped_file(host, size, existing); },
+        /*early=*/false);
+  }
+
   std::unique_ptr<RawFile> open_existing_raw(std::string_view path) override {
     return open_written(path, [](const std::string& host, Existing existing) {
       return open_existing_raw_file(host, existing);
@@ -100,6 +106,12 @@ class LinuxEnv final : public Env {
     std::string host = host_path(path);
     forget_kept(host);
     return open_file_to_mend(host);
+  }
+
+  std::unique_ptr<SharedFile> open_shared(std::string_view path) override {
+    return open_written(path, [](const std::string& host, Existing existing) {
+      return open_shared_file(host, existing);
+    });
   }
 
   uint64_t file_length(std::string_view path) override {
@@ -116,20 +128,24 @@ class LinuxEnv final : public Env {
     on_file(path, [](const std::string& host, Existing existing) { return remove_host_file(host, existing); });
   }
 
-  void remove_request_file(std::string_view path, InputFile& file) override {
-    std::optional<ReadState> state = read_state(file);
-    if (!state) return remove_file(path);
-    // The file the name finds as an open does, and later the one it finds
-    // then: a writer may have made a new one meanwhile.
+  std::string park_request_file(std::string_view path, InputFile& file) override {
+    if (!read_state(file)) return {};  // a file served from memory: deleted by name
     std::string host = *on_file(path, [](const std::string& found, Existing existing) {
       return host_file_length(found, existing) ? std::optional<std::string>(found) : std::nullopt;
     });
-    remove_and_hand_over(host, state->fd, state->read, [&] {
-      std::string found = host_path(path);
-      return regular_file_in_other_case(found).value_or(found);
-    });
+    std::string parked = vandrel::platform::park_request_file(host);
     kept_files_.forget(host);
     kept_lengths_.forget_folder_of(host);
+    return parked;
+  }
+
+  bool writers_gone(InputFile& file) override {
+    std::optional<ReadState> state = read_state(file);
+    return !state || no_writer_holds(state->fd);
+  }
+
+  std::vector<std::string> handover_files(std::string_view path) override {
+    return handover_files_of(host_path(path));
   }
 
   void sync_written_files() override { written_.sync_all(); }
@@ -263,7 +279,7 @@ class LinuxEnv final : public Env {
   // spelled first, then in the spelling found without regard to case, and
   // notes it among the files to force to stable storage.
   template <class Open>
-  auto open_written(std::string_view path, Open open)
+  auto open_written(std::string_view path, Open open, bool early = true)
       -> decltype(open(std::string(), Existing::kOnly)) {
     std::string host = exact_host_path(path);
     auto file = open(host, Existing::kOnly);
@@ -271,7 +287,7 @@ class LinuxEnv final : public Env {
       host = host_path(path);
       file = open(host, Existing::kAny);
     }
-    written_.remember(host);
+    written_.remember(host, early);
     forget_kept(host);
     return file;
   }

@@ -1,10 +1,13 @@
 #include "platform/linux/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -55,8 +58,9 @@ class Descriptor {
 };
 
 // The descriptor of `path`; -1 for a missing path when `existing` says so
-// (nothing is created then).
-int open_or_raise(const std::string& path, int flags, Existing existing = Existing::kAny) {
+// (nothing is created then); -2 when access is denied and `denied_quietly`.
+int open_or_raise(const std::string& path, int flags, Existing existing = Existing::kAny,
+                  bool denied_quietly = false) {
   if (existing == Existing::kOnly) flags &= ~O_CREAT;
   int fd;
   do {
@@ -64,6 +68,7 @@ int open_or_raise(const std::string& path, int flags, Existing existing = Existi
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (existing == Existing::kOnly && errno == ENOENT) return -1;
+    if (denied_quietly && (errno == EACCES || errno == EPERM)) return -2;
     throw errno_error(errno, path);
   }
   return fd;
@@ -123,8 +128,8 @@ class PosixInputFile final : public InputFile {
   bool ended_ = false;
 };
 
-// `start` is the length of a regular file at its open, where a take-back
-// cuts it; none for other files.
+// `start` is the length of a regular file at its open, where an append
+// through it begins; none for other files.
 class PosixOutputFile final : public OutputFile {
  public:
   PosixOutputFile(int fd, std::string path, std::optional<uint64_t> start)
@@ -142,15 +147,6 @@ class PosixOutputFile final : public OutputFile {
   void close() override { file_.close(); }
 
   std::optional<uint64_t> length_at_open() override { return start_; }
-
-  uint64_t take_back() override {
-    if (!start_) return 0;
-    file_.require_open();
-    uint64_t length = file_.length();
-    if (length <= *start_) return 0;
-    if (::ftruncate(file_.fd(), static_cast<off_t>(*start_)) != 0) throw errno_error(errno, file_.path());
-    return length - *start_;
-  }
 
  private:
   Descriptor file_;
@@ -202,7 +198,174 @@ class PosixRawFile final : public RawFile {
   Descriptor file_;
 };
 
+// A reply or hold file under its flock. A file the run may write but not
+// read is appended to all the same, and not mended; so is a named pipe,
+// which is neither locked nor measured.
+class PosixSharedFile final : public SharedFile {
+ public:
+  PosixSharedFile(int fd, std::string path, bool regular, bool readable, uint64_t length)
+      : file_(fd, std::move(path)), regular_(regular), readable_(readable), length_(length) {}
+
+  bool mendable() override { return regular_ && readable_; }
+
+  // The length the open found under the lock, kept up to date with what is
+  // written and cut through this handle: a writer that takes the lock
+  // cannot change it meanwhile.
+  uint64_t length() override { return regular_ ? length_ : 0; }
+
+  std::string read_at(uint64_t offset, size_t size) override {
+    if (!mendable()) return {};
+    std::string bytes(size, '\0');
+    size_t filled = 0;
+    while (filled < size) {
+      ssize_t got = ::pread(file_.fd(), bytes.data() + filled, size - filled,
+                            static_cast<off_t>(offset + filled));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw errno_error(errno, file_.path());
+      if (got == 0) break;
+      filled += static_cast<size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+  }
+
+  void append(std::string_view bytes) override {
+    try {
+      write_all(file_, bytes, -1);
+    } catch (const Error&) {
+      if (regular_) length_ = file_.length();  // what the failed write left
+      throw;
+    }
+    length_ += bytes.size();
+  }
+
+  void truncate(uint64_t length) override {
+    file_.require_open();
+    if (::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0) throw errno_error(errno, file_.path());
+    length_ = length;
+  }
+
+  // While this process holds a write lease, no other process has the file
+  // open, and one that opens it waits until the lease goes.
+  bool truncate_alone(uint64_t length) override {
+    file_.require_open();
+    if (::fcntl(file_.fd(), F_SETLEASE, F_WRLCK) != 0) return false;
+    int err = ::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0 ? errno : 0;
+    ::fcntl(file_.fd(), F_SETLEASE, F_UNLCK);
+    if (err != 0) throw errno_error(err, file_.path());
+    length_ = length;
+    return true;
+  }
+
+  // The descriptor appends whatever position it is given; a second one,
+  // opened anew on the same file, writes in place.
+  void overwrite(uint64_t offset, std::string_view bytes) override {
+    if (!mendable()) return;
+    std::string self = "/proc/self/fd/" + std::to_string(file_.fd());
+    int fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw errno_error(errno, file_.path());
+    Descriptor in_place(fd, file_.path());
+    write_all(in_place, bytes, static_cast<int64_t>(offset));
+    in_place.close();
+  }
+
+  void close() override { file_.close(); }  // the lock goes with the descriptor
+
+ private:
+  Descriptor file_;
+  bool regular_;
+  bool readable_;
+  uint64_t length_;
+};
+
+// A small file mapped into memory: writes within the mapping are copies;
+// the rest goes through the descriptor.
+class MappedRawFile final : public RawFile {
+ public:
+  MappedRawFile(int fd, std::string path, char* map, size_t size)
+      : file_(fd, std::move(path)), map_(map), size_(size) {}
+  ~MappedRawFile() override { ::munmap(map_, size_); }
+
+  uint64_t length() override { return file_.length(); }
+
+  std::string read_at(uint64_t offset, size_t size) override {
+    if (offset + size <= size_) return std::string(map_ + offset, size);
+    std::string bytes(size, '\0');
+    ssize_t got;
+    do {
+      got = ::pread(file_.fd(), bytes.data(), size, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throw errno_error(errno, file_.path());
+    bytes.resize(static_cast<size_t>(got));
+    return bytes;
+  }
+
+  void write_at(uint64_t offset, std::string_view bytes) override {
+    if (offset + bytes.size() <= size_) {
+      std::memcpy(map_ + offset, bytes.data(), bytes.size());
+      return;
+    }
+    write_all(file_, bytes, static_cast<int64_t>(offset));
+  }
+
+  void truncate(uint64_t length) override {
+    if (length < size_) length = size_;  // the mapping keeps its bytes
+    if (::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0) throw errno_error(errno, file_.path());
+  }
+
+  void close() override { file_.close(); }
+
+ private:
+  Descriptor file_;
+  char* map_;
+  size_t size_;
+};
+
 }  // namespace
+
+std::unique_ptr<RawFile> open_mapped_file(const std::string& host_path, size_t size, Existing existing) {
+  int fd = open_or_raise(host_path, O_RDWR | O_CREAT, existing);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    // Nothing to map (a device): the ordinary way.
+    return std::make_unique<PosixRawFile>(fd, host_path);
+  }
+  if (static_cast<uint64_t>(status.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw errno_error(err, host_path);
+  }
+  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return std::make_unique<PosixRawFile>(fd, host_path);
+  return std::make_unique<MappedRawFile>(fd, host_path, static_cast<char*>(map), size);
+}
+
+std::unique_ptr<SharedFile> open_shared_file(const std::string& host_path, Existing existing) {
+  // A named pipe to the BBS's importer opened for reading and writing does
+  // not wait for its reader; one the run may not read is opened for writing.
+  int flags = O_APPEND | O_CREAT;
+  int fd = open_or_raise(host_path, O_RDWR | flags, existing, true);
+  bool readable = true;
+  if (fd == -2) {
+    readable = false;
+    fd = open_or_raise(host_path, O_WRONLY | flags, existing);
+  }
+  if (fd < 0) return nullptr;
+  // The lock first, then the length: one look at the file under the lock.
+  // A named pipe or a device takes the lock as well and ignores it.
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == ENOLCK) break;  // a file that cannot be locked
+    int err = errno;
+    ::close(fd);
+    throw errno_error(err, host_path);
+  }
+  struct stat status;
+  bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  return std::make_unique<PosixSharedFile>(fd, host_path, regular, readable,
+                                           regular ? static_cast<uint64_t>(status.st_size) : 0);
+}
 
 std::unique_ptr<InputFile> open_input_file(const std::string& host_path, Existing existing) {
   // Opening a named pipe for reading would wait for a writer, for ever if
@@ -235,8 +398,8 @@ std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, Outpu
   int flags = O_WRONLY | O_CREAT | (mode == OutputMode::kAppend ? O_APPEND : O_TRUNC);
   int fd = open_or_raise(host_path, flags, existing);
   if (fd < 0) return nullptr;
-  // An appended file notes where this writer began, so that it can take
-  // back what it wrote; a created one starts empty.
+  // An appended file notes where this writer began (a log made anew gets
+  // its header); a created one starts empty.
   std::optional<uint64_t> start;
   struct stat status;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) start = static_cast<uint64_t>(status.st_size);

@@ -30,6 +30,14 @@ std::unique_ptr<InputFile> open_input_file(const std::string& host_path,
 /// Opens a file for writing, creating it (mode 0666 less the umask) when missing.
 std::unique_ptr<OutputFile> open_output_file(const std::string& host_path, OutputMode mode,
                                              Existing existing = Existing::kAny);
+/// Opens a small file mapped into memory for `size` bytes (see
+/// `Env::open_mapped`), made or grown to that size.
+std::unique_ptr<RawFile> open_mapped_file(const std::string& host_path, size_t size,
+                                          Existing existing = Existing::kAny);
+/// Opens a reply or hold file for appending one reply under its flock
+/// (see `Env::open_shared`), creating it when missing.
+std::unique_ptr<SharedFile> open_shared_file(const std::string& host_path,
+                                             Existing existing = Existing::kAny);
 /// Opens a file for reading and writing at positions, creating it when missing.
 std::unique_ptr<RawFile> open_raw_file(const std::string& host_path,
                                        Existing existing = Existing::kAny);

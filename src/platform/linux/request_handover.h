@@ -1,38 +1,32 @@
 #pragma once
-// The deletion of a request file that a BBS appends to without a lock:
-// whatever came too late for the run goes to a request file made anew, for
-// the next run.
+// The end of a request file that a BBS appends to, with or without a lock:
+// the file leaves its name for a hidden one beside it, so that writers from
+// then on make a new request file, and it is deleted only once no writer
+// holds it open any more.
 
-#include <chrono>
-#include <cstdint>
-#include <functional>
 #include <string>
+#include <vector>
 
 namespace vandrel::platform {
 
-/// How long the request file is watched for late writes once it has left
-/// its name.
-struct HandoverGrace {
-  /// The file counts as finished once its length has stayed the same so long.
-  std::chrono::milliseconds quiet{40};
-  /// The watch ends after this long however the file grows.
-  std::chrono::milliseconds longest{1000};
-};
+/// Renames the request file `host_path` to its handover name: a hidden name
+/// beside it, which no DOS search finds and no BBS writes
+/// (`.REQDIR.IN.ending`, or `.REQDIR.IN.ending1` and on while such a file
+/// is there). Returns the new path; raises the numbered error of a failure.
+std::string park_request_file(const std::string& host_path);
 
-/// Deletes the request file `host_path`, which the descriptor `fd` holds
-/// open and the run has read to `read_to` bytes, and hands the bytes past
-/// `read_to` (written after the run's last look, or later by a writer that
-/// had the file open before the deletion) to a request file of the same
-/// name made anew, so that the next run answers them; see the .cc file for
-/// the steps and why nothing is lost. `name_now` gives the host path that
-/// the request file's name finds at the moment (a writer may have made a
-/// new file meanwhile, perhaps in another case). Raises the numbered error
-/// of a failure, with the requests kept on disk.
-void remove_and_hand_over(const std::string& host_path, int fd, uint64_t read_to,
-                          const std::function<std::string()>& name_now, HandoverGrace grace = {});
+/// Whether no process holds the file of `fd` open for writing: the system
+/// grants a read lease only then (to the file's owner, or to a process that
+/// may take leases); true as well where the lease may not be asked for
+/// (see the .cc file). A parked file that no writer holds can gain no byte:
+/// no writer finds it by name. The lease is let go at once.
+bool no_writer_holds(int fd);
 
-/// Where the request file `host_path` is watched once it has left its name:
-/// a hidden name beside it, which no DOS search finds and no BBS writes.
+/// The handover files beside the request file `host_path` (its name in any
+/// case), in the order of their names.
+std::vector<std::string> handover_files_of(const std::string& host_path);
+
+/// The first handover name of `host_path`.
 std::string handover_path(const std::string& host_path);
 
 }  // namespace vandrel::platform

@@ -115,8 +115,12 @@ void write_data_now(const std::string& path) {
 
 WrittenFiles::~WrittenFiles() { stop_writing_early(); }
 
-void WrittenFiles::remember(const std::string& host_path) {
+void WrittenFiles::remember(const std::string& host_path, bool early) {
   std::lock_guard lock(mutex_);
+  if (!early) {
+    late_paths_.insert(host_path);
+    return;
+  }
   paths_.insert(host_path);
   if (early_writer_.joinable() || early_writing_over_) return;
   if (!files_to_spare()) {
@@ -153,6 +157,13 @@ void WrittenFiles::sync_all() {
   stop_writing_early();
   std::map<std::string, std::vector<std::string>> folders;
   for (const std::string& path : paths_) {
+    sync_file(path);
+    folders[folder_of(path)].push_back(path);
+  }
+  // The run journal last: once it is on stable storage the replies it
+  // counts are too.
+  for (const std::string& path : late_paths_) {
+    if (paths_.count(path)) continue;
     sync_file(path);
     folders[folder_of(path)].push_back(path);
   }

@@ -26,8 +26,11 @@ class WrittenFiles {
   WrittenFiles(const WrittenFiles&) = delete;
   WrittenFiles& operator=(const WrittenFiles&) = delete;
 
-  /// Notes a host path opened for writing.
-  void remember(const std::string& host_path);
+  /// Notes a host path opened for writing; `early` false for a small file
+  /// rewritten in place again and again (the run journal), which the early
+  /// writing leaves to the final sync: forcing it every quarter of a second
+  /// would cost a commit of the file system's own journal each time.
+  void remember(const std::string& host_path, bool early = true);
   /// Forces every noted file that still exists, and the folders of all of
   /// them (so that creations and deletions last too), to stable storage.
   /// Raises the numbered error of a failure.
@@ -40,6 +43,7 @@ class WrittenFiles {
 
   std::mutex mutex_;  // over paths_ and the early writer's state
   std::set<std::string> paths_;
+  std::set<std::string> late_paths_;  // forced by the final sync only
   std::condition_variable wake_;
   bool early_writing_over_ = false;
   std::thread early_writer_;

@@ -83,6 +83,13 @@ class Win32Env final : public Env {
     return open_written(path, OutputMode::kCreate);
   }
 
+  std::unique_ptr<SharedFile> open_shared(std::string_view path) override {
+    std::string native = native_path(path);
+    auto file = open_shared_file(native);
+    written_.remember(native);
+    return file;
+  }
+
   std::unique_ptr<RawFile> open_raw(std::string_view path) override {
     std::string native = native_path(path);
     auto file = open_raw_file(native);
@@ -98,8 +105,8 @@ class Win32Env final : public Env {
     return native_file_length(native_path(path));
   }
 
-  // The request file too is deleted by name (the default of
-  // remove_request_file): the deletion of a file that is open stays pending
+  // The request file is deleted by name (nothing is parked, see
+  // Env::park_request_file): the deletion of a file that is open stays pending
   // until its handles close, so a writer's open meanwhile fails rather than
   // reaching a nameless file.
   void remove_file(std::string_view path) override { remove_native_file(native_path(path)); }

@@ -147,11 +147,8 @@ class WinOutputFile final : public OutputFile {
   WinOutputFile(HANDLE handle, std::string path, OutputMode mode)
       : file_(handle, std::move(path)),
         where_(mode == OutputMode::kAppend ? WriteAt::kEnd : WriteAt::kPosition) {
-    // An appended file notes where this writer began, for a take-back.
-    if (is_disk_file(handle)) {
-      length_at_open_ = mode == OutputMode::kAppend ? file_.length() : 0;
-      if (mode == OutputMode::kAppend) start_ = *length_at_open_;
-    }
+    // An appended disk file notes where this writer began.
+    if (is_disk_file(handle)) length_at_open_ = mode == OutputMode::kAppend ? file_.length() : 0;
   }
 
   void write(std::string_view bytes) override { write_all(file_, bytes, where_); }
@@ -171,21 +168,31 @@ class WinOutputFile final : public OutputFile {
 
   std::optional<uint64_t> length_at_open() override { return length_at_open_; }
 
-  uint64_t take_back() override {
-    if (start_ == kNoStart) return 0;
-    uint64_t length = file_.length();
-    if (length <= start_) return 0;
-    cut_file(file_, start_);
-    return length - start_;
-  }
-
  private:
-  static constexpr uint64_t kNoStart = ~uint64_t{0};
   FileHandle file_;
   WriteAt where_;
-  uint64_t start_ = kNoStart;
   std::optional<uint64_t> length_at_open_;
 };
+
+// Reads up to `size` bytes from `offset`; fewer at the end of the file.
+std::string read_file_at(const FileHandle& file, uint64_t offset, size_t size) {
+  std::string bytes(size, '\0');
+  size_t filled = 0;
+  while (filled < size) {
+    OVERLAPPED where = at_offset(offset + filled);
+    DWORD piece = static_cast<DWORD>(std::min(size - filled, kLargestTransfer));
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), bytes.data() + filled, piece, &got, &where)) {
+      DWORD code = ::GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      throw win_error(code, file.path());
+    }
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
 
 class WinRawFile final : public RawFile {
  public:
@@ -195,22 +202,7 @@ class WinRawFile final : public RawFile {
 
   std::string read_at(uint64_t offset, size_t size) override {
     file_.require_open();
-    std::string bytes(size, '\0');
-    size_t filled = 0;
-    while (filled < size) {
-      OVERLAPPED where = at_offset(offset + filled);
-      DWORD piece = static_cast<DWORD>(std::min(size - filled, kLargestTransfer));
-      DWORD got = 0;
-      if (!::ReadFile(file_.get(), bytes.data() + filled, piece, &got, &where)) {
-        DWORD code = ::GetLastError();
-        if (code == ERROR_HANDLE_EOF) break;
-        throw win_error(code, file_.path());
-      }
-      if (got == 0) break;
-      filled += got;
-    }
-    bytes.resize(filled);
-    return bytes;
+    return read_file_at(file_, offset, size);
   }
 
   void write_at(uint64_t offset, std::string_view bytes) override {
@@ -223,6 +215,39 @@ class WinRawFile final : public RawFile {
 
  private:
   FileHandle file_;
+};
+
+// A reply or hold file under an exclusive lock on its whole range, which a
+// writer that takes the same lock waits for (the counterpart of flock).
+class WinSharedFile final : public SharedFile {
+ public:
+  WinSharedFile(HANDLE handle, std::string path, bool readable)
+      : file_(handle, std::move(path)), disk_(is_disk_file(handle)), readable_(readable) {}
+
+  bool mendable() override { return disk_ && readable_; }
+  uint64_t length() override { return disk_ ? file_.length() : 0; }
+
+  std::string read_at(uint64_t offset, size_t size) override {
+    if (!mendable()) return {};
+    return read_file_at(file_, offset, size);
+  }
+
+  void append(std::string_view bytes) override { write_all(file_, bytes, WriteAt::kEnd); }
+  void truncate(uint64_t length) override { cut_file(file_, length); }
+  // Every other writer's append fails while the whole file is locked.
+  bool truncate_alone(uint64_t length) override {
+    cut_file(file_, length);
+    return true;
+  }
+  void overwrite(uint64_t offset, std::string_view bytes) override {
+    if (disk_) write_all_at(file_, offset, bytes);
+  }
+  void close() override { file_.close(); }  // the lock goes with the handle
+
+ private:
+  FileHandle file_;
+  bool disk_;
+  bool readable_;
 };
 
 bool is_folder(const WIN32_FILE_ATTRIBUTE_DATA& data) {
@@ -242,6 +267,25 @@ std::unique_ptr<OutputFile> open_output_file(const std::string& native_path, Out
   HANDLE handle = open_or_raise(native_path, GENERIC_WRITE, OPEN_ALWAYS);
   auto file = std::make_unique<WinOutputFile>(handle, native_path, mode);
   if (mode == OutputMode::kCreate && !::SetEndOfFile(handle)) throw last_win_error(native_path);
+  return file;
+}
+
+std::unique_ptr<SharedFile> open_shared_file(const std::string& native_path) {
+  bool readable = true;
+  HANDLE handle = ::CreateFileA(native_path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    readable = false;
+    handle = open_or_raise(native_path, GENERIC_WRITE, OPEN_ALWAYS);
+  }
+  if (handle == INVALID_HANDLE_VALUE) throw last_win_error(native_path);
+  auto file = std::make_unique<WinSharedFile>(handle, native_path, readable);
+  if (is_disk_file(handle)) {
+    OVERLAPPED whole{};
+    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+      throw last_win_error(native_path);
+    }
+  }
   return file;
 }
 

@@ -25,6 +25,9 @@ std::unique_ptr<InputFile> open_input_file(const std::string& native_path);
 std::unique_ptr<OutputFile> open_output_file(const std::string& native_path, OutputMode mode);
 /// Opens a file for reading and writing at positions, creating it when missing.
 std::unique_ptr<RawFile> open_raw_file(const std::string& native_path);
+/// Opens a reply or hold file for appending one reply under an exclusive
+/// lock on its whole range (see `Env::open_shared`), creating it when missing.
+std::unique_ptr<SharedFile> open_shared_file(const std::string& native_path);
 /// Opens an existing disk file for reading and writing at positions, to mend
 /// its end; null when it is missing, no disk file or may not be read and
 /// written (see `Env::open_to_mend`).

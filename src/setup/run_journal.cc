@@ -1,0 +1,211 @@
+#include "setup/run_journal.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/error.h"
+
+namespace vandrel {
+namespace {
+
+constexpr std::string_view kTitle = "vandrel journal 1\n";
+// The journal is kept twice, in two slots, written in turn: a write that a
+// kill or a power cut tears leaves the other slot, one step behind, whole.
+constexpr size_t kSlot = 4096;
+
+void put_hex(std::string& text, uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char digits[16];
+  for (int i = 15; i >= 0; --i, value >>= 4) digits[i] = kDigits[value & 15];
+  text.append(digits, 16);
+}
+
+void put_number(std::string& text, uint64_t value) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, end);
+}
+
+// Takes the next blank-separated field off the front of `rest`.
+std::string_view field(std::string_view& rest) {
+  size_t blank = rest.find(' ');
+  std::string_view f = rest.substr(0, blank);
+  rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+  return f;
+}
+
+bool number(std::string_view text, uint64_t& value, int base = 10) {
+  if (text.empty()) return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// Reads `count` numbers (the digests in hexadecimal where `hex_at` says so)
+// off the front of `rest`.
+bool numbers(std::string_view& rest, std::initializer_list<std::pair<uint64_t*, int>> into) {
+  for (auto [value, base] : into) {
+    if (!number(field(rest), *value, base)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void format_journal_into(const JournalState& state, std::string& text) {
+  text.assign(kTitle);
+  text += "sequence ";
+  put_number(text, state.sequence);
+  text += '\n';
+  for (const RequestProgress& r : state.requests) {
+    text += "request ";
+    put_number(text, r.answered);
+    text += ' ';
+    put_hex(text, r.digest);
+    text += ' ';
+    text += r.file;
+    text += '\n';
+    if (r.answering) {
+      text += "answering ";
+      put_number(text, r.until);
+      text += ' ';
+      put_hex(text, r.until_digest);
+      text += '\n';
+    }
+  }
+  if (const auto& r = state.reply) {
+    text += "reply ";
+    put_number(text, r->at);
+    text += ' ';
+    put_number(text, r->length);
+    text += ' ';
+    put_hex(text, r->digest);
+    text += ' ';
+    put_number(text, r->head);
+    text += ' ';
+    put_hex(text, r->head_digest);
+    text += r->whole ? " whole " : " open ";
+    text += r->file;
+    text += '\n';
+  }
+  uint64_t sum = digest_of(text);
+  text += "end ";
+  put_hex(text, sum);
+  text += '\n';
+}
+
+std::string format_journal(const JournalState& state) {
+  std::string text;
+  format_journal_into(state, text);
+  return text;
+}
+
+std::optional<JournalState> parse_journal(std::string_view text) {
+  if (!text.starts_with(kTitle)) return std::nullopt;
+  JournalState state;
+  size_t pos = kTitle.size();
+  while (pos < text.size()) {
+    size_t stop = text.find('\n', pos);
+    if (stop == std::string_view::npos) return std::nullopt;
+    std::string_view rest = text.substr(pos, stop - pos);
+    std::string_view kind = field(rest);
+    if (kind == "end") {
+      uint64_t sum = 0;
+      if (!number(rest, sum, 16) || sum != digest_of(text.substr(0, pos))) return std::nullopt;
+      return state;
+    }
+    if (kind == "sequence") {
+      if (!number(rest, state.sequence)) return std::nullopt;
+    } else if (kind == "request") {
+      RequestProgress r;
+      if (!numbers(rest, {{&r.answered, 10}, {&r.digest, 16}}) || rest.empty()) return std::nullopt;
+      r.file = std::string(rest);
+      state.requests.push_back(std::move(r));
+    } else if (kind == "answering") {
+      if (state.requests.empty()) return std::nullopt;
+      RequestProgress& r = state.requests.back();
+      if (!numbers(rest, {{&r.until, 10}, {&r.until_digest, 16}}) || !rest.empty()) return std::nullopt;
+      r.answering = true;
+    } else if (kind == "reply") {
+      ReplyRecord r;
+      if (!numbers(rest, {{&r.at, 10}, {&r.length, 10}, {&r.digest, 16}, {&r.head, 10}, {&r.head_digest, 16}}))
+        return std::nullopt;
+      std::string_view word = field(rest);
+      if ((word != "open" && word != "whole") || rest.empty()) return std::nullopt;
+      r.whole = word == "whole";
+      r.file = std::string(rest);
+      state.reply = std::move(r);
+    } else {
+      return std::nullopt;
+    }
+    pos = stop + 1;
+  }
+  return std::nullopt;  // no end line: torn
+}
+
+RunJournal::RunJournal(platform::Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+
+bool RunJournal::load() {
+  state_ = {};
+  std::string slots[2];
+  try {
+    // Opened (or made) now and held to the run's end, so that the
+    // descriptor it takes is one the run holds throughout.
+    bool there = env_.file_exists(path_);
+    file_ = env_.open_mapped(path_, 2 * kSlot);
+    if (!there) {
+      slot_length_[0] = slot_length_[1] = kSlot;  // a file made now may hold anything
+      return false;
+    }
+    for (int i = 0; i < 2; ++i) slots[i] = file_->read_at(i * kSlot, kSlot);
+  } catch (const Error&) {
+    broken_ = !file_;
+    return false;
+  }
+  for (int i = 0; i < 2; ++i) slot_length_[i] = slots[i].size();
+  std::optional<JournalState> found[2] = {parse_journal(slots[0]), parse_journal(slots[1])};
+  int latest = found[0] && (!found[1] || found[0]->sequence >= found[1]->sequence) ? 0 : 1;
+  if (!found[latest]) return false;
+  state_ = std::move(*found[latest]);
+  return true;
+}
+
+RequestProgress& RunJournal::request(std::string_view file) {
+  for (RequestProgress& r : state_.requests) {
+    if (r.file == file) return r;
+  }
+  state_.requests.push_back({});
+  state_.requests.back().file = std::string(file);
+  return state_.requests.back();
+}
+
+void RunJournal::drop(std::string_view file) {
+  std::erase_if(state_.requests, [&](const RequestProgress& r) { return r.file == file; });
+}
+
+// A journal that cannot be written (a folder the run may not write to)
+// costs the knowledge it holds, not the run: the run goes on without one,
+// as a first run does.
+void RunJournal::save() {
+  if (broken_) return;
+  try {
+    write();
+  } catch (const Error&) {
+    broken_ = true;
+    file_.reset();
+  }
+}
+
+void RunJournal::write() {
+  if (!file_) file_ = env_.open_mapped(path_, 2 * kSlot);
+  ++state_.sequence;
+  format_journal_into(state_, text_);
+  if (text_.size() > kSlot) throw Error(kOutOfStringSpace, path_);  // gives the journal up
+  // What follows the end line in the slot is blank: what a longer text
+  // written there before left is blanked out.
+  size_t slot = state_.sequence % 2;
+  if (text_.size() < slot_length_[slot]) text_.append(slot_length_[slot] - text_.size(), ' ');
+  file_->write_at(slot * kSlot, text_);
+  slot_length_[slot] = text_.size();
+}
+
+}  // namespace vandrel
