@@ -6,12 +6,13 @@
 #
 # The files are appended, whole, to the import file of a throwaway fbb tree
 # in test mode (no radio, no sockets); the daemon runs until it has taken the
-# import file and stored what it will. The daemon takes some twenty messages
-# a second, mostly waiting: long files are shared out, in runs of whole
-# messages, among several trees and daemons at once (VANDREL_FBB_DAEMONS at
-# most, 32 when unset), each of which must store its share. Every message of the files (a header
+# import file and stored what it will. Every message of the files (a header
 # line "SP ..." to its "/EX" line) must then be stored, in order, as a private
 # message with the address, sender, title and body it was written with.
+# The daemon takes some twenty messages a second, mostly waiting: long files
+# are shared out, in runs of whole messages, among several trees and daemons
+# at once (at most VANDREL_FBB_DAEMONS, 32 when unset), each of which must
+# store its share.
 # Prints one line
 #
 #   messages N stored S rejected R differing D
