@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -138,8 +139,9 @@ struct Requests {
 
 // `count` requests from A`first` on. Among every 100 there are two searches
 // that match every INDEX line: one split into parts of 2000 characters,
-// one (home Q9BIG) sent as a single message of some 650 KB.
-Requests mixed_requests(int first, int count) {
+// one (home Q9BIG) sent as a single message of some 650 KB. With `held`,
+// one request in ten (home Q9HLD) is answered into the hold file 3000.OUT.
+Requests mixed_requests(int first, int count, bool held = false) {
   static const char* kSmall[] = {"hello", "w", "w docs", "i"};
   Requests r;
   for (int n = first; n < first + count; ++n) {
@@ -148,6 +150,8 @@ Requests mixed_requests(int first, int count) {
       r.text += request(call, "find radio");
     } else if (n % 100 == 50) {
       r.text += request(call, "find radio", "Q9BIG");
+    } else if (held && n % 10 == 3) {
+      r.text += request(call, kSmall[n % 4], "Q9HLD");
     } else {
       r.text += request(call, kSmall[n % 4]);
     }
@@ -173,7 +177,7 @@ class WholeRepliesE2e : public ::testing::Test {
     for (int i = 0; i < 10000; ++i)
       index += "PROG" + std::to_string(i) + ".ZIP  packet radio program, one of many in this area\r\n";
     bbs.write("areas/radio/INDEX", index);
-    bbs.write("VANDPART.CFG", crlf({"Q9BIG 1000000"}));
+    bbs.write("VANDPART.CFG", crlf({"Q9BIG 1000000", "Q9HLD 3000 HOLD"}));
     bbs.write("HOME/VANDREL.REP", crlf({"This BBS answers directory requests."}));
   }
 
@@ -254,11 +258,23 @@ class WholeRepliesE2e : public ::testing::Test {
                                  << (missing.empty() ? "" : "the first " + missing.front());
   }
 
-  // Every call has exactly one complete reply, and the file only whole
-  // messages.
-  void expect_each_answered_once(const std::vector<std::string>& calls, const std::string& when) {
-    Split split = split_messages(replies());
-    EXPECT_EQ(split.problem, "") << when;
+  // The reply file and the hold file, where they are.
+  std::vector<fs::path> reply_files() const {
+    std::vector<fs::path> found;
+    for (const char* name : {"REQDIR.OUT", "3000.OUT"})
+      if (bbs.exists(name)) found.push_back(bbs.root() / name);
+    return found;
+  }
+
+  // Every call has exactly one complete reply, and the reply and hold files
+  // only whole messages. Returns how many messages they hold.
+  size_t expect_each_answered_once(const std::vector<std::string>& calls, const std::string& when) {
+    Split split;
+    for (const fs::path& file : reply_files()) {
+      Split one = split_messages(bbs.read(file.filename().string()));
+      EXPECT_EQ(one.problem, "") << when << ", " << file.filename();
+      split.messages.insert(split.messages.end(), one.messages.begin(), one.messages.end());
+    }
     std::map<std::string, int> first_parts;
     for (const Message& m : split.messages)
       if (part_number(m) == 1) ++first_parts[m.call];
@@ -272,6 +288,7 @@ class WholeRepliesE2e : public ::testing::Test {
     EXPECT_EQ(duplicates, 0) << when;
     EXPECT_EQ(unanswered, 0) << when;
     EXPECT_TRUE(without_complete_reply(split.messages, calls).empty()) << when;
+    return split.messages.size();
   }
 
   std::vector<std::string> handover_files() const {
@@ -297,10 +314,42 @@ int from_environment(const char* name, int fallback) {
   return value == nullptr ? fallback : std::max(1, std::atoi(value));
 }
 
+// What the BBS made of reply files: tests/fbb/import_into_fbb.sh has xfbbd
+// import them and prints "messages N stored S rejected R differing D".
+struct Imported {
+  bool skipped = false;  // xfbbd cannot be had here
+  long messages = -1, stored = -1, rejected = -1, differing = -1;
+  std::string report;
+};
+
+// Runs without a time limit: the daemon takes its time over long files.
+Imported import_into_fbb(const char* script, const std::vector<fs::path>& files) {
+  std::string command = std::string("bash '") + script + "'";
+  for (const fs::path& file : files) command += " '" + file.string() + "'";
+  Imported imported;
+  FILE* out = ::popen((command + " 2>&1 < /dev/null").c_str(), "r");
+  if (out == nullptr) return imported;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) imported.report.append(buffer, n);
+  ::pclose(out);
+  imported.skipped = imported.report.starts_with("SKIPPED");
+  size_t at = imported.report.rfind("messages ");
+  if (at != std::string::npos)
+    std::sscanf(imported.report.c_str() + at, "messages %ld stored %ld rejected %ld differing %ld",
+                &imported.messages, &imported.stored, &imported.rejected, &imported.differing);
+  return imported;
+}
+
+// With VANDREL_FBB_IMPORT (the path of tests/fbb/import_into_fbb.sh, as
+// the fbb-labelled test fbb_kill_trial sets it) the reply and hold files of
+// each trial are then imported by xfbbd, which must store every message of
+// them as written.
 TEST_F(WholeRepliesE2e, KillsAtRandomMomentsFiveTimesAndARerunAnswerEveryRequestOnce) {
   const int count = from_environment("VANDREL_KILL_TRIAL_REQUESTS", 2000);
   const int trials = from_environment("VANDREL_KILL_TRIALS", 1);
-  Requests requests = mixed_requests(1, count);
+  const char* importer = std::getenv("VANDREL_FBB_IMPORT");
+  bool fbb_missing = false;
+  Requests requests = mixed_requests(1, count, true);
   bbs.write("REQDIR.IN", requests.text);
   complete_run();  // the measure of a whole run's replies
   const uint64_t run_bytes = reply_bytes();
@@ -309,6 +358,7 @@ TEST_F(WholeRepliesE2e, KillsAtRandomMomentsFiveTimesAndARerunAnswerEveryRequest
   for (int trial = 0; trial < trials; ++trial) {
     std::string when = "trial " + std::to_string(trial);
     fs::remove(bbs.root() / "REQDIR.OUT");
+    fs::remove(bbs.root() / "3000.OUT");
     bbs.write("REQDIR.IN", requests.text);
     int kills = 0;
     for (int k = 0; k < 5; ++k) {
@@ -319,10 +369,26 @@ TEST_F(WholeRepliesE2e, KillsAtRandomMomentsFiveTimesAndARerunAnswerEveryRequest
     }
     complete_run();
     EXPECT_TRUE(handover_files().empty()) << when;
-    expect_each_answered_once(requests.calls, when + ", after " + std::to_string(kills) + " kills");
-    std::printf("%s: %d requests, %d kills, then a rerun: %zu messages in the reply file\n", when.c_str(), count,
-                kills, split_messages(replies()).messages.size());
+    size_t replies = expect_each_answered_once(requests.calls, when + ", after " + std::to_string(kills) + " kills");
+    EXPECT_TRUE(bbs.exists("3000.OUT")) << when << ": no reply went to the hold file";
+    std::printf("%s: %d requests, %d kills, then a rerun: %zu messages in the reply and hold files\n", when.c_str(),
+                count, kills, replies);
+    if (importer == nullptr) continue;
+    auto started = std::chrono::steady_clock::now();
+    Imported imported = import_into_fbb(importer, reply_files());
+    if (imported.skipped) {
+      fbb_missing = true;
+      continue;
+    }
+    EXPECT_EQ(imported.messages, static_cast<long>(replies)) << when << ": " << imported.report;
+    EXPECT_EQ(imported.stored, static_cast<long>(replies)) << when << ": " << imported.report;
+    EXPECT_EQ(imported.rejected, 0) << when << ": " << imported.report;
+    EXPECT_EQ(imported.differing, 0) << when << ": " << imported.report;
+    std::printf("%s: xfbbd stored %ld of the %zu messages, rejected %ld, in %.0f s\n", when.c_str(), imported.stored,
+                replies, imported.rejected,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
+  if (fbb_missing) GTEST_SKIP() << "xfbbd cannot be had here: the files were not imported";
 }
 
 // The reply that the journal's latest slot (the higher sequence) names
