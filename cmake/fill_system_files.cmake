@@ -10,8 +10,10 @@ else()
 endif()
 set(VANDREL_BINDIR "${prefix}/${fill_bindir}")
 set(VANDREL_STATE_DIR "${fill_state_dir}")
+set(VANDREL_DATADIR "${prefix}/${fill_datadir}/vandrel")
 
-foreach(file callbookd.service vandrel.service vandrel.path vandrel.logrotate vandrel.default)
+foreach(file callbookd.service vandrel.service vandrel.path vandrel.logrotate vandrel.default
+             vandrel-check bbs-import.conf)
   configure_file("${fill_source}/${file}.in" "${fill_output}/${file}" @ONLY)
 endforeach()
 configure_file("${fill_source}/vandrel.timer" "${fill_output}/vandrel.timer" COPYONLY)
@@ -36,3 +38,10 @@ file(INSTALL "${fill_output}/vandrel.logrotate" DESTINATION "${VANDREL_SYSCONFDI
      RENAME vandrel FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(INSTALL "${fill_output}/vandrel.default" DESTINATION "${VANDREL_SYSCONFDIR}/default"
      RENAME vandrel FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# vandrel --check as the service runs it (user, folder, environment).
+file(INSTALL "${fill_output}/vandrel-check" DESTINATION "${prefix}/${fill_bindir}"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                      WORLD_READ WORLD_EXECUTE)
+# An example drop-in for vandrel.service (an import folder outside the state folder).
+file(INSTALL "${fill_output}/bbs-import.conf" DESTINATION "${prefix}/${fill_datadir}/vandrel"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

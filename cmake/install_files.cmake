@@ -7,6 +7,10 @@
 include(GNUInstallDirs)
 
 install(FILES man/vandrel.8 man/callbookd.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+if(NOT WIN32)
+  # The page of vandrel-check, which the system files bring (system_files.cmake).
+  install(FILES man/vandrel-check.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+endif()
 install(FILES examples/sample/ERROR.DOC DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(TARGET vandrel-report)
   install(FILES man/vandrel-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -27,6 +27,7 @@ install(CODE "
   set(fill_source \"${PROJECT_SOURCE_DIR}/packaging\")
   set(fill_output \"${PROJECT_BINARY_DIR}/packaging\")
   set(fill_bindir \"${CMAKE_INSTALL_BINDIR}\")
+  set(fill_datadir \"${CMAKE_INSTALL_DATADIR}\")
   set(fill_state_dir \"${VANDREL_STATE_DIR}\")
   set(fill_unit_dir \"${VANDREL_SYSTEMD_UNIT_DIR}\")
   set(fill_sysusers_dir \"${VANDREL_SYSUSERS_DIR}\")

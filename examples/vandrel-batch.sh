@@ -25,10 +25,16 @@
 # standard error gets a line only when something needs the sysop, so that
 # cron mails only failures.
 #
+# vandrel waits for a run of its own that holds VANDREL.LCK (one started
+# by cron, a timer or a sysop beside this wrapper) up to VANDREL_LOCK_WAIT
+# seconds (default 300); one still there then, stopped or hung, makes this
+# run leave the requests in REQDIR.IN and the replies in REQDIR.OUT (the
+# other run may be writing them) with status 75.
+#
 # Exit status: 0 when every request was answered (or there was none);
 # 1 when requests or replies are left for the next run; 2 for a wrong
-# command line; 75 when another run holds the installation (this run took
-# nothing; the next one takes over what came in meanwhile).
+# command line; 75 when another run holds the installation (this run
+# answered nothing; the next one takes over what came in meanwhile).
 set -u
 me="vandrel-batch.sh"
 log_file=${VANDREL_BATCH_LOG:-}
@@ -111,6 +117,8 @@ ls -1tr -- "$export_file".vandrel.* 2>/dev/null | while IFS= read -r taken; do
   fi
 done
 
+# vandrel's status when another run kept VANDREL.LCK past VANDREL_LOCK_WAIT.
+lock_busy=75
 vandrel_status=0
 if [ -e REQDIR.IN ]; then
   # Vandrel's status lines are for a terminal; elsewhere they go to the log.
@@ -123,6 +131,12 @@ if [ -e REQDIR.IN ]; then
   fi
   vandrel_status=$?
   log "$vandrel ended with status $vandrel_status"
+  if [ "$vandrel_status" -eq "$lock_busy" ]; then
+    # Another vandrel holds the installation and may be part way through a
+    # reply: nothing of REQDIR.OUT is handed over now.
+    say "another vandrel run holds $install_dir/VANDREL.LCK (stopped or hung?): the requests wait in REQDIR.IN, the replies in REQDIR.OUT, for the next run"
+    finish 75
+  fi
   [ "$vandrel_status" -eq 0 ] || say "$vandrel ended with status $vandrel_status"
 fi
 

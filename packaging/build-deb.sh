@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the source tree this script sits in, for the
 # machine's architecture or for ARCH (arm64, armhf: cross-built with Debian's
-# cross compilers), and puts the .deb files into OUT_DIR:
+# cross compilers; armhf with the armel ones, for every 32-bit Raspberry
+# Pi), and puts the .deb files into OUT_DIR:
 #
 #   packaging/build-deb.sh OUT_DIR [ARCH]
 #
@@ -32,6 +33,21 @@ fi
 
 cross=()
 [ "$arch" = "$(dpkg --print-architecture)" ] || cross=(--host-arch "$arch")
+# The armhf programs are linked statically with the armel libraries (they run
+# on the ARMv6 Raspberry Pis too; see debian/rules). The static SQLite and
+# zlib of armel come from their -dev packages, unpacked here when they are
+# not installed (their libc6:armel may lag behind the machine's libc6, which
+# blocks an install, not an unpacking); apt needs the armel architecture
+# (dpkg --add-architecture armel && apt-get update).
+if [ "$arch" = armhf ]; then
+  armel_libs=/usr/lib/arm-linux-gnueabi
+  if [ ! -f "$armel_libs/libsqlite3.a" ] || [ ! -f "$armel_libs/libz.a" ]; then
+    mkdir "$work/armel"
+    (cd "$work/armel" && apt-get download libsqlite3-dev:armel zlib1g-dev:armel)
+    for deb in "$work"/armel/*.deb; do dpkg-deb -x "$deb" "$work/armel/root"; done
+    export VANDREL_ARMEL_ROOT="$work/armel/root"
+  fi
+fi
 (cd "$tree" && dpkg-buildpackage -b --no-sign "${cross[@]}")
 mv "$work"/*.deb "$out/"
 ls "$out"/*_"$arch".deb

@@ -10,6 +10,7 @@
 #include "callbookd/command_line.h"
 #include "callbookd/commands.h"
 #include "platform/error.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ int run(const vandrel::callbook::Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: the socket or the database must not take the
+  // place of a closed stream.
+  vandrel::platform::open_closed_standard_streams();
   std::vector<std::string> args(argv + 1, argv + argc);
   vandrel::callbook::Command command;
   try {

@@ -10,22 +10,27 @@ namespace {
 
 struct LogFile {
   std::string_view name;
-  std::string_view title;  // subject line of the header
+  std::string_view title;      // subject line of the header
+  std::string Setup::*sender;  // the sender in its header line
 };
 
-constexpr LogFile kInputLog{"INPUT.TXT", "INPUT log >"};
-constexpr LogFile kActivityLog{"VANDACT.LOG", "VANDACT log >"};
+constexpr LogFile kInputLog{"INPUT.TXT", "INPUT log >", &Setup::bbs_call};
+constexpr LogFile kActivityLog{"VANDACT.LOG", "VANDACT log >", &Setup::reply_from};
 
 std::string log_path(const Run& run, const LogFile& log) {
   return run.setup.vandhome_dir + std::string(log.name);
 }
 
-void create_log(Run& run, const LogFile& log, std::string_view sender) {
+void write_header(Run& run, LineWriter& out, const LogFile& log) {
   platform::ClockReading clock = run.env.now();
-  LineWriter out = create_lines(run.env, log_path(run, log));
-  out.write_line("SP " + run.setup.bbs_call + " < " + std::string(sender));
+  out.write_line("SP " + run.setup.bbs_call + " < " + run.setup.*log.sender);
   out.write_line(std::string(log.title) + clock.date + " " + clock.time);
   out.write_line("");
+}
+
+void create_log(Run& run, const LogFile& log) {
+  LineWriter out = create_lines(run.env, log_path(run, log));
+  write_header(run, out, log);
   out.close();
 }
 
@@ -33,17 +38,24 @@ void create_log(Run& run, const LogFile& log, std::string_view sender) {
 // not read is there all the same, and is neither emptied by a new header at
 // the start nor taken for an error at the end. Its length is all either
 // step needs, and that asks for no right to read it.
-void prepare_log(Run& run, const LogFile& log, std::string_view sender) {
+void prepare_log(Run& run, const LogFile& log) {
   try {
     run.env.file_length(log_path(run, log));
   } catch (const Error&) {
-    create_log(run, log, sender);
+    create_log(run, log);
   }
 }
 
+// A log that another program renamed or removed while the run went on (a
+// log rotation) has nothing to prune: it is no error of the run, which has
+// answered every request by now.
 void prune_log(Run& run, const LogFile& log) {
   std::string path = log_path(run, log);
-  if (run.env.file_length(path) < 60) run.env.remove_file(path);
+  try {
+    if (run.env.file_length(path) < 60) run.env.remove_file(path);
+  } catch (const Error& e) {
+    if (e.number() != kFileNotFound) throw;
+  }
 }
 
 std::string memory_figure(Run& run) {
@@ -53,8 +65,8 @@ std::string memory_figure(Run& run) {
 }  // namespace
 
 void prepare_logs(Run& run) {
-  prepare_log(run, kInputLog, run.setup.bbs_call);
-  prepare_log(run, kActivityLog, run.setup.reply_from);
+  prepare_log(run, kInputLog);
+  prepare_log(run, kActivityLog);
 }
 
 std::string compose_activity_record(const platform::ClockReading& clock,
@@ -73,7 +85,13 @@ std::string compose_activity_record(const platform::ClockReading& clock,
 void log_request(Run& run, std::string_view return_address, std::string_view subject,
                  std::string_view status) {
   std::string record = compose_activity_record(run.env.now(), return_address, subject, status);
-  LineWriter out = append_lines(run.env, log_path(run, kActivityLog));
+  std::unique_ptr<platform::OutputFile> file = run.env.open_append(log_path(run, kActivityLog));
+  // Empty at the open: made by it, after a log rotation took the log away
+  // during the run (or left an empty file in its place); the log starts
+  // with its header as always.
+  bool made_now = file->length_at_open() == uint64_t{0};
+  LineWriter out(std::move(file));
+  if (made_now) write_header(run, out, kActivityLog);
   out.write_line(record);
   out.write_line(kRuleLine);
   out.close();

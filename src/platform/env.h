@@ -21,9 +21,11 @@
 // give answers that suit
 // a double that never looks at folders.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,11 @@ class OutputFile {
   virtual void sync() = 0;
   /// Closes the file; raises when the close reports a failure.
   virtual void close() = 0;
+  /// The length the file had at the open, where an append through this
+  /// object begins: 0 for a file that the open made or emptied (so a log
+  /// made anew after another program renamed it away can get its header);
+  /// none for a file that is no regular file (a pipe, a device).
+  virtual std::optional<uint64_t> length_at_open() = 0;
   /// Takes back everything written through this object: a regular file
   /// opened for appending is cut to the length it had at the open, so that
   /// a message broken off half way does not stay in it. Returns the number
@@ -166,6 +173,9 @@ enum class PathKind {
 
 /// What a folder is used for, for `Env::folder_allows`.
 enum class FolderAccess { kRead, kWrite };
+
+/// What a file is used for, for `Env::file_allows`.
+enum class FileAccess { kRead, kWrite };
 
 /// The little of the system that reaches the callsign database program:
 /// the environment (which names the program's multiplex number) and the
@@ -303,6 +313,24 @@ class Env : public MultiplexHost {
   /// Never raises; false for a missing folder. Hosts and doubles that
   /// cannot tell without trying keep this answer.
   virtual bool folder_allows(std::string_view /*path*/, FolderAccess /*access*/) { return true; }
+  /// Whether the existing file `path` may be read (kRead) or written
+  /// (kWrite) by the user running the program, as the system would grant
+  /// it. Never raises; true for a missing file (whether it can be made is
+  /// the folder's question) and on hosts and doubles that cannot tell
+  /// without trying.
+  virtual bool file_allows(std::string_view /*path*/, FileAccess /*access*/) { return true; }
+  /// The name of the user who owns the file or folder `path` (the empty
+  /// path is the current folder), or its number when the system knows no
+  /// name for it; empty text when it cannot be told (a missing path, a
+  /// host without owners). Never raises.
+  virtual std::string owner_name(std::string_view /*path*/) { return {}; }
+  /// The name of the user running the program, or its number when the
+  /// system knows no name for it; empty text on hosts without users.
+  virtual std::string user_name() { return {}; }
+  /// Whether the program runs with the rights of the superuser (root on
+  /// Linux), who may write every file whoever owns it. False on Windows,
+  /// whose administrators are held to the access lists like anyone.
+  virtual bool runs_as_superuser() { return false; }
   /// Where the resident program of multiplex number `number` is reached,
   /// in words for a report to the sysop (a socket path, a pipe name).
   virtual std::string multiplex_place(int /*number*/) { return {}; }
@@ -317,10 +345,13 @@ class Env : public MultiplexHost {
   /// Takes the run lock: an exclusive lock that the system holds on the lock
   /// file `path` (created when missing) for this process, and lets go of
   /// when the process ends, however it ends. Waits while another process
-  /// holds it. Raises as an open does when the file can be neither made nor
-  /// opened, and the stop error (kStoppedBySignal) when a stop signal comes
-  /// while it waits. The default, for doubles, locks nothing.
-  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/) {
+  /// holds it, up to `longest_wait` (none: one try), and gives null when
+  /// the other still holds it then. Raises as an open does when the file can
+  /// be neither made nor opened, and the stop error (kStoppedBySignal) when
+  /// a stop signal comes while it waits. The default, for doubles, locks
+  /// nothing.
+  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/,
+                                            std::chrono::milliseconds /*longest_wait*/) {
     return std::make_unique<RunLock>();
   }
   /// From here on the stop signals (SIGTERM, SIGINT and SIGHUP; Ctrl-C and

@@ -31,6 +31,8 @@ constexpr std::string_view kUsage[] = {
     "  --version  show the version",
     "",
     "Drive letters X: in paths stand for the folder in VANDREL_DRIVE_X.",
+    "A run waits up to VANDREL_LOCK_WAIT seconds (300) for another run to end,",
+    "then leaves with exit status 75, the request file kept.",
     "See vandrel(8).",
 };
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "run/lock_wait.h"
 #include "run/part_file_check.h"
 #include "lookup/callbook_presence.h"
 #include "platform/dos_path.h"
+#include "run/abort_status.h"
 #include "run/setup_check.h"
+#include "run/write_access_check.h"
 #include "base/text.h"
 
 namespace vandrel {
@@ -52,7 +55,7 @@ void check_home(platform::Env& env, const std::string& home, std::vector<SetupFa
   if (!home.empty() && !env.folder_allows(home, platform::FolderAccess::kWrite)) {
     add(faults, kHomeFolderLine,
         what + " cannot be written by this user: the run keeps its activity logs and the "
-               "rotating trailer there");
+               "rotating trailer there" + write_mend_command(env, home));
   }
   if (!env.file_exists(home + "VANDREL.REP")) {
     add(faults, kHomeFolderLine,
@@ -98,7 +101,7 @@ void check_installation_folder(platform::Env& env, std::vector<CheckFinding>& fi
   if (!env.folder_allows("", platform::FolderAccess::kWrite)) {
     findings.push_back({"the installation folder (the current one) cannot be written by this "
                         "user: the run writes REQDIR.OUT, the hold files and ERROR.LOG there and "
-                        "deletes the request file"});
+                        "deletes the request file" + write_mend_command(env, "")});
   }
 }
 
@@ -123,6 +126,14 @@ void check_callbook(platform::Env& env, std::vector<CheckFinding>& findings) {
                       true});
 }
 
+void check_lock_wait(platform::Env& env, std::vector<CheckFinding>& findings) {
+  std::string value = env.get_env(kLockWaitVariable);
+  if (value.empty() || read_lock_wait(value)) return;
+  findings.push_back({std::string(kLockWaitVariable) + ": \"" + value +
+                      "\" is no number of seconds, so a run waits up to " +
+                      lock_wait_in_words(kDefaultLockWait) + " for another run"});
+}
+
 }  // namespace
 
 std::vector<CheckFinding> check_installation(platform::Env& env) {
@@ -140,6 +151,11 @@ std::vector<CheckFinding> check_installation(platform::Env& env) {
   check_reply_file(env, findings);
   for (SetupFault& fault : check_part_file(env, checked.setup))
     findings.push_back({std::move(fault.text), fault.note});
+  std::optional<std::string_view> home;
+  if (checked.settings_read) home = checked.setup.vandhome_dir;
+  for (std::string& fault : check_written_files(env, home)) findings.push_back({std::move(fault)});
+  if (std::string fault = abort_exit_fault(env); !fault.empty()) findings.push_back({fault});
+  check_lock_wait(env, findings);
   check_callbook(env, findings);
   return findings;
 }

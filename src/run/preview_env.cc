@@ -33,6 +33,11 @@ class KeptOutput final : public platform::OutputFile {
   }
   void sync() override {}
   void close() override {}
+  // Where the kept appends begin; a file whose writes go nowhere is like
+  // one that is no regular file.
+  std::optional<uint64_t> length_at_open() override {
+    return kept_ ? std::optional<uint64_t>(start_) : std::nullopt;
+  }
   uint64_t take_back() override {
     if (!kept_) return 0;
     uint64_t taken = kept_->size() - start_;

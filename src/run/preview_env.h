@@ -50,6 +50,12 @@ class PreviewEnv final : public platform::Env {
   bool folder_allows(std::string_view path, platform::FolderAccess access) override {
     return inner_.folder_allows(path, access);
   }
+  bool file_allows(std::string_view path, platform::FileAccess access) override {
+    return inner_.file_allows(path, access);
+  }
+  std::string owner_name(std::string_view path) override { return inner_.owner_name(path); }
+  std::string user_name() override { return inner_.user_name(); }
+  bool runs_as_superuser() override { return inner_.runs_as_superuser(); }
   std::string multiplex_place(int number) override { return inner_.multiplex_place(number); }
   std::string drive_problem(char drive) override { return inner_.drive_problem(drive); }
 
@@ -60,7 +66,7 @@ class PreviewEnv final : public platform::Env {
   void remove_file(std::string_view) override {}
   void remove_request_file(std::string_view, platform::InputFile&) override {}
   void sync_written_files() override {}
-  std::unique_ptr<platform::RunLock> lock_run(std::string_view) override {
+  std::unique_ptr<platform::RunLock> lock_run(std::string_view, std::chrono::milliseconds) override {
     return std::make_unique<platform::RunLock>();
   }
   void catch_stop_signals() override {}

@@ -5,17 +5,14 @@
 #include "intake/run_loop.h"
 #include "platform/error.h"
 #include "intake/activity_log.h"
+#include "run/abort_status.h"
 #include "run/command_line.h"
 #include "run/error_log.h"
+#include "run/lock_wait.h"
 #include "setup/setup_file.h"
 
 namespace vandrel {
 namespace {
-
-// The lock file of the installation, in the current folder: one run at a
-// time works there. It is a file of its own, not the folder, which the
-// wrappers lock while they run the program.
-constexpr std::string_view kRunLockFile = "VANDREL.LCK";
 
 // Runs `stretch` under a handler: numbered errors and exhausted memory
 // (error 7) go to `on_error` with their number and detail; returns whether
@@ -81,12 +78,24 @@ int run_program(platform::Env& env, const NameLookup& lookup,
   RunRecord record(env);
   record.saved_cursor = saved;
   Run run{env, {}, {}, record};
-  auto abort = [&](int number, const std::string& detail) { abort_run(record, number, detail); };
+  int aborted = 0;  // the error number of the abort, for the exit status
+  auto abort = [&](int number, const std::string& detail) {
+    aborted = number;
+    abort_run(record, number, detail);
+  };
   // One run at a time: a second one waits here for the first to end. By
   // then the first has normally answered the request file and deleted it,
-  // and the second ends quietly.
+  // and the second ends quietly. A first one that does not end in time
+  // (stopped with SIGSTOP, or hung) makes the second give up, keeping the
+  // request file for the next run, so that whoever started it can go on.
   std::unique_ptr<platform::RunLock> lock;
-  if (!handled([&] { lock = env.lock_run(kRunLockFile); }, abort)) return 0;
+  if (!handled([&] { lock = take_run_lock(env, names.request_file); }, abort)) {
+    return abort_exit_status(env, aborted);
+  }
+  if (!lock) {
+    console.place_cursor(saved);  // quiet but for the line on standard error
+    return kLockWaitOverStatus;
+  }
   names = request_and_reply_files(env);
   if (!request_file_readable(env, names)) {
     console.place_cursor(saved);
@@ -98,7 +107,7 @@ int run_program(platform::Env& env, const NameLookup& lookup,
         run.values.reply_file = names.reply_file;
         run.values.signature_line = make_signature_line();
       }, abort)) {
-    return 0;
+    return abort_exit_status(env, aborted);
   }
 
   if (!handled([&] {
@@ -109,13 +118,14 @@ int run_program(platform::Env& env, const NameLookup& lookup,
   }
 
   prepare_logs(run);
-  handled([&] {
+  bool ended_well = handled([&] {
     RequestFile requests(run, lookup);
     run_loop(run, requests);
     closing_sequence(run, requests, record);
   }, abort);
   // After the abort too: the silence may be what the sysop must know first.
   if (lookup_outcome) note_callbook_silence(env, lookup_outcome().requests_without_name());
+  if (!ended_well) return abort_exit_status(env, aborted);
   return 0;
 }
 

@@ -13,6 +13,9 @@ source=$2
 batch="$source/examples/vandrel-batch.sh"
 base="$(mktemp -d)"
 trap 'rm -rf "$base"' EXIT
+# A callbook folder of the test's own, holding none: a callbookd that serves
+# this machine's default folder must not answer these runs.
+export SAMAPI_DIR="$base/no-callbook"
 failed=0
 
 fail() {
@@ -195,6 +198,41 @@ waited=$((($(date +%s%N) - started) / 1000000))
 wait "$holder"
 [ "$waited" -ge 1000 ] || fail "the run did not wait for the program's lock (${waited} ms)"
 [ "$(replies)" = 7 ] || fail "after the wait: 7 replies expected, found $(replies)"
+
+# A vandrel run started beside the wrapper and stopped with SIGSTOP (Ctrl-Z)
+# while it holds the program's lock: the wrapper's run waits for it only
+# VANDREL_LOCK_WAIT seconds, then leaves with 75, the export taken into
+# REQDIR.IN and nothing of REQDIR.OUT handed over (the stopped run may be in
+# the middle of a reply). Once that run goes on, everything is answered.
+fresh
+for n in $(seq 1000 3999); do request "Q$n" W; done > "$base/bbs/REQDIR.IN"
+# shellcheck source=../support/stopped_run.sh
+. "$(dirname "$0")/../support/stopped_run.sh"
+stopped='' held=''
+start_stopped_run "$VANDREL" "$base/bbs"
+if [ -z "$held" ]; then
+  fail "the run beside the wrapper ended before it could be stopped holding its lock"
+else
+  bytes_of() { if [ -e "$1" ]; then wc -c < "$1"; else echo 0; fi; }
+  reply_bytes=$(bytes_of "$base/bbs/REQDIR.OUT")
+  VANDREL_LOCK_WAIT=1 timeout 60 "$batch" "$base/bbs" "$base/spool/REQDIR.EXP" "$base/spool/REQDIR.IMP" \
+    >"$base/out" 2>"$base/err"
+  status=$?
+  [ "$status" = 75 ] || fail "a run meeting a stopped vandrel exits $status, not 75 (124: it hung)"
+  grep -q "another vandrel run holds $base/bbs/VANDREL.LCK" "$base/err" ||
+    fail "no word on the stopped run: $(cat "$base/err")"
+  grep -q "vandrel: another run still holds VANDREL.LCK after a wait of 1 s" "$base/err" ||
+    fail "vandrel's own line is missing: $(cat "$base/err")"
+  [ -e "$base/spool/REQDIR.IMP" ] && fail "replies were handed over while another run held the lock"
+  [ -e "$base/spool/REQDIR.EXP" ] && fail "the export was not taken into REQDIR.IN"
+  [ "$(bytes_of "$base/bbs/REQDIR.OUT")" = "$reply_bytes" ] ||
+    fail "the reply file changed while its run was stopped"
+  kill -CONT "$stopped"
+  wait "$stopped" || fail "the stopped run, continued, exits $?"
+  batch_run
+  [ -e "$base/bbs/REQDIR.IN" ] && fail "requests left after the stopped run went on and the next run"
+  [ "$(replies)" = 3007 ] || fail "every request answered once after the stop: $(replies) replies, want 3007"
+fi
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "batch wrapper: all cases passed"

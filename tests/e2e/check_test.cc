@@ -73,6 +73,7 @@ struct CheckCase {
   std::string expected;  // standard output before the callbook note and the verdict
   int exit_status = 1;
   bool map_drive_d = true;
+  std::map<std::string, std::string> env = {};  // more of the environment
 };
 
 void no_setup_change(SetupFile&) {}
@@ -95,6 +96,7 @@ void run_check_cases(const std::vector<CheckCase>& cases) {
     c.change_files(bbs);
     std::map<std::string, std::string> env = {{"SAMAPI_DIR", (bbs.root() / "sockets").string()}};
     if (c.map_drive_d) env["VANDREL_DRIVE_D"] = (bbs.root() / "drive_d").string();
+    env.insert(c.env.begin(), c.env.end());
 
     std::map<std::string, std::string> before = tree_snapshot(bbs.root());
     RunResult r = bbs.run({"--check"}, env);
@@ -315,6 +317,12 @@ TEST(Check, SettingsTheRunTakesSilentlyButAnswersWrongly) {
               "address; put a blank after the key",
               "VANDPART.CFG line 2: a tab stands where a blank is expected, so the key is "
               "empty and the line matches every message; put a blank after the key"})},
+      {"a lock wait that is no number of seconds", no_setup_change, no_file_change,
+       "VANDREL_LOCK_WAIT: \"5 min\" is no number of seconds, so a run waits up to 300 s for "
+       "another run\n",
+       1, true, {{"VANDREL_LOCK_WAIT", "5 min"}}},
+      {"a lock wait in seconds", no_setup_change, no_file_change, "", 0, true,
+       {{"VANDREL_LOCK_WAIT", "0.5"}}},
       {"byte-order mark before the settings file", no_setup_change,
        [](const Installation& bbs) { bbs.write("VANDPART.CFG", kBom + crlf({"LOCAL 5000"})); },
        "VANDPART.CFG line 1: the file starts with a UTF-8 byte-order mark (bytes EF BB BF), so "
@@ -422,15 +430,83 @@ TEST(Check, FoldersTheUserCannotUseAreErrors) {
   EXPECT_EQ(with_root_masked(r.out, bbs.root()),
             lines({"the installation folder (the current one) cannot be written by this user: "
                    "the run writes REQDIR.OUT, the hold files and ERROR.LOG there and deletes "
-                   "the request file",
+                   "the request file (as root: chown nobody: .)",
                    "VANDCONF.CFG line 11: the home folder \"HOME/\" cannot be written by this "
-                   "user: the run keeps its activity logs and the rotating trailer there",
+                   "user: the run keeps its activity logs and the rotating trailer there (as "
+                   "root: chown nobody: HOME/)",
                    "VANDCONF.CFG line 15: the folder \"areas\\packet\\\" of area PACKET cannot "
                    "be read by this user, so it lists no file"}) +
                 kNoCallbook);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(tree_snapshot(bbs.root()), before) << "the check writes nothing";
+}
+
+// A run as root leaves files that only root may write (or, under a strict
+// umask, read) in an installation of another user, and every later run of
+// that user aborts on them. The check, run as that user (nobody here), names
+// each such file with the command that hands it back; typed as root, those
+// commands leave nothing to report.
+TEST(Check, FilesARunMustWriteAreNamedWithTheCommandThatMendsThem) {
+  std::string why_not = why_not_as_nobody();
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+
+  Installation bbs;
+  bbs.write_setup(sound_setup());
+  bbs.make_folder("sockets");
+  make_area_folders(bbs);
+  for (const char* name : {"2000.OUT", "3000.OUT", "REQDIR.OUT", "ERROR.LOG", "VANDREL.LCK",
+                           "HOME/INPUT.TXT", "HOME/VANDACT.LOG", "HOME/ROTATE.TRL"}) {
+    bbs.write(name, "");
+  }
+  // nobody's own file made read-only needs no other owner, only its mode.
+  ASSERT_EQ(::chown((bbs.root() / "HOME/INPUT.TXT").c_str(), 65534, 65534), 0);
+  const fs::perms roots_file = fs::perms(0644);  // as a root run leaves them
+  const std::map<std::string, std::string> env = {
+      {"SAMAPI_DIR", (bbs.root() / "sockets").string()},
+      {"VANDREL_DRIVE_D", (bbs.root() / "drive_d").string()}};
+  std::map<std::string, std::string> before = tree_snapshot(bbs.root());
+  RunResult r = run_as_nobody(bbs,
+                              {{bbs.root() / "3000.OUT", roots_file},
+                               {bbs.root() / "REQDIR.OUT", roots_file},
+                               {bbs.root() / "ERROR.LOG", roots_file},
+                               {bbs.root() / "VANDREL.LCK", fs::perms(0600)},
+                               {bbs.root() / "HOME/INPUT.TXT", fs::perms(0444)},
+                               {bbs.root() / "HOME/VANDACT.LOG", roots_file},
+                               {bbs.root() / "HOME/ROTATE.TRL", roots_file}},
+                              {"--check"}, env);
+  const std::string expected =
+      lines({"\"3000.OUT\" cannot be written by this user, and a run appends replies to it (as "
+             "root: chown nobody: 3000.OUT)",
+             "\"REQDIR.OUT\" cannot be written by this user, and a run appends replies to it (as "
+             "root: chown nobody: REQDIR.OUT)",
+             "\"ERROR.LOG\" cannot be written by this user, and a run records its errors there "
+             "(as root: chown nobody: ERROR.LOG)",
+             "\"VANDREL.LCK\" cannot be read by this user, and a run takes its run lock on it "
+             "and aborts without it (as root: chown nobody: VANDREL.LCK)",
+             "\"HOME/INPUT.TXT\" cannot be written by this user, and a run keeps its input log "
+             "there (as root: chmod u+w HOME/INPUT.TXT)",
+             "\"HOME/VANDACT.LOG\" cannot be written by this user, and a run logs every request "
+             "there (as root: chown nobody: HOME/VANDACT.LOG)",
+             "\"HOME/ROTATE.TRL\" cannot be written by this user, and a run takes the next "
+             "rotating trailer line from it (as root: chown nobody: HOME/ROTATE.TRL)"});
+  EXPECT_EQ(with_root_masked(r.out, bbs.root()), expected + kNoCallbook);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(tree_snapshot(bbs.root()), before) << "the check writes nothing";
+
+  // The commands as a sysop would type them, as root in the installation.
+  for (size_t at = r.out.find("(as root: "); at != std::string::npos;
+       at = r.out.find("(as root: ", at + 1)) {
+    size_t start = at + std::string_view("(as root: ").size();
+    std::string command = r.out.substr(start, r.out.find(")\n", start) - start);
+    EXPECT_EQ(bbs.run_program("/bin/sh", {"-c", command}).exit_status, 0) << command;
+  }
+  RunResult mended = bbs.run_program(
+      "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", vandrel_exe(), "--check"},
+      env);
+  EXPECT_EQ(with_root_masked(mended.out, bbs.root()), kNoCallbook + kNoProblems);
+  EXPECT_EQ(mended.exit_status, 0);
 }
 
 // With a companion answering on the socket, the check has nothing to say

@@ -12,7 +12,9 @@
 # and the installation starts with a reply file that a killed run left torn:
 # the first run mends it, and the BBS stores every message of it as its own.
 # Then the wrapper is run by hand: two runs at once, a run that finds the
-# BBS's import lock taken, runs that keep a request, and config files.  Prints SKIPPED (exit 0) when fbb cannot be had.
+# BBS's import lock taken, runs that keep a request, config files, and a run
+# that meets a vandrel stopped with SIGSTOP.  Prints SKIPPED (exit 0) when
+# fbb cannot be had.
 set -uo pipefail
 
 vandrel=${1:?usage: run_fbb_e2e.sh VANDREL_EXE}
@@ -31,6 +33,9 @@ if [ ! -x "$xfbbd" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-fbb-e2e.XXXXXX")
+# A callbook folder of the test's own, holding none: a callbookd that serves
+# this machine's default folder must not answer the runs the BBS starts.
+export SAMAPI_DIR="$work/no-callbook"
 daemon_pid=
 failures=0
 
@@ -428,6 +433,48 @@ grep -q 'crlf.conf line 6 is not a setting NAME=value .*passed over: VANDREL_FBB
     fail "the ill-formed config line is not reported: $(cat "$direct/run10.log")"
 grep -q '^SP Q2KKK@Q7HOME.#RGN.ST.CTY < REQDIR' <(tr -d '\r' < "$direct/import/mail.in") ||
     fail "the request of a run with an ill-formed config line was not answered"
+
+# 2f. A vandrel run started beside the wrapper (cron, a timer, the sysop)
+#     and stopped with SIGSTOP while it holds VANDREL.LCK: the wrapper keeps
+#     its VANDREL_FBB_WAIT (the BBS stands still while it runs) and fails
+#     then, the message taken into REQDIR.IN, nothing handed over (the
+#     stopped run may be in the middle of a reply). Once the stopped run goes
+#     on, the next message's run hands every reply over.
+for n in $(seq 1000 2999); do msg "Q$n" W Q7HOME.#RGN.ST.CTY; done > "$direct/vandrel/REQDIR.IN"
+# shellcheck source=../support/stopped_run.sh
+. "$here/../support/stopped_run.sh"
+stopped='' held=''
+start_stopped_run "$vandrel" "$direct/vandrel"
+if [ -z "$held" ]; then
+    fail "the run beside the wrapper ended before it could be stopped holding its lock"
+else
+    cp "$direct/import/mail.in" "$direct/import.before"
+    size_of() { if [ -e "$1" ]; then wc -c < "$1"; else echo 0; fi; }
+    reply_bytes=$(size_of "$direct/vandrel/REQDIR.OUT")
+    server_message Q3LLL I
+    started=$(date +%s)
+    VANDREL_FBB_WAIT=2 timeout 60 "$wrapper" "$direct/Q3LLL.in" > "$direct/run11.log" 2>&1
+    status=$?
+    took=$(($(date +%s) - started))
+    [ "$status" -eq 1 ] || fail "a run meeting a stopped vandrel exits $status, not 1 (124: it hung)"
+    [ "$took" -le 12 ] || fail "a run meeting a stopped vandrel took $took s, past its wait of 2 s"
+    grep -q "another vandrel run holds $direct/vandrel/VANDREL.LCK" "$direct/run11.log" ||
+        fail "no word on the stopped run: $(cat "$direct/run11.log")"
+    [ ! -e "$direct/Q3LLL.in" ] || fail "the message was not taken into REQDIR.IN"
+    grep -q '^SP REQDIR < Q3LLL' <(tr -d '\r' < "$direct/vandrel/REQDIR.IN") || fail "the message is not kept in REQDIR.IN"
+    cmp -s "$direct/import/mail.in" "$direct/import.before" || fail "replies were handed over while another run held the lock"
+    [ "$(size_of "$direct/vandrel/REQDIR.OUT")" = "$reply_bytes" ] || fail "the reply file changed while its run was stopped"
+    kill -CONT "$stopped"
+    wait "$stopped" || fail "the stopped run, continued, exits $?"
+    server_message Q4MMM W
+    "$wrapper" "$direct/Q4MMM.in" > "$direct/run12.log" 2>&1 || fail "the run after the stop failed: $(cat "$direct/run12.log")"
+    for call in Q1000 Q2999 Q3LLL Q4MMM; do
+        grep -q "^SP $call@Q7HOME.#RGN.ST.CTY < REQDIR" <(tr -d '\r' < "$direct/import/mail.in") ||
+            fail "the request of $call was not answered after the stop"
+    done
+    [ "$(tr -d '\r' < "$direct/import/mail.in" | grep -c '^SP Q[12][0-9][0-9][0-9]@')" -eq 2000 ] ||
+        fail "not every request of the stopped run was handed over once"
+fi
 
 if [ "$failures" -eq 0 ]; then echo "PASS: fbb end-to-end"; exit 0; fi
 echo "$failures failure(s)"

@@ -3,7 +3,8 @@
 # sysop needs is there: the executables, the manual pages (rendered with
 # `man -l` where man is installed), ERROR.DOC, the sample installation, the
 # sample callbook, the batch wrapper, the documents, and the systemd units,
-# the sysusers.d file, the log rotation and the units' environment file.
+# the sysusers.d file, the log rotation, the units' environment file, the
+# check wrapper vandrel-check and the example drop-in bbs-import.conf.
 #
 #   check_install.sh BUILD_DIR SOURCE_DIR [EMULATOR...]
 #
@@ -57,6 +58,9 @@ expected=(
   lib/sysusers.d/vandrel.conf
   etc/logrotate.d/vandrel
   etc/default/vandrel
+  bin/vandrel-check
+  share/man/man8/vandrel-check.8
+  share/vandrel/bbs-import.conf
 )
 
 failed=0
@@ -66,7 +70,8 @@ for file in "${expected[@]}"; do
     failed=1
   fi
 done
-for program in bin/vandrel bin/callbookd bin/vandrel-report share/vandrel/vandrel-batch.sh share/vandrel/fbb/vandrel-fbb; do
+for program in bin/vandrel bin/callbookd bin/vandrel-report bin/vandrel-check share/vandrel/vandrel-batch.sh \
+               share/vandrel/fbb/vandrel-fbb; do
   if [ -f "$prefix/$program" ] && [ ! -x "$prefix/$program" ]; then
     echo "not executable: $program"
     failed=1
@@ -89,10 +94,19 @@ for unit in callbookd.service vandrel.service vandrel-report.service; do
     *) echo "$unit starts \"$exec_start\", not a program of $installed_prefix/bin"; failed=1 ;;
   esac
 done
-if grep -q '@[A-Z_]*@' "$units"/* "$prefix/etc/logrotate.d/vandrel" "$prefix/etc/default/vandrel"; then
+if grep -q '@[A-Z_]*@' "$units"/* "$prefix/etc/logrotate.d/vandrel" "$prefix/etc/default/vandrel" \
+     "$prefix/bin/vandrel-check" "$prefix/share/vandrel/bbs-import.conf"; then
   echo "a unit or system file keeps a placeholder of the build"
   failed=1
 fi
+
+# The check wrapper and the example drop-in name this install's programs.
+grep -qx "vandrel=$installed_prefix/bin/vandrel" "$prefix/bin/vandrel-check" ||
+  { echo "bin/vandrel-check does not run $installed_prefix/bin/vandrel"; failed=1; }
+grep -qx "defaults=$installed_prefix/etc/default/vandrel" "$prefix/bin/vandrel-check" ||
+  { echo "bin/vandrel-check does not read $installed_prefix/etc/default/vandrel"; failed=1; }
+grep -q "^ExecStart=$installed_prefix/share/vandrel/vandrel-batch.sh " "$prefix/share/vandrel/bbs-import.conf" ||
+  { echo "bbs-import.conf does not start $installed_prefix/share/vandrel/vandrel-batch.sh"; failed=1; }
 
 # ERROR.DOC explains every number the abort message may send the sysop to:
 # each number of the program's error table.
@@ -117,7 +131,7 @@ fi
 
 # The manual pages render without a warning.
 if command -v man >/dev/null && command -v groff >/dev/null; then
-  for page in man8/vandrel.8 man8/callbookd.8 man1/vandrel-report.1; do
+  for page in man8/vandrel.8 man8/callbookd.8 man8/vandrel-check.8 man1/vandrel-report.1; do
     out="$(MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" 2>&1 >/dev/null || true)"
     if [ -n "$out" ]; then
       echo "man -l $page warns: $out"

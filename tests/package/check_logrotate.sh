@@ -3,8 +3,9 @@
 # the sample installation in a temporary folder: after a rotation the logs
 # are gone, not replaced by empty files, so that the next run of vandrel
 # writes VANDACT.LOG's header itself; rotated logs are compressed from the
-# second rotation on; an empty log is left alone. Prints SKIPPED without
-# logrotate.
+# second rotation on; an empty log is left alone; INPUT.TXT is not rotated;
+# the rotation waits for a run that holds the run lock, and rotates nothing
+# while one holds it past that wait. Prints SKIPPED without logrotate.
 #
 #   check_logrotate.sh VANDREL_EXE SOURCE_DIR
 set -euo pipefail
@@ -61,6 +62,39 @@ check "the new log holds this run's record only" test "$records" = 1
 rotate
 check "the second rotation compresses the first" test -f "$log.2.gz"
 check "an empty ERROR.LOG is not rotated" test -e "$bbs/ERROR.LOG" -a ! -e "$bbs/ERROR.LOG.1"
+
+# INPUT.TXT is no log to rotate: a run writes only its header, when missing.
+printf 'SP Q5ZZZLONGCALL < Q5ZZZLONGCALL\r\nINPUT log >01-01-2027 00:00:00\r\n\r\n' > "$bbs/home/INPUT.TXT"
+rotate
+check "INPUT.TXT is not rotated" test -s "$bbs/home/INPUT.TXT" -a ! -e "$bbs/home/INPUT.TXT.1"
+
+# The rotation waits for a run under way: one that holds VANDREL.LCK and
+# writes its last record just before it lets go has that record in the log
+# that is rotated, and no new log is begun behind the rotation's back.
+one_request
+run
+flock "$bbs/VANDREL.LCK" sh -c ': > "$1"; sleep 1; echo "the last record" >> "$2"' sh "$work/held" "$log" &
+holder=$!
+for _ in $(seq 500); do [ -e "$work/held" ] && break; sleep 0.01; done
+rotate
+wait "$holder"
+check "the run's last record is in the rotated log" grep -q "the last record" "$log.1"
+check "no log is begun during the rotation" test ! -e "$log"
+
+# A run that holds the lock past the wait (stopped with SIGSTOP): nothing is
+# rotated, and logrotate says it failed. (The wait is cut to a second here.)
+one_request
+run
+sed -i 's/flock -w 300 /flock -w 1 /' "$work/logrotate.conf"
+grep -q 'flock -w 1 ' "$work/logrotate.conf" || { echo "FAILED: the wait of the lock in the file"; failed=1; }
+flock -o "$bbs/VANDREL.LCK" sleep 5 &
+holder=$!
+sleep 0.3
+check "a rotation while a run holds the lock fails" bash -c '! "$0" -f -s "$1" "$2" 2>/dev/null' \
+  "$logrotate" "$work/state" "$work/logrotate.conf"
+check "and leaves the log in place" header_of "$log"
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null || true
 
 [ "$failed" -eq 0 ] || exit 1
 echo "log rotation checked"

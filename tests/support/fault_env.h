@@ -116,9 +116,10 @@ class FaultEnv : public platform::Env {
     note("mend", path);
     return std::make_unique<WatchedRaw>(*this, std::string(path), std::move(file));
   }
-  std::unique_ptr<platform::RunLock> lock_run(std::string_view path) override {
+  std::unique_ptr<platform::RunLock> lock_run(std::string_view path,
+                                              std::chrono::milliseconds longest_wait) override {
     note("lock", path);
-    return inner_.lock_run(path);
+    return inner_.lock_run(path, longest_wait);
   }
   std::string stop_signal() override { return stop.empty() ? inner_.stop_signal() : stop; }
   uint64_t file_length(std::string_view path) override {
@@ -200,6 +201,7 @@ class FaultEnv : public platform::Env {
     }
     void sync() override { file_->sync(); }
     void close() override { file_->close(); }
+    std::optional<uint64_t> length_at_open() override { return file_->length_at_open(); }
     uint64_t take_back() override {
       env_.note("take back", path_);
       return file_->take_back();

@@ -109,16 +109,26 @@ std::string slurp(const fs::path& path) {
   return content.str();
 }
 
-std::vector<std::string> child_environment(const std::map<std::string, std::string>& extra) {
+// The environment of a run: the test's own, without drive mappings and
+// callbook settings, plus `extra`. A run whose test names no callbook folder
+// gets one of its own that holds no socket, so that a callbookd serving the
+// machine's default folder never answers it.
+std::vector<std::string> child_environment(const std::map<std::string, std::string>& extra,
+                                           const fs::path& no_callbook) {
   std::vector<std::string> vars;
   for (char** e = environ; *e; ++e) {
     std::string_view var(*e);
-    if (var.starts_with("VANDREL_DRIVE_") || var.starts_with("SAMAPI")) continue;
+    // A sysop's VANDREL_ABORT_EXIT would change the status of every abort.
+    if (var.starts_with("VANDREL_DRIVE_") || var.starts_with("SAMAPI") ||
+        var.starts_with("VANDREL_ABORT_EXIT=")) {
+      continue;
+    }
     std::string name(var.substr(0, var.find('=')));
     if (extra.count(name)) continue;
     vars.emplace_back(var);
   }
   for (const auto& [name, value] : extra) vars.push_back(name + "=" + value);
+  if (!extra.count("SAMAPI_DIR")) vars.push_back("SAMAPI_DIR=" + no_callbook.string());
   return vars;
 }
 
@@ -129,7 +139,7 @@ RunResult Installation::run_program(const std::string& program,
                                     const std::map<std::string, std::string>& env) const {
   fs::path out_path = base_ / "stdout.txt";
   fs::path err_path = base_ / "stderr.txt";
-  std::vector<std::string> vars = child_environment(env);
+  std::vector<std::string> vars = child_environment(env, base_ / "no-callbook");
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -176,7 +186,7 @@ RunResult Installation::run_program(const std::string& program,
 }
 
 pid_t Installation::start(uint64_t file_size_limit, const std::map<std::string, std::string>& env) const {
-  std::vector<std::string> vars = child_environment(env);
+  std::vector<std::string> vars = child_environment(env, base_ / "no-callbook");
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -186,7 +196,12 @@ pid_t Installation::start(uint64_t file_size_limit, const std::map<std::string, 
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     int none = open("/dev/null", O_RDWR);
-    if (none < 0 || chdir(root_.c_str()) != 0) _exit(126);
+    // A session of its own: a test that stops the program with SIGSTOP
+    // would otherwise see it sent SIGHUP and SIGCONT by the kernel, should
+    // the test's process group become orphaned while it is stopped (a
+    // background process of another test ending under ctest), and the run
+    // end as an abort.
+    if (none < 0 || chdir(root_.c_str()) != 0 || setsid() < 0) _exit(126);
     dup2(none, 0);
     dup2(none, 1);
     dup2(none, 2);

@@ -63,8 +63,10 @@ class Installation {
   void write_setup(const SetupFile& setup) const;
 
   /// Runs `program` in the installation with `args`; `env` is added to (or
-  /// overrides) the environment, in which VANDREL_DRIVE_* and SAMAPI* are
-  /// cleared first. A run that takes longer than a minute is killed.
+  /// overrides) the environment, in which VANDREL_DRIVE_*, SAMAPI* and
+  /// VANDREL_ABORT_EXIT are cleared first; without a SAMAPI_DIR in `env` the
+  /// run looks for its callbook in a folder of its own that holds none. A
+  /// run that takes longer than a minute is killed.
   RunResult run_program(const std::string& program, const std::vector<std::string>& args = {},
                         const std::map<std::string, std::string>& env = {}) const;
   /// Runs the vandrel executable under test.
@@ -72,7 +74,8 @@ class Installation {
                 const std::map<std::string, std::string>& env = {}) const;
   /// Starts the vandrel executable under test in the installation without
   /// waiting for it (for a test that signals or kills it, or starts several
-  /// at once); its standard output and error are dropped. A
+  /// at once), in a session of its own; its standard output and error are
+  /// dropped. A
   /// `file_size_limit` other than 0 is the largest file, in bytes, that it
   /// may write (as `ulimit -f` sets it); `env` is added to its environment
   /// as for `run_program`.

@@ -171,6 +171,7 @@ class MemoryEnv : public CallByCall<platform::Env> {
     void write(std::string_view bytes) override { content_.append(bytes); }
     void sync() override {}
     void close() override {}
+    std::optional<uint64_t> length_at_open() override { return start_; }
     uint64_t take_back() override {
       if (content_.size() <= start_) return 0;
       uint64_t taken = content_.size() - start_;

@@ -2,8 +2,8 @@
 // Env: a take-back cuts an appended file to its length at the open and
 // leaves other files alone; only an existing regular file is opened to mend
 // its end; a request file read to its end is read on when it grows; the run
-// lock is exclusive, let go with its holder, and a stop signal ends the wait
-// for it.
+// lock is exclusive, let go with its holder, waited for up to a bound, and
+// a stop signal ends the wait for it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -78,6 +78,14 @@ TEST_F(WholeRepliesHost, AFileReadToItsEndIsReadOnWhenItGrows) {
   EXPECT_EQ(std::string(buffer, 6), "second");
 }
 
+TEST_F(WholeRepliesHost, AnOutputFileTellsTheLengthItFoundAtTheOpen) {
+  folder_.write_file("VANDACT.LOG", "header\r\n");
+  EXPECT_EQ(env_->open_append(folder_ / "VANDACT.LOG")->length_at_open(), std::optional<uint64_t>(8));
+  EXPECT_EQ(env_->open_append(folder_ / "NEW.LOG")->length_at_open(), std::optional<uint64_t>(0));
+  EXPECT_EQ(env_->open_create(folder_ / "VANDACT.LOG")->length_at_open(), std::optional<uint64_t>(0));
+  EXPECT_EQ(env_->open_append("/dev/null")->length_at_open(), std::nullopt) << "no regular file";
+}
+
 bool can_lock(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -87,24 +95,44 @@ bool can_lock(const std::string& path) {
 
 TEST_F(WholeRepliesHost, TheRunLockIsExclusiveAndGoesWithItsHolder) {
   std::string path = folder_ / "VANDREL.LCK";
-  auto lock = env_->lock_run(path);
+  auto lock = env_->lock_run(path, std::chrono::milliseconds(0));
   EXPECT_FALSE(can_lock(path));
   lock.reset();
   EXPECT_TRUE(can_lock(path));
   // The lock file of another spelling is the one locked.
-  EXPECT_NE(env_->lock_run(folder_ / "vandrel.lck"), nullptr);
+  EXPECT_NE(env_->lock_run(folder_ / "vandrel.lck", std::chrono::milliseconds(0)), nullptr);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "vandrel.lck"));
+}
+
+TEST_F(WholeRepliesHost, TheWaitForAHeldLockEndsAtItsBound) {
+  std::string path = folder_ / "VANDREL.LCK";
+  auto held = env_->lock_run(path, std::chrono::milliseconds(0));
+  ASSERT_NE(held, nullptr);
+  // A lock of another open of the file is another holder, as another
+  // process would be.
+  EXPECT_EQ(env_->lock_run(path, std::chrono::milliseconds(0)), nullptr) << "one try";
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(env_->lock_run(path, std::chrono::milliseconds(200)), nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200))
+      << "gave up before its bound";
+  // Let go during a wait: the waiter takes it.
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    held.reset();
+  });
+  EXPECT_NE(env_->lock_run(path, std::chrono::seconds(30)), nullptr);
+  release.join();
 }
 
 TEST_F(WholeRepliesHost, AStopSignalEndsTheWaitForTheLock) {
   std::string path = folder_ / "VANDREL.LCK";
-  auto held = env_->lock_run(path);
+  auto held = env_->lock_run(path, std::chrono::milliseconds(0));
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     catch_host_stop_signals();
     try {
-      lock_host_file(path);
+      lock_host_file(path, std::chrono::minutes(1));
     } catch (const Error& e) {
       _exit(e.number() == kStoppedBySignal && e.detail() == "SIGHUP" ? 0 : 2);
     }

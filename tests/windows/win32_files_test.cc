@@ -82,6 +82,13 @@ TEST_F(Files, FailuresGiveTheNumbersOfTheLinuxBuild) {
   for (const Case& c : cases) EXPECT_EQ(error_of(c.action), c.number) << c.what;
 }
 
+TEST_F(Files, AnOutputFileTellsTheLengthItFoundAtTheOpen) {
+  EXPECT_EQ(env_->open_append(folder_ / "PLAIN.TXT")->length_at_open(), std::optional<uint64_t>(20));
+  EXPECT_EQ(env_->open_append(folder_ / "NEW.LOG")->length_at_open(), std::optional<uint64_t>(0));
+  EXPECT_EQ(env_->open_create(folder_ / "PLAIN.TXT")->length_at_open(), std::optional<uint64_t>(0));
+  EXPECT_EQ(env_->open_append("NUL")->length_at_open(), std::nullopt) << "no disk file";
+}
+
 TEST_F(Files, ReadOnlyFilesRefuseWritingWith70) {
   folder_.write_file("LOCKED.TXT", "x");
   const std::string locked = folder_ / "LOCKED.TXT";
@@ -172,6 +179,30 @@ TEST(WinErrorNumbers, FollowTheLinuxConditions) {
       {ERROR_NOT_SUPPORTED, kPathFileAccessError},
   };
   for (const Case& c : cases) EXPECT_EQ(win_error_number(c.code), c.number) << "code " << c.code;
+}
+
+}  // namespace
+}  // namespace vandrel::platform
+
+namespace vandrel::platform {
+namespace {
+
+// The check names a file a run must write but may not: on Windows, one
+// marked read-only (what access lists forbid only an attempt reveals).
+TEST(FileAccessCheck, AReadOnlyFileMayNotBeWritten) {
+  testing::WinTestFolder folder;
+  folder.write_file("REQDIR.OUT", "a reply\r\n");
+  folder.write_file("3000.OUT", "a held reply\r\n");
+  folder.make_folder("HOME");
+  ASSERT_TRUE(::SetFileAttributesA((folder / "3000.OUT").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::unique_ptr<Env> env = make_host_env(0, nullptr);
+  EXPECT_TRUE(env->file_allows(folder / "REQDIR.OUT", FileAccess::kWrite));
+  EXPECT_FALSE(env->file_allows(folder / "3000.OUT", FileAccess::kWrite));
+  EXPECT_TRUE(env->file_allows(folder / "3000.OUT", FileAccess::kRead));
+  EXPECT_TRUE(env->file_allows(folder / "MISSING.OUT", FileAccess::kWrite));
+  EXPECT_TRUE(env->file_allows(folder / "HOME", FileAccess::kWrite));
+  EXPECT_FALSE(env->runs_as_superuser()) << "an administrator is held to the access lists";
+  ::SetFileAttributesA((folder / "3000.OUT").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

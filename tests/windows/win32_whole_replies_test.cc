@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/env.h"
@@ -54,7 +55,7 @@ TEST_F(WholeReplies, OnlyAnExistingFileIsOpenedToMend) {
 
 TEST_F(WholeReplies, TheRunLockIsExclusiveAndLetGoWithItsHolder) {
   std::string path = folder_ / "VANDREL.LCK";
-  auto lock = env_->lock_run(path);
+  auto lock = env_->lock_run(path, std::chrono::milliseconds(0));
   HANDLE other = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -65,7 +66,20 @@ TEST_F(WholeReplies, TheRunLockIsExclusiveAndLetGoWithItsHolder) {
   OVERLAPPED again{};
   EXPECT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &again));
   ::CloseHandle(other);
-  EXPECT_NE(env_->lock_run(path), nullptr) << "taken again once the other handle is gone";
+  EXPECT_NE(env_->lock_run(path, std::chrono::milliseconds(0)), nullptr) << "taken again once the other handle is gone";
+}
+
+TEST_F(WholeReplies, TheWaitForAHeldLockEndsAtItsBound) {
+  std::string path = folder_ / "VANDREL.LCK";
+  auto held = env_->lock_run(path, std::chrono::milliseconds(0));
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(env_->lock_run(path, std::chrono::milliseconds(0)), nullptr) << "one try";
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(env_->lock_run(path, std::chrono::milliseconds(300)), nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300))
+      << "gave up before its bound";
+  held.reset();
+  EXPECT_NE(env_->lock_run(path, std::chrono::milliseconds(0)), nullptr) << "free again";
 }
 
 }  // namespace

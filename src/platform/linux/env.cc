@@ -19,6 +19,7 @@
 #include "platform/linux/host_path.h"
 #include "platform/linux/kept_files.h"
 #include "platform/linux/kept_lengths.h"
+#include "platform/linux/owners.h"
 #include "platform/multiplex_client.h"
 #include "platform/linux/files.h"
 #include "platform/linux/console.h"
@@ -156,7 +157,18 @@ class LinuxEnv final : public Env {
     return host_folder_allows(path, access);
   }
 
+  bool file_allows(std::string_view path, FileAccess access) override {
+    return host_file_allows(path, access);
+  }
+
+  std::string owner_name(std::string_view path) override { return host_owner_name(path); }
+
+  std::string user_name() override { return host_user_name(); }
+
+  bool runs_as_superuser() override { return host_runs_as_root(); }
+
   bool multiplex_silent() override { return multiplex_.silent(); }
+
   std::string multiplex_place(int number) override {
     return multiplex_socket_path(get_env("SAMAPI_DIR"), static_cast<unsigned>(number));
   }
@@ -171,8 +183,9 @@ class LinuxEnv final : public Env {
            (kind == PathKind::kNothing ? "which does not exist" : "which is no folder");
   }
 
-  std::unique_ptr<RunLock> lock_run(std::string_view path) override {
-    return lock_host_file(host_path(path));
+  std::unique_ptr<RunLock> lock_run(std::string_view path,
+                                    std::chrono::milliseconds longest_wait) override {
+    return lock_host_file(host_path(path), longest_wait);
   }
 
   void catch_stop_signals() override { catch_host_stop_signals(); }

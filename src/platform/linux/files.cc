@@ -141,6 +141,8 @@ class PosixOutputFile final : public OutputFile {
 
   void close() override { file_.close(); }
 
+  std::optional<uint64_t> length_at_open() override { return start_; }
+
   uint64_t take_back() override {
     if (!start_) return 0;
     file_.require_open();

@@ -5,6 +5,7 @@
 // folder itself with flock; that is another file, so the two never wait on
 // each other.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,9 @@ namespace vandrel::platform {
 
 /// Takes the lock on `host_path` (created with mode 0666 less the umask when
 /// missing; an existing one that may only be read is locked all the same),
-/// waiting while another process holds it (see `Env::lock_run`).
-std::unique_ptr<RunLock> lock_host_file(const std::string& host_path);
+/// waiting up to `longest_wait` while another process holds it; null when
+/// it still does then (see `Env::lock_run`).
+std::unique_ptr<RunLock> lock_host_file(const std::string& host_path,
+                                        std::chrono::milliseconds longest_wait);
 
 }  // namespace vandrel::platform

@@ -6,6 +6,7 @@
 
 #include "platform/env.h"
 #include "platform/clock_reading.h"
+#include "platform/error.h"
 #include "platform/win32/dir_search.h"
 #include "platform/multiplex_client.h"
 #include "platform/win32/host_path.h"
@@ -125,7 +126,24 @@ class Win32Env final : public Env {
 
   // folder_allows keeps the base answer: Windows grants access by access
   // lists that only an attempt reveals, and the check that asks writes
-  // nothing.
+  // nothing. owner_name, user_name and runs_as_superuser keep theirs too: an
+  // administrator is held to those lists like anyone, so a run of one leaves
+  // no file that the installation's user could not write, and there is
+  // nothing to refuse.
+
+  // A file marked read-only refuses every writer, whatever its access list.
+  bool file_allows(std::string_view path, FileAccess access) override {
+    if (access != FileAccess::kWrite) return true;
+    std::string native;
+    try {
+      native = native_path(path);
+    } catch (const Error&) {
+      return true;
+    }
+    DWORD attributes = ::GetFileAttributesA(native.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+           (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  }
 
   bool multiplex_silent() override { return multiplex_.silent(); }
   std::string multiplex_place(int number) override {
@@ -137,8 +155,9 @@ class Win32Env final : public Env {
     return ::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR ? "which does not exist" : "";
   }
 
-  std::unique_ptr<RunLock> lock_run(std::string_view path) override {
-    return lock_native_file(native_path(path));
+  std::unique_ptr<RunLock> lock_run(std::string_view path,
+                                    std::chrono::milliseconds longest_wait) override {
+    return lock_native_file(native_path(path), longest_wait);
   }
 
   void catch_stop_signals() override { catch_console_stop_events(); }

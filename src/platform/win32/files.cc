@@ -1,6 +1,7 @@
 #include "platform/win32/files.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/win32/os_error.h"
 #include "platform/win32/windows_api.h"
@@ -147,7 +148,10 @@ class WinOutputFile final : public OutputFile {
       : file_(handle, std::move(path)),
         where_(mode == OutputMode::kAppend ? WriteAt::kEnd : WriteAt::kPosition) {
     // An appended file notes where this writer began, for a take-back.
-    if (mode == OutputMode::kAppend && is_disk_file(handle)) start_ = file_.length();
+    if (is_disk_file(handle)) {
+      length_at_open_ = mode == OutputMode::kAppend ? file_.length() : 0;
+      if (mode == OutputMode::kAppend) start_ = *length_at_open_;
+    }
   }
 
   void write(std::string_view bytes) override { write_all(file_, bytes, where_); }
@@ -165,6 +169,8 @@ class WinOutputFile final : public OutputFile {
 
   void close() override { file_.close(); }
 
+  std::optional<uint64_t> length_at_open() override { return length_at_open_; }
+
   uint64_t take_back() override {
     if (start_ == kNoStart) return 0;
     uint64_t length = file_.length();
@@ -178,6 +184,7 @@ class WinOutputFile final : public OutputFile {
   FileHandle file_;
   WriteAt where_;
   uint64_t start_ = kNoStart;
+  std::optional<uint64_t> length_at_open_;
 };
 
 class WinRawFile final : public RawFile {

@@ -1,5 +1,7 @@
 #include "platform/win32/run_lock.h"
 
+#include <algorithm>
+
 #include "platform/win32/stop_signals.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/windows_api.h"
@@ -21,7 +23,10 @@ constexpr DWORD kWaitStep = 100;
 
 }  // namespace
 
-std::unique_ptr<RunLock> lock_native_file(const std::string& native_path) {
+std::unique_ptr<RunLock> lock_native_file(const std::string& native_path,
+                                          std::chrono::milliseconds longest_wait) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline = steady_clock::now() + longest_wait;
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE handle = ::CreateFileA(native_path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -43,7 +48,10 @@ std::unique_ptr<RunLock> lock_native_file(const std::string& native_path) {
     if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) throw win_error(code, native_path);
     std::string stop = caught_stop_event();
     if (!stop.empty()) throw Error(kStoppedBySignal, stop);
-    ::Sleep(kWaitStep);
+    steady_clock::time_point now = steady_clock::now();
+    if (now >= deadline) return nullptr;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    ::Sleep(static_cast<DWORD>(std::min<long long>(kWaitStep, left)));
   }
 }
 

@@ -3,6 +3,7 @@
 // its own. The system lets go of it when the handle is closed or the process
 // ends, however it ends.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -10,8 +11,10 @@
 
 namespace vandrel::platform {
 
-/// Takes the lock on `native_path` (created when missing), waiting while
-/// another process holds it (see `Env::lock_run`).
-std::unique_ptr<RunLock> lock_native_file(const std::string& native_path);
+/// Takes the lock on `native_path` (created when missing), waiting up to
+/// `longest_wait` while another process holds it; null when it still does
+/// then (see `Env::lock_run`).
+std::unique_ptr<RunLock> lock_native_file(const std::string& native_path,
+                                          std::chrono::milliseconds longest_wait);
 
 }  // namespace vandrel::platform
