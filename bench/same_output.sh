@@ -4,7 +4,7 @@
 # and the replies (*.OUT, the hold files), VANDACT.LOG, ERROR.LOG, the
 # console output and ROTATE.TRL are compared with dates and times masked.
 #
-#   bench/same_output.sh OLD_VANDREL NEW_VANDREL [--data DIR] [--install loop|loop50]
+#   bench/same_output.sh OLD_VANDREL NEW_VANDREL [--data DIR] [--install loop|loop50|loop50mixed]
 #                        [--requests FILE] [--callbook SOCKET_DIR]
 #
 # With --callbook both runs look their senders up in the callbookd serving

@@ -31,6 +31,9 @@ constexpr uint32_t kFolderEvents =
 // entry holds.
 constexpr uint32_t kWholeFolderEvents = kFolderEvents | IN_MODIFY | IN_ATTRIB | IN_CREATE |
                                         IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// A folder whose names matter: an entry made, deleted or renamed in it.
+constexpr uint32_t kFolderNameEvents =
+    kFolderEvents | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 
 // File systems on which every change raises an event here: local ones.
 // Changes that other machines make to a network file system raise none.
@@ -141,6 +144,7 @@ bool ChangeWatch::watching() {
     files_.clear();
     folders_.clear();
     whole_folders_.clear();
+    named_folders_.clear();
   }
   return events_.load(std::memory_order_acquire) < kNever - 1;
 }
@@ -153,7 +157,7 @@ bool ChangeWatch::covers(const std::string& host_path, dev_t device, ino_t inode
   if (!added && file.device == device && file.inode == inode) return file.watchable;
   file.device = device;
   file.inode = inode;
-  file.watchable = add_watches(host_path, false);
+  file.watchable = add_watches(host_path, Target::kFile);
   return false;
 }
 
@@ -161,7 +165,16 @@ bool ChangeWatch::covers_folder(const std::string& host_folder) {
   if (!watching()) return false;
   auto [it, added] = whole_folders_.try_emplace(host_folder, false);
   if (!added) return it->second;
-  it->second = add_watches(host_folder, true);
+  it->second = add_watches(host_folder, Target::kWholeFolder);
+  return false;
+}
+
+bool ChangeWatch::covers_names(const std::string& host_folder) {
+  ++looks_;
+  if (!watching()) return false;
+  auto [it, added] = named_folders_.try_emplace(host_folder, false);
+  if (!added) return it->second;
+  it->second = add_watches(host_folder, Target::kFolderNames);
   return false;
 }
 
@@ -172,10 +185,12 @@ bool ChangeWatch::watch_folder(const std::string& path) {
   return true;
 }
 
-// Watches the file (or with `whole_folder` the folder, and its entries) and
-// every folder of its path; false when any of them cannot be watched or the
-// path is not one that can be (see the header).
-bool ChangeWatch::add_watches(const std::string& host_path, bool whole_folder) {
+// Watches the file (or the folder, whole or its names) and every folder of
+// its path; false when any of them cannot be watched or the path is not one
+// that can be (see the header).
+bool ChangeWatch::add_watches(const std::string& host_path, Target target) {
+  const bool folder = target != Target::kFile;
+  const uint32_t folder_mask = target == Target::kWholeFolder ? kWholeFolderEvents : kFolderNameEvents;
   std::string absolute;
   if (host_path.empty() || host_path[0] != '/') {
     char cwd[PATH_MAX];
@@ -194,17 +209,17 @@ bool ChangeWatch::add_watches(const std::string& host_path, bool whole_folder) {
     begin = slash + 1;
     if (part.empty() || part == ".") {
       if (!last) continue;
-      if (!whole_folder || path.empty()) return false;  // a file's path names a folder
-      return ::inotify_add_watch(inotify_fd_, path.c_str(), kWholeFolderEvents) >= 0;
+      if (!folder || path.empty()) return false;  // a file's path names a folder
+      return ::inotify_add_watch(inotify_fd_, path.c_str(), folder_mask) >= 0;
     }
     if (part == "..") return false;
     path.append("/").append(part);
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) return false;
     if (last) {
-      if (whole_folder) {
+      if (folder) {
         return S_ISDIR(status.st_mode) &&
-               ::inotify_add_watch(inotify_fd_, path.c_str(), kWholeFolderEvents) >= 0;
+               ::inotify_add_watch(inotify_fd_, path.c_str(), folder_mask) >= 0;
       }
       return S_ISREG(status.st_mode) &&
              ::inotify_add_watch(inotify_fd_, path.c_str(), kFileEvents) >= 0;

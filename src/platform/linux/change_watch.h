@@ -69,6 +69,13 @@ class ChangeWatch {
   /// watched. A folder not watched yet is watched from now on when it can be.
   bool covers_folder(const std::string& host_folder);
 
+  /// Whether the names of the host folder `host_folder` were watched
+  /// already, as for `covers`: an entry made, deleted or renamed in it, and
+  /// the folder's own place, are then counted; what its files hold is not.
+  /// Spellings found in a folder stand while its names stay the same. A
+  /// folder not watched yet is watched from now on when it can be.
+  bool covers_names(const std::string& host_folder);
+
   /// Counts a look at a file's state that a watch would have spared.
   void note_look() { ++looks_; }
 
@@ -87,7 +94,8 @@ class ChangeWatch {
   // system dropped a watch since the last look.
   bool watching();
   void wait_for_events();
-  bool add_watches(const std::string& host_path, bool whole_folder);
+  enum class Target { kFile, kWholeFolder, kFolderNames };
+  bool add_watches(const std::string& host_path, Target target);
   bool watch_folder(const std::string& path);
 
   std::atomic<uint64_t> events_{0};
@@ -100,6 +108,7 @@ class ChangeWatch {
   std::unordered_map<std::string, Watched> files_;
   std::unordered_set<std::string> folders_;
   std::unordered_map<std::string, bool> whole_folders_;
+  std::unordered_map<std::string, bool> named_folders_;
   int inotify_fd_ = -1;
   int stop_fd_ = -1;  // an event counter, raised to end the thread
   bool tried_ = false;

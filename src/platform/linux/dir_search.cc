@@ -18,6 +18,7 @@
 #include "platform/dos_path.h"
 #include "platform/error.h"
 #include "platform/linux/host_path.h"
+#include "platform/linux/resolved_paths.h"
 #include "platform/linux/spelling_cache.h"
 
 namespace vandrel::platform {
@@ -53,8 +54,9 @@ bool add_match(std::string_view name, const DosPattern& pattern, IsPlain is_plai
 // The host folder of `folder` and its state; false when there is none.
 bool find_folder(std::string_view folder, std::string& host_folder, struct stat& status) {
   try {
-    // The spelling given first; a folder missing so may exist in another case.
-    host_folder = exact_host_path(folder);
+    // The spelling given (or found before) first; a folder missing so may
+    // exist in another case.
+    host_folder = known_host_path(folder);
     if (::stat(host_folder.empty() ? "." : host_folder.c_str(), &status) == 0) return true;
     if (errno != ENOENT) return false;
     host_folder = host_path(folder);
@@ -140,8 +142,13 @@ bool named_file_exists(std::string_view folder, std::string_view name) {
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
   };
   try {
-    // A file found in the spelling given has its folder in that spelling too.
+    // A file found in another spelling before, and nothing changed since.
     host_folder = exact_host_path(folder);
+    if (std::optional<std::string> found = kept_resolution(join_host_path(host_folder, name))) {
+      struct stat status;
+      if (::stat(found->c_str(), &status) == 0 && S_ISREG(status.st_mode)) return true;
+    }
+    // A file found in the spelling given has its folder in that spelling too.
     if (is_plain(name)) return true;
     std::string found = host_path(folder);
     if (found != host_folder) {

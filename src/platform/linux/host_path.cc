@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/error.h"
+#include "platform/linux/resolved_paths.h"
 #include "platform/linux/spelling_cache.h"
 
 namespace vandrel::platform {
@@ -116,12 +118,35 @@ std::optional<std::string> regular_file_in_other_case(const std::string& host_pa
   return std::nullopt;
 }
 
+namespace {
+
+// The key under which a path found is kept: without a `/` at its end.
+std::string resolution_key(std::string_view spelled) {
+  while (spelled.size() > 1 && spelled.back() == '/') spelled.remove_suffix(1);
+  return std::string(spelled);
+}
+
+}  // namespace
+
+std::string known_host_path(std::string_view path) {
+  std::string exact = exact_host_path(path);
+  std::optional<std::string> found = kept_resolution(resolution_key(exact));
+  if (!found) return exact;
+  if (!exact.empty() && exact.back() == '/' && found->back() != '/') *found += '/';
+  return *found;
+}
+
 std::string host_path(std::string_view path) {
   DosPath parts = checked_parts(path);
   const std::string start = host_start(parts, path);
 
   std::string exact = spelled_path(parts, start);
-  if (parts.components.empty() || !is_missing(exact)) return exact;
+  if (parts.components.empty()) return exact;
+  const std::string key = resolution_key(exact);
+  if (std::optional<std::string> found = kept_resolution(key)) return with_end_separator(std::move(*found), parts);
+  // Taken before the first look: an event after it means another search.
+  const uint64_t generation = resolution_generation();
+  if (!is_missing(exact)) return exact;
 
   // Some name is spelled otherwise on the host. Every folder above an entry
   // that exists is there too, so the names as spelled hold up to the first
@@ -135,9 +160,12 @@ std::string host_path(std::string_view path) {
     if (i == 0 || !is_missing(found)) break;
     --i;
   }
-  // From there on, name by name.
+  // From there on, name by name. The folders looked in from here down are
+  // those whose names the spelling found depends on.
+  std::vector<std::string> name_folders;
   for (; i < parts.components.size(); ++i) {
     std::string_view name = parts.components[i];
+    name_folders.push_back(found);
     std::string candidate = join_host_path(found, name);
     if (name == "." || name == ".." || !is_missing(candidate)) {
       found = std::move(candidate);
@@ -147,8 +175,12 @@ std::string host_path(std::string_view path) {
     if (!spelling) break;
     found = join_host_path(found, *spelling);
   }
-  // The rest does not exist in any spelling; it keeps the program's.
-  for (; i < parts.components.size(); ++i) found = join_host_path(found, parts.components[i]);
+  if (i == parts.components.size()) {
+    keep_resolution(key, found, name_folders, generation);
+  } else {
+    // The rest does not exist in any spelling; it keeps the program's.
+    for (; i < parts.components.size(); ++i) found = join_host_path(found, parts.components[i]);
+  }
   return with_end_separator(std::move(found), parts);
 }
 

@@ -29,6 +29,12 @@ std::string exact_host_path(std::string_view path);
 /// only in case, in the same folder: the file that the directory search
 /// finds under that name. None when the entry is a regular file, is missing,
 /// or has no such neighbour.
+/// What `host_path` gives for `path` when the path was found in another
+/// spelling before and nothing has changed since (resolved_paths.h);
+/// `exact_host_path` otherwise. Costs no system call: callers try it first
+/// and turn to `host_path` only when it is missing.
+std::string known_host_path(std::string_view path);
+
 std::optional<std::string> regular_file_in_other_case(const std::string& host_path);
 
 /// `folder` and `name` joined with one `/` (none after an empty folder).

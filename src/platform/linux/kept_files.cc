@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/linux/files.h"
+#include "platform/linux/resolved_paths.h"
 #include "platform/whole_file.h"
 
 namespace vandrel::platform {
@@ -72,18 +73,24 @@ struct KeptFiles::Table {
 KeptFiles::KeptFiles(std::chrono::nanoseconds settle_time, std::optional<size_t> watch_after)
     : table_(std::make_unique<Table>()),
       watch_(watch_after ? std::make_unique<ChangeWatch>(*watch_after) : nullptr),
-      settle_ns_(settle_time.count()) {}
+      settle_ns_(settle_time.count()) {
+  if (watch_) keep_resolved_paths_under(watch_.get());
+}
 
-KeptFiles::~KeptFiles() = default;
+KeptFiles::~KeptFiles() { stop_keeping_resolved_paths(watch_.get()); }
 
 void KeptFiles::forget(const std::string& host_path) {
+  forget_resolutions_near(host_path);
   auto kept = table_->files.find(host_path);
   if (kept == table_->files.end()) return;
   table_->total -= kept->second.bytes->size();
   table_->files.erase(kept);
 }
 
-std::unique_ptr<InputFile> KeptFiles::open(const std::string& host_path) {
+std::unique_ptr<InputFile> KeptFiles::open(const std::string& spelled_path) {
+  // A path spelled otherwise on the disk is kept under the spelling found.
+  std::optional<std::string> found = kept_resolution(spelled_path);
+  const std::string& host_path = found ? *found : spelled_path;
   auto kept = table_->files.find(host_path);
   // Taken before the state: an event after it means another look.
   const uint64_t generation = watch_ ? watch_->generation() : ChangeWatch::kNever;

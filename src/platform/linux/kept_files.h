@@ -34,12 +34,14 @@ inline constexpr size_t kKeptFilesTotal = 1024 * 1024;
 
 class KeptFiles {
  public:
-  /// The file at `host_path` for reading, from memory when it is kept and
-  /// unchanged, otherwise read afresh (and kept when it qualifies). Null when
+  /// The file at `spelled_path` for reading, from memory when it is kept and
+  /// unchanged, otherwise read afresh (and kept when it qualifies); a path
+  /// found in another spelling before (resolved_paths.h) is read in that
+  /// spelling, with the paths found kept under this watch. Null when
   /// the path names no regular file small enough to keep: the caller then
   /// opens it the ordinary way, with the ordinary errors. Raises as an open
   /// does when the file is there but cannot be read.
-  std::unique_ptr<InputFile> open(const std::string& host_path);
+  std::unique_ptr<InputFile> open(const std::string& spelled_path);
 
   /// Forgets the file at `host_path`, which this process is about to write.
   void forget(const std::string& host_path);
