@@ -1,10 +1,10 @@
 #include "callbookd/callbook_store.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
+#include "callbookd/file_identity.h"
 #include "platform/error.h"
 
 namespace vandrel::callbook {
@@ -82,9 +82,7 @@ CallbookStore::Found CallbookStore::inspect(const std::string& path) {
 
 CallbookStore::CallbookStore(const std::string& path, Access access)
     : path_(path), access_(access) {
-  struct stat before {};
-  bool existed = ::stat(path_.c_str(), &before) == 0;
-  if (access == Access::kBuild && existed) {
+  if (access == Access::kBuild && file_identity(path_)) {
     throw Error(kFileAlreadyExists, path_ + ": exists already");
   }
   open(access);
@@ -141,11 +139,7 @@ CallbookStore::CallbookStore(const std::string& path, Access access)
       if (mode != "wal") fail("cannot switch to write-ahead logging");
       exec("PRAGMA synchronous = NORMAL");
       exec("PRAGMA journal_size_limit = 0");
-      struct stat after {};
-      if (::stat(path_.c_str(), &after) == 0) {
-        opened_ = Identity{static_cast<unsigned long long>(after.st_dev),
-                           static_cast<unsigned long long>(after.st_ino)};
-      }
+      opened_ = file_identity(path_);
     } else {
       begin_reading_ = prepare("BEGIN");
       end_reading_ = prepare("COMMIT");
@@ -439,10 +433,8 @@ void CallbookStore::begin() {
 }
 
 bool CallbookStore::still_at_path() const {
-  struct stat now {};
-  return ::stat(path_.c_str(), &now) == 0 && opened_ &&
-         *opened_ == Identity{static_cast<unsigned long long>(now.st_dev),
-                              static_cast<unsigned long long>(now.st_ino)};
+  auto now = file_identity(path_);
+  return now && opened_ && *now == *opened_;
 }
 
 void CallbookStore::commit() {
@@ -469,8 +461,8 @@ void CallbookStore::hold_with_empty_log() {
       fail("cannot take it over (is another import writing to it?)");
     }
     in_transaction_ = true;
-    struct stat log {};
-    bool empty = ::stat((path_ + "-wal").c_str(), &log) != 0 || log.st_size == 0;
+    std::error_code error;
+    bool empty = std::filesystem::file_size(path_ + "-wal", error) == 0 || error;
     if (status == SQLITE_OK && empty) return;
     sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     in_transaction_ = false;

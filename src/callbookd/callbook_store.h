@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "callbookd/file_identity.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -192,11 +194,7 @@ class CallbookStore {
   bool in_transaction_ = false;
   long long run_ = 0;
   long long import_id_ = 0;
-  struct Identity {
-    unsigned long long device = 0, inode = 0;
-    bool operator==(const Identity&) const = default;
-  };
-  std::optional<Identity> opened_;
+  std::optional<FileIdentity> opened_;
 };
 
 }  // namespace vandrel::callbook

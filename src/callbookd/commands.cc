@@ -23,6 +23,7 @@
 #include "lookup/multiplex_number.h"
 #include "lookup/sender_name_lookup.h"
 #include "platform/error.h"
+#include "platform/multiplex_call.h"
 #include "platform/multiplex_client.h"
 
 namespace vandrel::callbook {
@@ -184,7 +185,7 @@ int run_query(const Command& command) {
   unsigned mux = lookup::multiplex_number(env.get_env("SAMAPI"));
   // The lookup itself says nothing when no program answers; a sysop asking
   // wants to know, so the presence check is made once beforehand.
-  uint16_t ax = env.multiplex(static_cast<uint16_t>(mux << 8), {}, {}).ax;
+  uint16_t ax = platform::multiplex_call(env, static_cast<uint16_t>(mux << 8), {}, {}).ax;
   if ((ax & 0xFF) != 0x01 || (ax >> 8) == 0) {
     std::fprintf(stderr, "callbookd: no callbook program answers on %s\n",
                  platform::multiplex_socket_path(env.socket_dir(), mux).c_str());
@@ -234,7 +235,8 @@ int run_stats(const Command& command) {
   unsigned mux = lookup::multiplex_number(env.get_env("SAMAPI"));
   std::string socket = platform::multiplex_socket_path(env.socket_dir(), mux);
   platform::MultiplexAnswer answer =
-      env.multiplex(static_cast<uint16_t>(mux << 8 | kFiguresFunction), {}, std::string(4096, '\0'));
+      platform::multiplex_call(env, static_cast<uint16_t>(mux << 8 | kFiguresFunction), {},
+                               std::string(4096, '\0'));
   if (answer.ax == static_cast<uint16_t>(mux << 8 | 0x01)) {
     std::printf("server on %s:\n%s", socket.c_str(), answer.es_di.substr(0, answer.es_di.find('\0')).c_str());
     return 0;

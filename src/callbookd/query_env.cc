@@ -21,19 +21,12 @@ std::string QueryEnv::get_env(std::string_view name) {
   return value ? value : "";
 }
 
-platform::MultiplexAnswer QueryEnv::multiplex(uint16_t ax, std::string_view ds_si,
-                                              std::string es_di) {
-  return client_.call(socket_dir_, ax, ds_si, std::move(es_di));
+bool QueryEnv::multiplex_post(std::vector<platform::MultiplexCall> calls) {
+  return client_.post(socket_dir_, std::move(calls));
 }
 
-std::vector<platform::MultiplexAnswer> QueryEnv::multiplex_gated(
-    const platform::MultiplexCall& check, const std::vector<platform::MultiplexCall>& then,
-    bool (*go_on)(const platform::MultiplexAnswer&)) {
-  std::vector<platform::MultiplexCall> calls{check};
-  calls.insert(calls.end(), then.begin(), then.end());
-  std::vector<platform::MultiplexAnswer> answers = client_.call_all(socket_dir_, calls);
-  if (!go_on(answers.front())) answers.resize(1);
-  return answers;
+std::vector<platform::MultiplexAnswer> QueryEnv::multiplex_take(size_t count) {
+  return client_.take(count);
 }
 
 }  // namespace vandrel::callbook

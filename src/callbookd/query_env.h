@@ -17,11 +17,8 @@ class QueryEnv : public platform::MultiplexHost {
   QueryEnv(std::optional<unsigned> mux, std::optional<std::string> socket_dir);
 
   std::string get_env(std::string_view name) override;
-  platform::MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si,
-                                      std::string es_di) override;
-  std::vector<platform::MultiplexAnswer> multiplex_gated(
-      const platform::MultiplexCall& check, const std::vector<platform::MultiplexCall>& then,
-      bool (*go_on)(const platform::MultiplexAnswer&)) override;
+  bool multiplex_post(std::vector<platform::MultiplexCall> calls) override;
+  std::vector<platform::MultiplexAnswer> multiplex_take(size_t count) override;
   /// The folder the socket is looked for in.
   const std::string& socket_dir() const { return socket_dir_; }
 

@@ -1,7 +1,5 @@
 #include "callbookd/served_callbook.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -37,18 +35,11 @@ ServedCallbook::ServedCallbook(std::string path) : path_(std::move(path)) {
   }
 }
 
-std::optional<ServedCallbook::Identity> ServedCallbook::identity() const {
-  struct stat status {};
-  if (::stat(path_.c_str(), &status) != 0) return std::nullopt;
-  return Identity{static_cast<unsigned long long>(status.st_dev),
-                  static_cast<unsigned long long>(status.st_ino)};
-}
-
 void ServedCallbook::open_store() {
   // The old database is closed first: the files of its log are known by the
   // path alone. A database whose file was replaced leaves them alone when
   // it closes: they are the new one's now.
-  auto now = identity();
+  auto now = file_identity(path_);
   if (store_ && now != opened_) store_->leave_log_files_on_close();
   store_.reset();
   opened_ = now;
@@ -77,7 +68,7 @@ void ServedCallbook::read_together(const std::function<void()>& work) {
 
 void ServedCallbook::refresh(Refresh how) {
   if (how == Refresh::kIfReplaced) {
-    auto now = identity();
+    auto now = file_identity(path_);
     // Windows tells no file numbers (all 0): a replacement shows there by
     // SIGHUP only; a path that is gone for a moment (between two steps of
     // the sysop) keeps the database open.

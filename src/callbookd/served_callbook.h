@@ -37,18 +37,11 @@ class ServedCallbook {
   void refresh(Refresh how);
 
  private:
-  struct Identity {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    bool operator==(const Identity&) const = default;
-  };
-  /// The file at the path now; nothing when there is none.
-  std::optional<Identity> identity() const;
   void open_store();
 
   std::string path_;
   std::unique_ptr<CallbookStore> store_;
-  std::optional<Identity> opened_;
+  std::optional<FileIdentity> opened_;
   LookupCounts counts_;
 };
 

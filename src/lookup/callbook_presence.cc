@@ -1,6 +1,7 @@
 #include "lookup/callbook_presence.h"
 
 #include "lookup/multiplex_number.h"
+#include "platform/multiplex_call.h"
 
 namespace vandrel::lookup {
 
@@ -11,7 +12,7 @@ unsigned announced_multiplex_number(platform::MultiplexHost& host) {
 bool callbook_present(platform::MultiplexHost& host) {
   // DS:SI and ES:DI carry nothing for the presence check.
   auto function = static_cast<uint16_t>(announced_multiplex_number(host) << 8);
-  return is_present(host.multiplex(function, {}, {}).ax);
+  return is_present(platform::multiplex_call(host, function, {}, {}).ax);
 }
 
 }  // namespace vandrel::lookup

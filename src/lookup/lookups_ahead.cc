@@ -58,9 +58,11 @@ LookupOutcome LookupsAhead::outcome() const {
 }
 
 bool LookupsAhead::post(std::string_view call) {
-  host_posts_ = host_posts_ && host_.multiplex_post(lookup_calls(host_, call));
-  if (host_posts_) posted_.emplace_back(call);
-  return host_posts_;
+  // A host that makes its calls only as they are taken gains nothing.
+  if (!host_posts_) return false;
+  host_.multiplex_post(lookup_calls(host_, call));
+  posted_.emplace_back(call);
+  return true;
 }
 
 // The call signs `ahead` names after the `skip` already sent, up to the

@@ -56,7 +56,8 @@ class LookupsAhead {
   /// of them have been taken.
   static constexpr size_t kWindow = 64;
 
-  explicit LookupsAhead(platform::MultiplexHost& host) : host_(host) {}
+  explicit LookupsAhead(platform::MultiplexHost& host)
+      : host_(host), host_posts_(host.multiplex_post({})) {}
   LookupsAhead(const LookupsAhead&) = delete;
   LookupsAhead& operator=(const LookupsAhead&) = delete;
 
@@ -75,7 +76,7 @@ class LookupsAhead {
   platform::MultiplexHost& host_;
   std::deque<std::string> posted_;  // call signs sent ahead, answers not yet taken
   bool ahead_ = false;              // the program answered: lookups go ahead
-  bool host_posts_ = true;          // the host can send calls ahead
+  bool host_posts_;                 // the host sends posted calls at once
   LookupOutcome outcome_;
 };
 

@@ -6,6 +6,7 @@
 #include "lookup/callbook_presence.h"
 #include "lookup/lookup_records.h"
 #include "lookup/multiplex_number.h"
+#include "platform/multiplex_call.h"
 
 namespace vandrel::lookup {
 
@@ -43,8 +44,8 @@ bool LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
   // The later two calls only when the presence check finds the program.
   platform::MultiplexCall check = std::move(calls[0]);
   calls.erase(calls.begin());
-  std::vector<platform::MultiplexAnswer> answers = host.multiplex_gated(
-      check, calls, [](const platform::MultiplexAnswer& presence) { return is_present(presence.ax); });
+  std::vector<platform::MultiplexAnswer> answers = platform::multiplex_gated(
+      host, check, calls, [](const platform::MultiplexAnswer& presence) { return is_present(presence.ax); });
   return take_lookup_answers(answers, call, sender_call, sender_name);
 }
 

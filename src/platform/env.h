@@ -219,42 +219,33 @@ enum class FileAccess { kRead, kWrite };
 /// the environment (which names the program's multiplex number) and the
 /// multiplex call. The name lookup needs nothing more, so `callbookd query`
 /// makes it over this alone.
+///
+/// A multiplex call calls the resident program with multiplex number AH of
+/// its AX, handing it the DS:SI bytes and the ES:DI buffer; when no program
+/// answers, AX and the buffer come back unchanged (so the presence check
+/// fails). Calls are posted and their answers taken later, in order: one
+/// asynchronous pair, which every host writes. A call made alone, and the
+/// gated calls of a lookup, are made over it by `multiplex_call` and
+/// `multiplex_gated` (platform/multiplex_call.h).
 class MultiplexHost {
  public:
   virtual ~MultiplexHost() = default;
   /// The value of an environment variable; empty text when it is not set.
   virtual std::string get_env(std::string_view name) = 0;
-  /// Calls the resident program with multiplex number AH of `ax`, handing
-  /// it the DS:SI bytes and the ES:DI buffer. When no program answers, AX and
-  /// the buffer come back unchanged (so the presence check fails).
-  virtual MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) = 0;
-  /// Makes the call `check` and, when `go_on` accepts its answer, each of
-  /// `then` in turn; the answers in the same order, only that of `check` when
-  /// `go_on` refuses it. All go to the program of `check`'s multiplex number.
-  /// A host whose calls travel to the program (a socket) may send them all at
-  /// once, for one round trip in place of several, and set the later answers
-  /// aside when `go_on` refuses the first; the default makes them one by one.
-  virtual std::vector<MultiplexAnswer> multiplex_gated(
-      const MultiplexCall& check, const std::vector<MultiplexCall>& then,
-      bool (*go_on)(const MultiplexAnswer&)) {
-    std::vector<MultiplexAnswer> answers{multiplex(check.ax, check.ds_si, check.es_di)};
-    if (!go_on(answers[0])) return answers;
-    for (const MultiplexCall& call : then) {
-      answers.push_back(multiplex(call.ax, call.ds_si, call.es_di));
-    }
-    return answers;
-  }
-  /// Sends `calls` (all to the program of the first's multiplex number)
-  /// ahead of their need, when this host's calls travel to the program over
-  /// a connection: the program answers while the caller goes on, and the
-  /// answers are taken with `multiplex_take` in the order of the calls.
-  /// Returns false, having sent nothing, on a host that makes its calls one
-  /// by one (the default).
-  virtual bool multiplex_post(std::vector<MultiplexCall> /*calls*/) { return false; }
+  /// Posts `calls` (all to the program of the first's multiplex number);
+  /// their answers are taken with `multiplex_take`, in the order of the
+  /// calls, after those of every call posted before them. A host whose
+  /// calls travel to the program over a connection (a socket) sends them at
+  /// once: the program answers while the caller goes on, and returns true.
+  /// A host that makes its calls one by one holds them until they are
+  /// taken, and returns false: a caller gains nothing by posting calls
+  /// there before their need. Posting no calls sends nothing and asks which
+  /// of the two the host is.
+  virtual bool multiplex_post(std::vector<MultiplexCall> calls) = 0;
   /// The answers to the next `count` posted calls not yet taken, in order;
-  /// all unchanged when any of them went unanswered (as `multiplex` gives
-  /// them when no program answers).
-  virtual std::vector<MultiplexAnswer> multiplex_take(size_t /*count*/) { return {}; }
+  /// all unchanged when any of them went unanswered (as no program leaves
+  /// them). Fewer when fewer calls wait.
+  virtual std::vector<MultiplexAnswer> multiplex_take(size_t count) = 0;
   /// Whether a program was there but fell silent in this run: a call
   /// reached it (its socket or pipe took the connection) and no whole
   /// answer came in time, or the connection broke off first. A missing or
@@ -263,8 +254,8 @@ class MultiplexHost {
   virtual bool multiplex_silent() { return false; }
 };
 
-/// The operating system as the program sees it (with `get_env` and
-/// `multiplex` of `MultiplexHost`).
+/// The operating system as the program sees it (with `get_env` and the
+/// multiplex call of `MultiplexHost`).
 class Env : public MultiplexHost {
  public:
 

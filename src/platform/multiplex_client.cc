@@ -12,13 +12,9 @@ MultiplexAnswer MultiplexClient::call(std::string_view socket_dir, uint16_t ax,
   return connection_->call(socket_dir, ax, ds_si, std::move(es_di));
 }
 
-std::vector<MultiplexAnswer> MultiplexClient::call_all(std::string_view socket_dir,
-                                                       const std::vector<MultiplexCall>& calls) {
-  return connection_->call_all(socket_dir, calls);
-}
-
-void MultiplexClient::post(std::string_view socket_dir, std::vector<MultiplexCall> calls) {
+bool MultiplexClient::post(std::string_view socket_dir, std::vector<MultiplexCall> calls) {
   connection_->post(socket_dir, std::move(calls));
+  return connection_->sends_ahead();
 }
 
 std::vector<MultiplexAnswer> MultiplexClient::take(size_t count) {

@@ -20,9 +20,9 @@
 // answer in time: every later call of the run comes back at once as "no
 // program", so a hung companion costs one timeout per run.
 //
-// On Linux calls may also be sent ahead of their need (`post`) and their
-// answers taken later (`take`): the companion answers while the run does
-// its own work, so that a lookup costs the run little more than the
+// Calls are posted (`post`) and their answers taken later (`take`). On
+// Linux a posted call goes out at once: the companion answers while the run
+// does its own work, so that a lookup costs the run little more than the
 // encoding of its frames. Windows makes posted calls one by one when they
 // are taken.
 
@@ -63,24 +63,19 @@ class MultiplexClient {
   /// by this client. It never raises for those.
   MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
                        std::string es_di);
-  /// Makes `calls`, all to the multiplex number of the first; the answers in
-  /// order. On Linux all their request frames go in one send and their
-  /// answers are read together, so the three calls of a lookup cost one
-  /// round trip; on any failure every call comes back unchanged, as for
-  /// `call` (a call too large to send fails alone). On Windows they are made
-  /// one after the other.
-  std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
-                                        const std::vector<MultiplexCall>& calls);
-  /// Sends `calls` ahead of their need, all to the multiplex number of the
-  /// first; nothing is waited for but the connection itself. Their answers
-  /// are taken with `take`, in the order the calls were posted, after the
-  /// answers of every call posted before them. Failures are those of
-  /// `call_all`, and so are the answers then given.
-  void post(std::string_view socket_dir, std::vector<MultiplexCall> calls);
+  /// Posts `calls`, all to the multiplex number of the first, for `take`,
+  /// which gives their answers in the order the calls were posted, after
+  /// the answers of every call posted before them. On Linux they go out at
+  /// once, all their request frames in one send, and nothing is waited for
+  /// but the connection itself; a failure makes every call not yet taken
+  /// come back unchanged, as for `call` (a call too large to send fails
+  /// alone). On Windows they wait to be made, one after the other, when
+  /// they are taken. Returns whether they went out ahead (Linux).
+  bool post(std::string_view socket_dir, std::vector<MultiplexCall> calls);
   /// The answers to the next `count` posted calls not yet taken, in order,
-  /// waiting for them as `call` does (the timeout counts from here). When
-  /// any of them failed, all `count` come back unchanged. Fewer answers than
-  /// `count` when fewer calls are posted.
+  /// waiting for them as `call` does (the timeout counts from here). On
+  /// Linux, when any of them failed, all `count` come back unchanged. Fewer
+  /// answers than `count` when fewer calls are posted.
   std::vector<MultiplexAnswer> take(size_t count);
   /// How many posted calls have not been taken.
   size_t posted() const { return connection_->posted(); }
@@ -91,18 +86,18 @@ class MultiplexClient {
 
  private:
   // The host's kept socket or pipe (linux/ and win32/multiplex_client.cc).
-  // The host that cannot send calls ahead keeps the default `post` and
-  // `take`, which make the posted calls one by one when they are taken.
+  // The host that cannot send calls ahead keeps the default `post`, `take`
+  // and `sends_ahead`, which make the posted calls one by one when they are
+  // taken.
   class Connection {
    public:
     virtual ~Connection() = default;
     virtual MultiplexAnswer call(std::string_view socket_dir, uint16_t ax,
                                  std::string_view ds_si, std::string es_di) = 0;
-    virtual std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
-                                                  const std::vector<MultiplexCall>& calls) = 0;
     virtual void post(std::string_view socket_dir, std::vector<MultiplexCall> calls);
     virtual std::vector<MultiplexAnswer> take(size_t count);
     virtual size_t posted() const { return queued_.size(); }
+    virtual bool sends_ahead() const { return false; }
     bool silent() const { return silent_; }
 
    protected:

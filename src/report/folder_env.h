@@ -56,9 +56,11 @@ class FolderEnv final : public platform::Env {
   uint64_t free_memory() override { return env_.free_memory(); }
   platform::Console& console() override { return env_.console(); }
   std::string get_env(std::string_view name) override { return env_.get_env(name); }
-  platform::MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si,
-                                      std::string es_di) override {
-    return env_.multiplex(ax, ds_si, std::move(es_di));
+  bool multiplex_post(std::vector<platform::MultiplexCall> calls) override {
+    return env_.multiplex_post(std::move(calls));
+  }
+  std::vector<platform::MultiplexAnswer> multiplex_take(size_t count) override {
+    return env_.multiplex_take(count);
   }
 
  private:

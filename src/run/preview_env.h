@@ -89,14 +89,6 @@ class PreviewEnv final : public platform::Env {
   uint64_t free_memory() override { return inner_.free_memory(); }
   platform::Console& console() override { return inner_.console(); }
   std::string get_env(std::string_view name) override { return inner_.get_env(name); }
-  platform::MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
-    return inner_.multiplex(ax, ds_si, std::move(es_di));
-  }
-  std::vector<platform::MultiplexAnswer> multiplex_gated(
-      const platform::MultiplexCall& check, const std::vector<platform::MultiplexCall>& then,
-      bool (*go_on)(const platform::MultiplexAnswer&)) override {
-    return inner_.multiplex_gated(check, then, go_on);
-  }
   bool multiplex_post(std::vector<platform::MultiplexCall> calls) override {
     return inner_.multiplex_post(std::move(calls));
   }

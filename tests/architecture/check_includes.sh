@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Holds the includes of src/ to the floors of docs/architecture.md: a file may
-# include its own folder and the folders its floor's row allows, and only the
-# floors marked as reaching the operating system may include its headers or
-# the per-OS folders of the platform. Prints each include against the plan and
-# fails when there is one.
+# include its own folder and the folders its floor's row allows. The per-OS
+# halves of a floor live in its linux/ and win32/ folders: only the files
+# there include the operating system's headers (and only in a floor marked as
+# reaching it), only they include a per-OS header, and a half never includes
+# the other host's. Prints each include against the plan and fails when there
+# is one.
 #
 #   tests/architecture/check_includes.sh [PLAN] [SOURCE_DIR]
 #
@@ -46,17 +48,25 @@ while IFS= read -r file; do
     fault "$rel: the folder $folder/ has no floor in $plan"
     continue
   fi
+  # The host a file is written for: linux or win32 in FOLDER/HOST/..., else none.
+  host=
+  [[ $rel =~ ^[a-z0-9_]+/(linux|win32)/ ]] && host=${BASH_REMATCH[1]}
   while IFS=: read -r line text; do
-    if [[ $text =~ ^#include\ \"([a-z0-9_]+)/([a-z0-9_]+)/ ]] && [[ ${BASH_REMATCH[1]} == platform ]] &&
-       [[ ${BASH_REMATCH[2]} == linux || ${BASH_REMATCH[2]} == win32 ]] && [[ ${os_ok[$folder]} != yes ]]; then
-      fault "$rel:$line: $text: only a floor that reaches the operating system includes a per-OS folder"
+    if [[ $text =~ ^#include\ \"([a-z0-9_]+)/(linux|win32)/ ]] && [[ ${os_ok[$folder]} != yes ]]; then
+      fault "$rel:$line: $text: $folder/ does not reach the operating system, nor its per-OS headers"
+    elif [[ $text =~ ^#include\ \"([a-z0-9_]+)/(linux|win32)/ ]] && [[ -z $host ]]; then
+      fault "$rel:$line: $text: only a per-OS folder includes a per-OS header"
+    elif [[ $text =~ ^#include\ \"([a-z0-9_]+)/(linux|win32)/ ]] && [[ ${BASH_REMATCH[2]} != "$host" ]]; then
+      fault "$rel:$line: $text: the $host/ half includes a ${BASH_REMATCH[2]}/ header"
     elif [[ $text =~ ^#include\ \"([a-z0-9_]+)/ ]]; then
       target=${BASH_REMATCH[1]}
       if [[ $target != "$folder" && ${allowed[$folder]} != *" $target "* ]]; then
         fault "$rel:$line: $text: $folder/ may not include $target/"
       fi
     elif [[ $text =~ $os_header ]] && [[ ${os_ok[$folder]} != yes ]]; then
-      fault "$rel:$line: $text: only platform/ reaches the operating system"
+      fault "$rel:$line: $text: $folder/ does not reach the operating system"
+    elif [[ $text =~ $os_header ]] && [[ -z $host ]]; then
+      fault "$rel:$line: $text: only the per-OS folders of $folder/ include the operating system's headers"
     fi
   done < <(grep -n '^#include' "$file" || true)
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cc' \) | sort)

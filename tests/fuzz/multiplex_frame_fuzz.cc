@@ -22,9 +22,8 @@ namespace {
 class AnsweringEnv : public testing::MemoryEnv {
  public:
   AnsweringEnv(uint16_t ax, std::string_view es_di) : ax_(ax), es_di_(es_di) {}
-  platform::MultiplexAnswer multiplex(uint16_t, std::string_view, std::string) override {
-    return {ax_, es_di_};
-  }
+ protected:
+  platform::MultiplexAnswer answer(platform::MultiplexCall) override { return {ax_, es_di_}; }
 
  private:
   uint16_t ax_;

@@ -146,8 +146,11 @@ class FaultEnv : public platform::Env {
   std::string get_env(std::string_view name) override { return inner_.get_env(name); }
   uint64_t free_memory() override { return inner_.free_memory(); }
   platform::Console& console() override { return inner_.console(); }
-  platform::MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
-    return inner_.multiplex(ax, ds_si, std::move(es_di));
+  bool multiplex_post(std::vector<platform::MultiplexCall> calls) override {
+    return inner_.multiplex_post(std::move(calls));
+  }
+  std::vector<platform::MultiplexAnswer> multiplex_take(size_t count) override {
+    return inner_.multiplex_take(count);
   }
   bool multiplex_silent() override { return inner_.multiplex_silent(); }
 

@@ -24,6 +24,7 @@
 #include "platform/dos_names.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "support/call_by_call.h"
 
 namespace vandrel::testing {
 
@@ -47,7 +48,7 @@ class RecordingConsole : public platform::Console {
   }
 };
 
-class MemoryEnv : public platform::Env {
+class MemoryEnv : public CallByCall<platform::Env> {
  public:
   using FileMap = std::map<std::string, std::string, std::less<>>;
 
@@ -119,14 +120,16 @@ class MemoryEnv : public platform::Env {
   }
   uint64_t free_memory() override { return 1 << 20; }
   platform::Console& console() override { return screen; }
-  platform::MultiplexAnswer multiplex(uint16_t ax, std::string_view, std::string es_di) override {
-    return {ax, std::move(es_di)};  // no callsign database answers
-  }
 
   /// The content of a file, or "" when it is missing.
   std::string read(std::string_view path) const {
     auto it = files.find(path);
     return it == files.end() ? std::string() : it->second;
+  }
+
+ protected:
+  platform::MultiplexAnswer answer(platform::MultiplexCall call) override {
+    return {call.ax, std::move(call.es_di)};  // no callsign database answers
   }
 
  private:

@@ -11,6 +11,7 @@
 
 #include "lookup/sender_name_lookup.h"
 #include "platform/env.h"
+#include "support/call_by_call.h"
 
 namespace vandrel::lookup {
 namespace {
@@ -21,8 +22,9 @@ struct Call {
   std::string es_di;
 };
 
-// The environment and the multiplex call, all the lookup is given.
-class RecordingEnv : public platform::MultiplexHost {
+// The environment and the multiplex call, all the lookup is given; its calls
+// are made one by one.
+class RecordingEnv : public testing::CallByCall<platform::MultiplexHost> {
  public:
   using Program = std::function<platform::MultiplexAnswer(const Call&)>;
 
@@ -34,10 +36,10 @@ class RecordingEnv : public platform::MultiplexHost {
     auto found = vars.find(std::string(name));
     return found == vars.end() ? std::string() : found->second;
   }
-  platform::MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si,
-                                      std::string es_di) override {
-    calls.push_back({ax, std::string(ds_si), es_di});
-    if (!program) return {ax, std::move(es_di)};
+ protected:
+  platform::MultiplexAnswer answer(platform::MultiplexCall call) override {
+    calls.push_back({call.ax, call.ds_si, call.es_di});
+    if (!program) return {call.ax, std::move(call.es_di)};
     return program(calls.back());
   }
 };
@@ -126,7 +128,7 @@ TEST(LookupSenderName, PresenceNeedsAlOneAndAhNotZero) {
       return {call.ax, call.es_di};
     };
     Lookup result = run_lookup(env, "q1aaa");
-    SCOPED_TRACE(testing::Message() << "presence answer AX=" << std::hex << c.answer);
+    SCOPED_TRACE(::testing::Message() << "presence answer AX=" << std::hex << c.answer);
     EXPECT_EQ(env.calls.size(), c.present ? 3u : 1u);
     EXPECT_EQ(result.call, c.present ? "Q1AAA" : "q1aaa");
     EXPECT_EQ(result.name, c.present ? "" : "unset");

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "lookup/lookups_ahead.h"
 #include "platform/env.h"
+#include "support/call_by_call.h"
 
 namespace vandrel::lookup {
 namespace {
@@ -22,19 +22,36 @@ using platform::MultiplexAnswer;
 using platform::MultiplexCall;
 
 // A callsign database under number 153 that knows a few call signs, while
-// `answering` holds; a host that may send calls ahead (`posts`).
-class PostingHost : public platform::MultiplexHost {
+// `answering` holds; a host that sends calls ahead unless `posts_ahead` is
+// cleared.
+class PostingHost : public testing::CallByCall<platform::MultiplexHost> {
  public:
   std::map<std::string, std::string> names{{"Q1AAA", "JOHN"}, {"Q3CCC", "ANNE"}};
-  bool posts = true;
   bool answering = true;
   size_t post_count = 0;
+  size_t sends_ahead = 0;  // posts that leave more than one lookup waiting
   size_t most_posted = 0;  // calls outstanding at once, at most
   std::vector<std::string> looked_up;  // call signs of lookup records the program saw
 
+  PostingHost() { posts_ahead = true; }
+
   std::string get_env(std::string_view) override { return {}; }
 
-  MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
+  bool multiplex_post(std::vector<MultiplexCall> calls) override {
+    bool sent = !calls.empty();
+    bool ahead = CallByCall::multiplex_post(std::move(calls));
+    if (!sent) return ahead;
+    ++post_count;
+    if (waiting() > 3) ++sends_ahead;
+    most_posted = std::max(most_posted, waiting());
+    return ahead;
+  }
+
+ protected:
+  MultiplexAnswer answer(MultiplexCall c) override {
+    uint16_t ax = c.ax;
+    std::string_view ds_si = c.ds_si;
+    std::string es_di = std::move(c.es_di);
     if (!answering) return {ax, std::move(es_di)};
     if ((ax & 0xFF) == 0) return {static_cast<uint16_t>(ax | 1), std::move(es_di)};
     if (ds_si.size() > 6 && ds_si[0] == '\x04') {
@@ -47,27 +64,6 @@ class PostingHost : public platform::MultiplexHost {
     }
     return {ax, std::move(es_di)};
   }
-
-  bool multiplex_post(std::vector<MultiplexCall> calls) override {
-    if (!posts) return false;
-    ++post_count;
-    queue_.insert(queue_.end(), calls.begin(), calls.end());
-    most_posted = std::max(most_posted, queue_.size());
-    return true;
-  }
-
-  std::vector<MultiplexAnswer> multiplex_take(size_t count) override {
-    std::vector<MultiplexAnswer> answers;
-    for (; count > 0 && !queue_.empty(); --count) {
-      MultiplexCall c = std::move(queue_.front());
-      queue_.pop_front();
-      answers.push_back(multiplex(c.ax, c.ds_si, std::move(c.es_di)));
-    }
-    return answers;
-  }
-
- private:
-  std::deque<MultiplexCall> queue_;
 };
 
 // The header lines of a request file: the message's own, or a body line
@@ -135,9 +131,12 @@ TEST(LookupsAhead, EveryMessageGetsTheAnswerToItsOwnCallSign) {
   std::vector<HeaderLine> lines = request_file(300);
   for (const Case& c : cases) {
     PostingHost host;
-    host.posts = c.posts;
+    host.posts_ahead = c.posts;
     EXPECT_EQ(play(host, lines, c.guess), expected_names(lines, true)) << c.what;
     EXPECT_LE(host.most_posted, 3 * LookupsAhead::kWindow) << c.what;
+    if (!c.posts) {
+      EXPECT_EQ(host.sends_ahead, 0u) << c.what << ": nothing is posted before its need";
+    }
     // Every message had its own lookup; what was sent for body lines (and
     // now and then sent twice after one) is extra, but never runs away.
     EXPECT_GE(host.looked_up.size(), 300u) << c.what;
@@ -158,7 +157,7 @@ TEST(LookupsAhead, WithoutTheProgramNothingIsSentAhead) {
   PostingHost host;
   host.answering = false;
   EXPECT_EQ(play(host, lines, 10000), expected_names(lines, false));
-  EXPECT_EQ(host.post_count, 0u);
+  EXPECT_EQ(host.sends_ahead, 0u);
   LookupsAhead lookups(host);
   std::string call = "Q1AAA", name;
   lookups.look_up(call, name, [](const auto&) {});
@@ -177,7 +176,7 @@ TEST(LookupsAhead, AProgramThatStopsAnsweringIsAskedOneAtATimeAgain) {
     if (!lines[i].message) continue;
     if (++messages == 100) {
       host.answering = false;
-      posts_when_stopped = host.post_count;
+      posts_when_stopped = host.sends_ahead;
     }
     CallsAhead ahead = [&](const std::function<bool(std::string_view)>& each) {
       for (size_t j = i + 1; j < lines.size() && each(lines[j].call); ++j) {}
@@ -190,7 +189,7 @@ TEST(LookupsAhead, AProgramThatStopsAnsweringIsAskedOneAtATimeAgain) {
     if (name != "-") ++named;
   }
   EXPECT_EQ(named, 99u);
-  EXPECT_EQ(host.post_count, posts_when_stopped);
+  EXPECT_EQ(host.sends_ahead, posts_when_stopped);
   EXPECT_TRUE(lookups.outcome().answered);
   EXPECT_EQ(lookups.outcome().unanswered_since, messages - named)
       << "each message after the stop went without a name because of it";

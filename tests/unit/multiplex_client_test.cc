@@ -111,6 +111,14 @@ void send_bytes(int fd, std::string_view bytes) {
 
 const std::string kBuffer(600, ' ');
 
+// Calls posted together and their answers taken, as a lookup is made.
+std::vector<MultiplexAnswer> post_and_take(MultiplexClient& client, const std::string& dir,
+                                           std::vector<MultiplexCall> calls) {
+  size_t count = calls.size();
+  client.post(dir, std::move(calls));
+  return client.take(count);
+}
+
 TEST(MultiplexClient, SocketPathIsTheNumberInDecimal) {
   EXPECT_EQ(multiplex_socket_path("/tmp/x", 153), "/tmp/x/153.sock");
   EXPECT_EQ(multiplex_socket_path("/tmp/x/", 12), "/tmp/x/12.sock");
@@ -388,8 +396,8 @@ TEST(MultiplexClientOfARun, TheCallsOfALookupGoTogetherAndComeBackInOrder) {
   });
   {
     MultiplexClient client(milliseconds(1000));
-    std::vector<MultiplexAnswer> answers = client.call_all(
-        dir.path(), {{0x9900, "", ""}, {0x9901, "\x03", std::string(100, ' ')},
+    std::vector<MultiplexAnswer> answers = post_and_take(
+        client, dir.path(), {{0x9900, "", ""}, {0x9901, "\x03", std::string(100, ' ')},
                      {0x9901, "\x04", kBuffer}});
     ASSERT_EQ(answers.size(), 3u);
     EXPECT_EQ(answers[0].ax, 0x9901);
@@ -407,7 +415,7 @@ TEST(MultiplexClientOfARun, ACallTooLargeToSendFailsAloneAmongTheCallsSentTogeth
   MultiplexClient client;
   std::string huge(frame::kMaxFrameBuffer + 1, 'x');
   std::vector<MultiplexAnswer> answers =
-      client.call_all(dir.path(), {{0x9900, "", ""}, {0x9901, huge, kBuffer}, {0x9901, "\x03", "ab"}});
+      post_and_take(client, dir.path(), {{0x9900, "", ""}, {0x9901, huge, kBuffer}, {0x9901, "\x03", "ab"}});
   ASSERT_EQ(answers.size(), 3u);
   EXPECT_EQ(answers[0].ax, 0x9901) << "the presence check is still answered";
   EXPECT_EQ(answers[1].ax, 0x9901);

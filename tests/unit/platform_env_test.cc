@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "platform/env.h"
+#include "platform/multiplex_call.h"
 #include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
@@ -51,7 +52,7 @@ TEST(HostEnv, MultiplexWithNoProgramLeavesAxAndBufferUnchanged) {
   TempFolder empty;
   ScopedEnv dir("SAMAPI_DIR", empty.path());
   auto env = make_host_env(0, nullptr);
-  MultiplexAnswer answer = env->multiplex(0x9900, "", std::string(4, 'x'));
+  MultiplexAnswer answer = multiplex_call(*env, 0x9900, "", std::string(4, 'x'));
   EXPECT_EQ(answer.ax, 0x9900);
   EXPECT_EQ(answer.es_di, "xxxx");
 }

@@ -222,26 +222,9 @@ class LinuxEnv final : public Env {
 
   Console& console() override { return *console_; }
 
-  MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
-    // An empty SAMAPI_DIR stands for the default folder of the sockets.
-    return multiplex_.call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
-  }
-
-  std::vector<MultiplexAnswer> multiplex_gated(const MultiplexCall& check,
-                                               const std::vector<MultiplexCall>& then,
-                                               bool (*go_on)(const MultiplexAnswer&)) override {
-    // All in one send: the program's answers to the later calls are set
-    // aside when the first one refuses them.
-    std::vector<MultiplexCall> calls{check};
-    calls.insert(calls.end(), then.begin(), then.end());
-    std::vector<MultiplexAnswer> answers = multiplex_.call_all(get_env("SAMAPI_DIR"), calls);
-    if (!go_on(answers.front())) answers.resize(1);
-    return answers;
-  }
-
   bool multiplex_post(std::vector<MultiplexCall> calls) override {
-    multiplex_.post(get_env("SAMAPI_DIR"), std::move(calls));
-    return true;
+    // An empty SAMAPI_DIR stands for the default folder of the sockets.
+    return multiplex_.post(get_env("SAMAPI_DIR"), std::move(calls));
   }
 
   std::vector<MultiplexAnswer> multiplex_take(size_t count) override {

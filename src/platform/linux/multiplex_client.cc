@@ -98,11 +98,10 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
 
   MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
                        std::string es_di) override;
-  std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
-                                        const std::vector<MultiplexCall>& calls) override;
   void post(std::string_view socket_dir, std::vector<MultiplexCall> calls) override;
   std::vector<MultiplexAnswer> take(size_t count) override;
   size_t posted() const override { return calls_.size(); }
+  bool sends_ahead() const override { return true; }
 
  private:
   enum class State {
@@ -117,6 +116,8 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
     MultiplexAnswer answer;
   };
 
+  std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
+                                        const std::vector<MultiplexCall>& calls);
   bool connect_to(const std::string& path, Clock::time_point deadline);
   void disconnect();
   bool given_up(const std::string& path) const;
@@ -349,6 +350,8 @@ bool MultiplexClient::HostConnection::closed(bool peer_closed, Clock::time_point
   return true;
 }
 
+// The calls made now, after any posted before them: their answers are
+// collected past those, which stay for `take`.
 std::vector<MultiplexAnswer> MultiplexClient::HostConnection::call_all(
     std::string_view socket_dir, const std::vector<MultiplexCall>& calls) {
   // A socket given up on (most runs find none) answers at once, unchanged.

@@ -181,8 +181,12 @@ class Win32Env final : public Env {
 
   Console& console() override { return *console_; }
 
-  MultiplexAnswer multiplex(uint16_t ax, std::string_view ds_si, std::string es_di) override {
-    return multiplex_.call(get_env("SAMAPI_DIR"), ax, ds_si, std::move(es_di));
+  bool multiplex_post(std::vector<MultiplexCall> calls) override {
+    return multiplex_.post(get_env("SAMAPI_DIR"), std::move(calls));
+  }
+
+  std::vector<MultiplexAnswer> multiplex_take(size_t count) override {
+    return multiplex_.take(count);
   }
 
  private:

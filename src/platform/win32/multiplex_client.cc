@@ -85,13 +85,6 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
 
   MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
                        std::string es_di) override;
-  // One after the other over the kept pipe.
-  std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
-                                        const std::vector<MultiplexCall>& calls) override {
-    std::vector<MultiplexAnswer> answers;
-    for (const MultiplexCall& c : calls) answers.push_back(call(socket_dir, c.ax, c.ds_si, c.es_di));
-    return answers;
-  }
   Outcome exchange(std::string request, size_t sent_size, MultiplexAnswer& answer,
                    Clock::time_point deadline);
   bool open(const std::string& name, Clock::time_point deadline);

@@ -1,4 +1,4 @@
-#include "callbookd/socket_listener.h"
+#include "callbookd/linux/socket_listener.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "callbookd/os_error.h"
+#include "callbookd/linux/os_error.h"
 #include "platform/error.h"
 
 namespace vandrel::callbook {

@@ -1,4 +1,4 @@
-#include "callbookd/os_error.h"
+#include "callbookd/linux/os_error.h"
 
 #include <cstring>
 #include <string>

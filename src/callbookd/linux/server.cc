@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "callbookd/drop_log.h"
-#include "callbookd/os_error.h"
-#include "callbookd/serve_signals.h"
-#include "callbookd/socket_listener.h"
+#include "callbookd/linux/os_error.h"
+#include "callbookd/linux/serve_signals.h"
+#include "callbookd/linux/socket_listener.h"
 #include "platform/error.h"
 
 namespace vandrel::callbook {

@@ -1,8 +1,8 @@
-#include "callbookd/serve_signals.h"
+#include "callbookd/linux/serve_signals.h"
 
 #include <cerrno>
 
-#include "callbookd/os_error.h"
+#include "callbookd/linux/os_error.h"
 
 namespace vandrel::callbook {
 namespace {
