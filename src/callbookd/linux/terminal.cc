@@ -42,10 +42,13 @@ void copy_owner_and_mode(const std::string& model, const std::string& path) {
   struct stat info {};
   if (::stat(model.c_str(), &info) != 0) return;
   // The owner first: a change of owner may clear the set-id bits of a mode.
-  if (::chown(path.c_str(), info.st_uid, info.st_gid) != 0) {
-    (void)::chown(path.c_str(), static_cast<uid_t>(-1), info.st_gid);
+  // Not the owner's right to give away: the group at least, where it may.
+  // Neither failure stops the import; the file keeps what it could take.
+  if (::chown(path.c_str(), info.st_uid, info.st_gid) != 0 &&
+      ::chown(path.c_str(), static_cast<uid_t>(-1), info.st_gid) != 0) {
   }
-  ::chmod(path.c_str(), info.st_mode & 0777);
+  if (::chmod(path.c_str(), info.st_mode & 0777) != 0) {
+  }
 }
 
 }  // namespace vandrel::callbook
