@@ -28,9 +28,9 @@ class DirSearch : public ::testing::Test {
       folder_.write_file(std::string("Area/") + name, "data");
     folder_.make_folder("Area/SUB.ZIP");
     ::mkfifo((folder_ / "Area/PIPE.ZIP").c_str(), 0600);
-    ::symlink("Alpha.ZIP", (folder_ / "Area/LINK.ZIP").c_str());
-    ::symlink("missing", (folder_ / "Area/DEAD.ZIP").c_str());
-    ::symlink("SUB.ZIP", (folder_ / "Area/DIRLINK.ZIP").c_str());
+    EXPECT_EQ(::symlink("Alpha.ZIP", (folder_ / "Area/LINK.ZIP").c_str()), 0);
+    EXPECT_EQ(::symlink("missing", (folder_ / "Area/DEAD.ZIP").c_str()), 0);
+    EXPECT_EQ(::symlink("SUB.ZIP", (folder_ / "Area/DIRLINK.ZIP").c_str()), 0);
   }
 
   TempFolder folder_;
@@ -85,7 +85,7 @@ TEST_F(DirSearch, FindsPlainFilesUpperCasedInByteOrder) {
 // change of the folder's own entries seen.
 TEST_F(DirSearch, AFolderSearchedAgainGivesWhatItHoldsNow) {
   folder_.make_folder("elsewhere/TARGET");
-  ::symlink("../elsewhere/TARGET", (folder_ / "Area/OUT.ZIP").c_str());
+  EXPECT_EQ(::symlink("../elsewhere/TARGET", (folder_ / "Area/OUT.ZIP").c_str()), 0);
   timespec times[2];
   ::clock_gettime(CLOCK_REALTIME, &times[0]);
   times[0].tv_sec -= 3600;  // long settled
