@@ -50,44 +50,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A tree as tests/fbb/run_fbb_e2e.sh makes it, without a server: the BBS
-# only imports here.
-make_bbs() {
-    local b=$1 i
-    mkdir -p "$b"/{conf,data/wp,data/oldmail,data/sat,data/log,fbbdos/yapp,docs,server,pg,filter,tool,import}
-    for i in 0 1 2 3 4 5 6 7 8 9; do mkdir -p "$b/mail/mail$i" "$b/binmail/mail$i"; done
-    cp -R /etc/ax25/fbb/. "$b/conf/"
-    rm -f "$b/conf/port.sys.sample"
-    cat > "$b/conf/port.sys" <<'END'
-  1      1
- 1   9        189C         0
-  0   0    0   0        0     0     0     0      00/01   ----  File-fwd.
-  1   4    1   0        250   2     4     10     13/60   TUY   Telnet
-END
-    cat > "$b/fbb.conf" <<END
-version = FBB7.0.11
-callsign = Q9BBS.#RGN.ST.CTY
-ssid = 0
-qraloc = JN03QL
-city = Testcity
-name = Sysop
-sysop = Q9SYS
-data = $b/data
-config = $b/conf
-messages = $b/mail
-compressed = $b/binmail
-fbbdos = *,*,$b/fbbdos,*,*,*,*,*
-yapp = $b/fbbdos/yapp
-docs = $b/docs
-pg = $b/pg
-fdir = $b/filter
-sdir = $b/server
-tdir = $b/tool
-import = $b/import/mail.in
-logs = OK
-test = OK
-END
-}
+# The tree of the fbb tests, without a server: the BBS only imports here.
+source "$(dirname "${BASH_SOURCE[0]}")/fbb_tree.sh"
 
 # "share N TREE...": writes into each tree's "written" its run of whole
 # messages of the files (a header line "SP ..." to its "/EX" line, the lines

@@ -122,45 +122,7 @@ EOF
 }
 
 # --- the BBS ---------------------------------------------------------------------
-make_bbs() {
-    local b=$1 i
-    mkdir -p "$b"/{conf,data/wp,data/oldmail,data/sat,data/log,fbbdos/yapp,docs,server,pg,filter,tool,import}
-    for i in 0 1 2 3 4 5 6 7 8 9; do mkdir -p "$b/mail/mail$i" "$b/binmail/mail$i"; done
-    cp -R /etc/ax25/fbb/. "$b/conf/"
-    rm -f "$b/conf/port.sys.sample"
-    # One telnet port, which test mode never opens, and the file-forward line.
-    cat > "$b/conf/port.sys" <<'EOF'
-  1      1
- 1   9        189C         0
-  0   0    0   0        0     0     0     0      00/01   ----  File-fwd.
-  1   4    1   0        250   2     4     10     13/60   TUY   Telnet
-EOF
-    cat > "$b/fbb.conf" <<EOF
-version = FBB7.0.11
-callsign = Q9BBS.#RGN.ST.CTY
-ssid = 0
-qraloc = JN03QL
-city = Testcity
-name = Sysop
-sysop = Q9SYS
-server = REQDIR vandrel-fbb Directory request
-data = $b/data
-config = $b/conf
-messages = $b/mail
-compressed = $b/binmail
-fbbdos = *,*,$b/fbbdos,*,*,*,*,*
-yapp = $b/fbbdos/yapp
-docs = $b/docs
-pg = $b/pg
-fdir = $b/filter
-sdir = $b/server
-tdir = $b/tool
-import = $b/import/mail.in
-logs = OK
-test = OK
-EOF
-    ln -s "$wrapper" "$b/server/vandrel-fbb"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/fbb_tree.sh"
 
 # --- reading the BBS's message store ------------------------------------------
 # Prints one line per stored message: number|type|status|to|via|from|title.
@@ -250,7 +212,7 @@ msg() {  # msg CALL SUBJECT [HOME]: one request message to REQDIR
 bbs=$work/fbb
 make_installation "$work/vandrel"
 make_double
-make_bbs "$bbs"
+make_bbs "$bbs" "$wrapper"
 cat > "$work/vandrel-fbb.conf" <<EOF
 # settings for this test
 VANDREL_HOME=$work/vandrel
@@ -589,7 +551,7 @@ for c in "${tail_cases[@]}"; do
     foreign_expected=$((foreign_expected + 1 + count))
 done
 bbs=$tails/fbb
-make_bbs "$bbs"
+make_bbs "$bbs" "$wrapper"
 feed "$bbs/import/mail.in" < "$tails/import"
 cd "$bbs" || die "no $bbs"
 yes Y 2>/dev/null | FBBCONF="$bbs/fbb.conf" "$xfbbd" -n > "$bbs/xfbbd.log" 2>&1 &
