@@ -31,6 +31,11 @@ if [ ! -x "$xfbbd" ]; then
     echo "SKIPPED: the fbb BBS daemon (xfbbd, Debian package fbb) is not installed and cannot be installed here"
     exit 0
 fi
+# The kills at a chosen write of a reply are injected with strace.
+if ! command -v strace >/dev/null; then
+    echo "SKIPPED: strace, with which the test kills vandrel in the middle of a reply, is not installed"
+    exit 0
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-fbb-e2e.XXXXXX")
 # A callbook folder of the test's own, holding none: a callbookd that serves
