@@ -47,8 +47,11 @@ bool LineReader::fill() {
   if (file_done_) return false;
   // What goes from the buffer is taken into the digest first. A mark keeps
   // the bytes from it.
+  // The bytes move only when the buffer is full: a line handed out before
+  // (a view into the buffer) stays valid while there is room behind it,
+  // and a look for more at the end of the file moves nothing.
   size_t drop = mark_ ? std::min(begin_, *mark_) : begin_;
-  if (drop > 0) {
+  if (drop > 0 && end_ == size_) {
     hash_to(drop);
     std::memmove(buffer_.get(), buffer_.get() + drop, end_ - drop);
     end_ -= drop;

@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool closed = env.files.count("REQDIR.IN") == 0;
   bool aborted = env.files.count("ERROR.LOG") > 0;
   fuzz::check(closed != aborted, "neither the closing sequence nor an abort (or both)");
-  if (closed) fuzz::check(env.syncs == 1, "the request file went without a sync");
+  // The replies are forced before the deletion: once, or again when the
+  // file was looked at anew after a sync (a tail still being written).
+  if (closed) fuzz::check(env.syncs >= 1, "the request file went without a sync");
   for (const auto& [path, content] : env.files) {
     if (path.ends_with(".OUT")) check_reply_lines(content);
   }
