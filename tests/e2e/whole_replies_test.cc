@@ -845,6 +845,17 @@ TEST_F(WholeRepliesE2e, AnotherWriterOfTheReplyFileKeepsEveryByteAndNoneLandsInA
         std::this_thread::sleep_for(500us);
       }
     });
+    if (c.file_size_limit > 0) {
+      // The other writer's bytes come first, up to near the limit, so that
+      // the run's own replies pass it however fast either side goes (an
+      // emulated build is slow).
+      auto give_up = std::chrono::steady_clock::now() + 120s;
+      std::error_code size_error;
+      while (std::chrono::steady_clock::now() < give_up &&
+             fs::file_size(bbs.root() / "REQDIR.OUT", size_error) + 64 * 1024 < c.file_size_limit) {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
     wait_for_exit(bbs.start(c.file_size_limit));
     if (c.file_size_limit > 0) {
       // The limit breaks a reply off (taken back when some of it was
