@@ -1,6 +1,20 @@
-# Sourced by the fbb tests: make_bbs DIR [WRAPPER] makes a throwaway fbb
-# tree in DIR for xfbbd in test mode; with WRAPPER, the REQDIR server line
-# and the wrapper as its server program.
+# Sourced by the fbb tests: find_xfbbd sets xfbbd to the BBS daemon (XFBBD,
+# or the fbb package's, installed when it is missing and the test runs as
+# root) or ends the test as SKIPPED; make_bbs DIR [WRAPPER] makes a
+# throwaway fbb tree in DIR for xfbbd in test mode; with WRAPPER, the
+# REQDIR server line and the wrapper as its server program.
+
+find_xfbbd() {
+    xfbbd=${XFBBD:-$(command -v xfbbd || echo /usr/sbin/xfbbd)}
+    if [ ! -x "$xfbbd" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q fbb >/dev/null 2>&1
+    fi
+    if [ ! -x "$xfbbd" ]; then
+        echo "SKIPPED: the fbb BBS daemon (xfbbd, Debian package fbb) is not installed and cannot be installed here"
+        exit 0
+    fi
+}
+
 make_bbs() {
     local b=$1 wrapper=${2:-} i server_line=
     [ -z "$wrapper" ] || server_line="server = REQDIR vandrel-fbb Directory request

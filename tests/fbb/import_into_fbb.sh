@@ -23,14 +23,8 @@
 set -uo pipefail
 
 [ $# -gt 0 ] || { echo "usage: import_into_fbb.sh FILE..." >&2; exit 2; }
-xfbbd=${XFBBD:-$(command -v xfbbd || echo /usr/sbin/xfbbd)}
-if [ ! -x "$xfbbd" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q fbb >/dev/null 2>&1
-fi
-if [ ! -x "$xfbbd" ]; then
-    echo "SKIPPED: the fbb BBS daemon (xfbbd, Debian package fbb) is not installed and cannot be installed here"
-    exit 0
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/fbb_tree.sh"
+find_xfbbd
 command -v python3 >/dev/null || { echo "SKIPPED: python3, which reads the BBS's store, is not installed"; exit 0; }
 
 files=()
@@ -51,7 +45,6 @@ cleanup() {
 trap cleanup EXIT
 
 # The tree of the fbb tests, without a server: the BBS only imports here.
-source "$(dirname "${BASH_SOURCE[0]}")/fbb_tree.sh"
 
 # "share N TREE...": writes into each tree's "written" its run of whole
 # messages of the files (a header line "SP ..." to its "/EX" line, the lines

@@ -23,14 +23,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 wrapper=$(readlink -f -- "$here/../../examples/fbb/vandrel-fbb")
 
 # XFBBD names another daemon binary (or a missing one, to try the skip).
-xfbbd=${XFBBD:-$(command -v xfbbd || echo /usr/sbin/xfbbd)}
-if [ ! -x "$xfbbd" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q fbb >/dev/null 2>&1
-fi
-if [ ! -x "$xfbbd" ]; then
-    echo "SKIPPED: the fbb BBS daemon (xfbbd, Debian package fbb) is not installed and cannot be installed here"
-    exit 0
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/fbb_tree.sh"
+find_xfbbd
 # The kills at a chosen write of a reply are injected with strace.
 if ! command -v strace >/dev/null; then
     echo "SKIPPED: strace, with which the test kills vandrel in the middle of a reply, is not installed"
@@ -127,7 +121,6 @@ EOF
 }
 
 # --- the BBS ---------------------------------------------------------------------
-source "$(dirname "${BASH_SOURCE[0]}")/fbb_tree.sh"
 
 # --- reading the BBS's message store ------------------------------------------
 # Prints one line per stored message: number|type|status|to|via|from|title.
