@@ -202,10 +202,13 @@ void RunJournal::write() {
   if (text_.size() > kSlot) throw Error(kOutOfStringSpace, path_);  // gives the journal up
   // What follows the end line in the slot is blank: what a longer text
   // written there before left is blanked out.
+  // Only the text is remembered as the slot's length, not the blanks after
+  // it: the next write there blanks what this text covered, not the slot.
   size_t slot = state_.sequence % 2;
-  if (text_.size() < slot_length_[slot]) text_.append(slot_length_[slot] - text_.size(), ' ');
+  size_t length = text_.size();
+  if (length < slot_length_[slot]) text_.append(slot_length_[slot] - length, ' ');
   file_->write_at(slot * kSlot, text_);
-  slot_length_[slot] = text_.size();
+  slot_length_[slot] = length;
 }
 
 }  // namespace vandrel

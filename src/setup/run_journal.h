@@ -100,7 +100,7 @@ class RunJournal {
   std::unique_ptr<platform::RawFile> file_;
   bool broken_ = false;
   std::string text_;              // the text being written, kept for its room
-  size_t slot_length_[2] = {0, 0};  // the bytes written to each slot last
+  size_t slot_length_[2] = {0, 0};  // the text written to each slot last; blanks follow it
 };
 
 }  // namespace vandrel
