@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "base/text.h"
+#include "lookup/callbook_presence.h"
 #include "lookup/multiplex_number.h"
 #include "lookup/sender_name_lookup.h"
+#include "platform/multiplex_call.h"
 
 namespace vandrel::lookup {
 namespace {
@@ -24,9 +26,9 @@ void LookupsAhead::look_up(std::string& sender_call, std::string& sender_name,
   }
   if (posted_.empty() && !(ahead_ && post(call))) {
     // Without the program, or before it has answered, a lookup is made
-    // alone, as it always was: an installation without the program pays
-    // nothing for the lookups ahead.
-    ahead_ = note(LookupSenderName(host_, sender_call, sender_name)) && host_posts_;
+    // alone: an installation without the program pays nothing for the
+    // lookups ahead.
+    ahead_ = note(look_up_alone(call, sender_call, sender_name)) && host_posts_;
     return;
   }
   // More are sent before this message's answers are waited for, so that
@@ -37,6 +39,23 @@ void LookupsAhead::look_up(std::string& sender_call, std::string& sender_name,
   // A program that no longer answers (stopped, gone) is asked one message
   // at a time again.
   ahead_ = note(take_lookup_answers(answers, call, sender_call, sender_name));
+}
+
+// The calls of `LookupSenderName` in turn: the presence check alone, which
+// carries no buffers, and the preliminary request and the lookup only once
+// it has found the program. A run without the program, as most
+// installations are, makes one small call a message; the first lookup that
+// finds it costs one round trip more.
+bool LookupsAhead::look_up_alone(const std::string& call, std::string& sender_call, std::string& sender_name) {
+  unsigned mux = multiplex_number(host_.get_env("SAMAPI"));
+  std::vector<platform::MultiplexAnswer> answers;
+  answers.push_back(platform::multiplex_call(host_, presence_check_ax(mux), {}, {}));
+  if (!is_present(answers.front().ax)) return false;
+  std::vector<platform::MultiplexCall> calls = lookup_calls(mux, call);
+  calls.erase(calls.begin());
+  host_.multiplex_post(std::move(calls));
+  for (platform::MultiplexAnswer& answer : host_.multiplex_take(2)) answers.push_back(std::move(answer));
+  return take_lookup_answers(answers, call, sender_call, sender_name);
 }
 
 // Counts a lookup that found no program, and one that found it gone after

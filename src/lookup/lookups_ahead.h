@@ -6,6 +6,8 @@
 // ones before, and each message takes its answers when it is read. Every
 // message still has a lookup of its own, with the three calls and the
 // presence rule of `LookupSenderName`; only the moment it is sent moves.
+// A lookup made alone (no program has answered yet) sends its presence
+// check first and the other two calls only when it finds the program.
 //
 // Which call signs follow is a guess from the lines the reader holds: a
 // body line may look like a header line, and the guess may run short. A
@@ -69,6 +71,7 @@ class LookupsAhead {
   LookupOutcome outcome() const;
 
  private:
+  bool look_up_alone(const std::string& call, std::string& sender_call, std::string& sender_name);
   bool post(std::string_view call);
   void post_ahead(const CallsAhead& ahead, size_t skip);
   bool note(bool present);

@@ -17,7 +17,7 @@ std::vector<platform::MultiplexCall> lookup_calls(platform::MultiplexHost& host,
 }
 
 std::vector<platform::MultiplexCall> lookup_calls(unsigned mux, std::string_view call) {
-  auto function = static_cast<uint16_t>(mux << 8);
+  uint16_t function = presence_check_ax(mux);
   auto request = static_cast<uint16_t>(function | 0x01);
   // DS:SI and ES:DI carry nothing for the presence check.
   return {{function, {}, {}},

@@ -4,6 +4,7 @@
 // calls under the number that SAMAPI announces: a presence check, a
 // preliminary request and the lookup itself. Nothing is kept between calls.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ namespace vandrel::lookup {
 /// left unchanged when the program is absent. Returns whether the program was present.
 bool LookupSenderName(platform::MultiplexHost& host, std::string& sender_call,
                       std::string& sender_name);
+
+/// AX of the presence check under multiplex number `mux`.
+inline uint16_t presence_check_ax(unsigned mux) { return static_cast<uint16_t>(mux << 8); }
 
 /// The three calls of the lookup of `call` (upper-cased), under the number
 /// SAMAPI announces now: the presence check, the preliminary request and

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ class PostingHost : public testing::CallByCall<platform::MultiplexHost> {
   size_t sends_ahead = 0;  // posts that leave more than one lookup waiting
   size_t most_posted = 0;  // calls outstanding at once, at most
   std::vector<std::string> looked_up;  // call signs of lookup records the program saw
+  std::vector<std::string> seen;       // each call taken: AX in hexadecimal, the buffers' sizes
 
   PostingHost() { posts_ahead = true; }
 
@@ -52,6 +54,9 @@ class PostingHost : public testing::CallByCall<platform::MultiplexHost> {
     uint16_t ax = c.ax;
     std::string_view ds_si = c.ds_si;
     std::string es_di = std::move(c.es_di);
+    char line[40];
+    std::snprintf(line, sizeof line, "%04X %zu %zu", ax, ds_si.size(), es_di.size());
+    seen.emplace_back(line);
     if (!answering) return {ax, std::move(es_di)};
     if ((ax & 0xFF) == 0) return {static_cast<uint16_t>(ax | 1), std::move(es_di)};
     if (ds_si.size() > 6 && ds_si[0] == '\x04') {
@@ -163,6 +168,24 @@ TEST(LookupsAhead, WithoutTheProgramNothingIsSentAhead) {
   lookups.look_up(call, name, [](const auto&) {});
   EXPECT_FALSE(lookups.outcome().answered);
   EXPECT_EQ(lookups.outcome().unanswered_since, 0u) << "a program never there is no silence";
+}
+
+// Until the program answers, a lookup asks whether it is there before it
+// sends the records: without it a message costs the presence check alone,
+// and the first lookup that finds it makes the three calls in their order.
+TEST(LookupsAhead, ALookupMadeAloneSendsThePresenceCheckFirst) {
+  std::vector<HeaderLine> lines = request_file(20);
+  PostingHost absent;
+  absent.answering = false;
+  play(absent, lines, 10000);
+  EXPECT_EQ(absent.seen, std::vector<std::string>(20, "9900 0 0"));
+
+  PostingHost present;
+  play(present, lines, 10000);
+  ASSERT_GE(present.seen.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(present.seen.begin(), present.seen.begin() + 3),
+            (std::vector<std::string>{"9900 0 0", "9901 1 100", "9901 512 600"}));
+  EXPECT_EQ(present.looked_up.front(), "Q1AAA");
 }
 
 // A program that stops answering mid-run: the messages after it go without
