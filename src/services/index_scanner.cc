@@ -12,7 +12,7 @@ inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 }  // namespace
 
 IndexScanner::IndexScanner(std::string_view phrase, size_t buffer_size, MatcherEngine engine)
-    : buffer_(new char[buffer_size]), capacity_(buffer_size) {
+    : capacity_(buffer_size) {
   if (!phrase.empty()) matcher_.emplace(phrase, engine);
   matches_nothing_ = phrase.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -20,6 +20,9 @@ IndexScanner::IndexScanner(std::string_view phrase, size_t buffer_size, MatcherE
 bool IndexScanner::scan(platform::InputFile& file, const LineSink& sink) {
   if (matches_nothing_) return true;
   if (const std::string* held = file.held_bytes()) return scan_lines(held->data(), held->size(), sink);
+  // Made at the first file that is read: a search of files held in memory
+  // needs none.
+  if (!buffer_) buffer_.reset(new char[capacity_]);
   size_t kept = 0;  // bytes of a line not yet ended, at the front of the buffer
   for (;;) {
     if (kept == capacity_) {

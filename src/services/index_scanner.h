@@ -46,7 +46,7 @@ class IndexScanner {
   std::optional<PhraseMatcher> matcher_;  // none for the empty phrase
   // A phrase holding a line end can stand in no line.
   bool matches_nothing_ = false;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // made at the first read
   size_t capacity_;
 };
 

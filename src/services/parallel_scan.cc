@@ -58,6 +58,15 @@ struct ParallelScan::State {
   bool ending = false;
   std::vector<std::thread> workers;
 
+  // The jobs are shared once a worker has started; until then the
+  // caller's thread is the only one, every job is done when it is queued,
+  // and taking the lock would only cost time. The workers are started and
+  // the list of them read by the caller's thread alone.
+  std::unique_lock<std::mutex> lock_if_shared() {
+    return workers.empty() ? std::unique_lock<std::mutex>(mutex, std::defer_lock)
+                           : std::unique_lock<std::mutex>(mutex);
+  }
+
   // The oldest job no worker has started; null when there is none.
   Job* next_unstarted() {
     for (Job& job : jobs) {
@@ -114,7 +123,7 @@ void ParallelScan::add(std::unique_ptr<platform::InputFile> file) {
     Job job;
     if (file) scan_into(s.inline_scanner, *file, s.enough_bytes, job.lines);
     job.started = job.done = true;
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock = s.lock_if_shared();
     s.jobs.push_back(std::move(job));
     return;
   }
@@ -126,15 +135,15 @@ void ParallelScan::add(std::unique_ptr<platform::InputFile> file) {
 }
 
 size_t ParallelScan::waiting() const {
-  std::lock_guard lock(state_->mutex);
+  std::unique_lock lock = state_->lock_if_shared();
   return state_->jobs.size();
 }
 
 ScannedLines ParallelScan::take() {
   State& s = *state_;
-  std::unique_lock lock(s.mutex);
+  std::unique_lock lock = s.lock_if_shared();
   Job& front = s.jobs.front();
-  s.job_done.wait(lock, [&] { return front.done; });
+  if (lock) s.job_done.wait(lock, [&] { return front.done; });
   ScannedLines lines = std::move(front.lines);
   s.jobs.pop_front();
   return lines;

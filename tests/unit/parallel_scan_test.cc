@@ -53,7 +53,16 @@ TEST(ParallelScan, EveryFileGivesItsLinesInTheOrderAdded) {
     size_t size = i % 3 == 0 ? ParallelScan::kLargeFile + random() % 300000 : random() % 5000;
     files.push_back({index_text(random, size), i % 4 == 1, i % 5 == 4});
   }
-  for (unsigned workers : {0u, 1u, 4u}) {
+  // Also with small files first, queued before any worker has started.
+  std::vector<File> small_first(files.begin() + 1, files.end());
+  small_first.push_back(files.front());
+  struct Case {
+    unsigned workers;
+    const std::vector<File>& files;
+  } cases[] = {{0, files}, {1, files}, {4, files}, {4, small_first}};
+  for (const Case& c : cases) {
+    const unsigned workers = c.workers;
+    const std::vector<File>& files = c.files;
     ParallelScan scan("ZEPPELIN", UINT64_MAX, workers);
     // Files are added a few ahead of the one taken, as the search does.
     size_t added = 0;
