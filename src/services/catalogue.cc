@@ -6,8 +6,24 @@
 
 namespace vandrel {
 
+namespace {
+
+// The row of `entry` into `row`, whose room is kept from row to row.
+void put_catalogue_row(std::string& row, const DirectoryEntry& entry) {
+  std::string_view name = std::string_view(entry.name).substr(0, kAreaNameWidth);
+  row.assign(name);
+  text::upper_in_place(row);
+  row.resize(kAreaNameWidth, ' ');
+  row += ' ';
+  row += entry.desc;
+}
+
+}  // namespace
+
 std::string catalogue_row(const DirectoryEntry& entry) {
-  return text::fit(text::to_upper(entry.name), kAreaNameWidth) + " " + entry.desc;
+  std::string row;
+  put_catalogue_row(row, entry);
+  return row;
 }
 
 void WriteCatalogue(Reply& reply, std::string_view subject, bool after_apology) {
@@ -22,8 +38,9 @@ void WriteCatalogue(Reply& reply, std::string_view subject, bool after_apology) 
   reply.write_line("========  ===========");
   reply.write_line("DBNAME    DESCRIPTION");
   reply.write_line("========  ===========");
+  std::string row;
   for (const DirectoryEntry& entry : run.setup.directories) {
-    std::string row = catalogue_row(entry);
+    put_catalogue_row(row, entry);
     reply.count_line(static_cast<numbers::Number>(row.size()), subject);
     reply.write_line(row);
   }
