@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/error.h"
 
@@ -13,17 +14,35 @@ constexpr std::string_view kTitle = "vandrel journal 1\n";
 // kill or a power cut tears leaves the other slot, one step behind, whole.
 constexpr size_t kSlot = 4096;
 
-void put_hex(std::string& text, uint64_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  char digits[16];
-  for (int i = 15; i >= 0; --i, value >>= 4) digits[i] = kDigits[value & 15];
-  text.append(digits, 16);
-}
+// Writes the journal's text at a cursor into room set aside for it
+// beforehand (see `room_for`): the journal is written twice a reply.
+class TextCursor {
+ public:
+  explicit TextCursor(char* at) : at_(at) {}
+  char* at() const { return at_; }
+  void put(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void put(char c) { *at_++ = c; }
+  void put_number(uint64_t value) { at_ = std::to_chars(at_, at_ + 20, value).ptr; }
+  void put_hex(uint64_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int i = 15; i >= 0; --i, value >>= 4) at_[i] = kDigits[value & 15];
+    at_ += 16;
+  }
 
-void put_number(std::string& text, uint64_t value) {
-  char digits[24];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, end);
+ private:
+  char* at_;
+};
+
+// At least the length of the text of `state`: each line's words and
+// numbers at their widest (20 digits), its file name, and the end line.
+size_t room_for(const JournalState& state) {
+  size_t room = kTitle.size() + 32 + 40;
+  for (const RequestProgress& r : state.requests) room += 112 + r.file.size();
+  if (state.reply) room += 160 + state.reply->file.size();
+  return room;
 }
 
 // Takes the next blank-separated field off the front of `rest`.
@@ -52,45 +71,48 @@ bool numbers(std::string_view& rest, std::initializer_list<std::pair<uint64_t*, 
 }  // namespace
 
 void format_journal_into(const JournalState& state, std::string& text) {
-  text.assign(kTitle);
-  text += "sequence ";
-  put_number(text, state.sequence);
-  text += '\n';
+  text.resize(room_for(state));
+  TextCursor out(text.data());
+  out.put(kTitle);
+  out.put("sequence ");
+  out.put_number(state.sequence);
+  out.put('\n');
   for (const RequestProgress& r : state.requests) {
-    text += "request ";
-    put_number(text, r.answered);
-    text += ' ';
-    put_hex(text, r.digest);
-    text += ' ';
-    text += r.file;
-    text += '\n';
+    out.put("request ");
+    out.put_number(r.answered);
+    out.put(' ');
+    out.put_hex(r.digest);
+    out.put(' ');
+    out.put(r.file);
+    out.put('\n');
     if (r.answering) {
-      text += "answering ";
-      put_number(text, r.until);
-      text += ' ';
-      put_hex(text, r.until_digest);
-      text += '\n';
+      out.put("answering ");
+      out.put_number(r.until);
+      out.put(' ');
+      out.put_hex(r.until_digest);
+      out.put('\n');
     }
   }
   if (const auto& r = state.reply) {
-    text += "reply ";
-    put_number(text, r->at);
-    text += ' ';
-    put_number(text, r->length);
-    text += ' ';
-    put_hex(text, r->digest);
-    text += ' ';
-    put_number(text, r->head);
-    text += ' ';
-    put_hex(text, r->head_digest);
-    text += r->whole ? " whole " : " open ";
-    text += r->file;
-    text += '\n';
+    out.put("reply ");
+    out.put_number(r->at);
+    out.put(' ');
+    out.put_number(r->length);
+    out.put(' ');
+    out.put_hex(r->digest);
+    out.put(' ');
+    out.put_number(r->head);
+    out.put(' ');
+    out.put_hex(r->head_digest);
+    out.put(r->whole ? " whole " : " open ");
+    out.put(r->file);
+    out.put('\n');
   }
-  uint64_t sum = digest_of(text);
-  text += "end ";
-  put_hex(text, sum);
-  text += '\n';
+  uint64_t sum = digest_of(std::string_view(text.data(), static_cast<size_t>(out.at() - text.data())));
+  out.put("end ");
+  out.put_hex(sum);
+  out.put('\n');
+  text.resize(static_cast<size_t>(out.at() - text.data()));
 }
 
 std::string format_journal(const JournalState& state) {
