@@ -6,6 +6,7 @@
 // them in order. Not a cryptographic hash: it guards against another export
 // or a changed file, not against an adversary.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -50,7 +51,11 @@ class Digest {
 
   void mix(const char* eight) {
     uint64_t w = 0;
-    for (int i = 7; i >= 0; --i) w = (w << 8) | static_cast<unsigned char>(eight[i]);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&w, eight, 8);  // one load; the loop below is not made one by the compiler
+    } else {
+      for (int i = 7; i >= 0; --i) w = (w << 8) | static_cast<unsigned char>(eight[i]);
+    }
     h_ = (h_ ^ w) * kPrime;
   }
 
