@@ -14,6 +14,9 @@ struct LogFile {
   std::string Setup::*sender;  // the sender in its header line
 };
 
+// The blanks after the record on the status row and in the error log's copy.
+constexpr size_t kStatusBlanks = 40;
+
 constexpr LogFile kInputLog{"INPUT.TXT", "INPUT log >", &Setup::bbs_call};
 constexpr LogFile kActivityLog{"VANDACT.LOG", "VANDACT log >", &Setup::reply_from};
 
@@ -72,7 +75,15 @@ void prepare_logs(Run& run) {
 std::string compose_activity_record(const platform::ClockReading& clock,
                                     std::string_view return_address, std::string_view subject,
                                     std::string_view status) {
-  std::string record = clock.date + " " + clock.time + "  ";
+  std::string record;
+  // Room for what `log_request` adds: the line ends, the rule line and the
+  // blanks of the status row.
+  record.reserve(clock.date.size() + clock.time.size() + return_address.size() + subject.size() +
+                 status.size() + 11 + kRuleLine.size() + 4 + kStatusBlanks);
+  record += clock.date;
+  record += ' ';
+  record += clock.time;
+  record += "  ";
   record += return_address;
   record += ' ';
   record += subject;
@@ -90,14 +101,26 @@ void log_request(Run& run, std::string_view return_address, std::string_view sub
   // during the run (or left an empty file in its place); the log starts
   // with its header as always.
   bool made_now = file->length_at_open() == uint64_t{0};
-  LineWriter out(std::move(file));
-  if (made_now) write_header(run, out, kActivityLog);
-  out.write_line(record);
-  out.write_line(kRuleLine);
-  out.close();
-  record.append(40, ' ');
+  if (made_now) {
+    LineWriter out(std::move(file));
+    write_header(run, out, kActivityLog);
+    out.write_line(record);
+    out.write_line(kRuleLine);
+    out.close();
+  } else {
+    // The record and its rule line in one write, from the record's own room.
+    size_t record_size = record.size();
+    record.append("\r\n").append(kRuleLine).append("\r\n");
+    file->write(record);
+    file->close();
+    record.resize(record_size);
+  }
+  record.append(kStatusBlanks, ' ');
   run.record.request_logged(record);
-  run.env.console().status_line("SRV>:" + record.substr(0, 74));
+  std::string row;
+  row.reserve(5 + 74);
+  row.append("SRV>:").append(record, 0, 74);
+  run.env.console().status_line(row);
 }
 
 void show_start_status(Run& run) {
