@@ -27,19 +27,33 @@ std::unique_ptr<platform::InputFile> open_trailer_file(Run& run, const std::stri
   return run.env.open_read_whole(path);
 }
 
-// The text VANDREL.TRL gives (empty when it gives none): it counts only
-// when longer than 3 bytes, and its last byte (often an end-of-file mark or
-// the LF of its last line end) is always dropped. Reading it like the other
-// trailer files, and creating it only when missing, has the outcome of
-// opening it for reading and writing every time (which creates a missing
-// file) without a writable open for a file that is never written.
-std::string fixed_text(Run& run) {
-  std::string bytes =
-      *platform::read_whole(*open_trailer_file(run, run.setup.vandhome_dir + "VANDREL.TRL"));
-  if (bytes.size() <= 3) return {};
-  bytes.pop_back();
-  return bytes;
-}
+// The text VANDREL.TRL gives (empty when it gives none), appended to
+// `out`: it counts only when longer than 3 bytes, and its last byte (often
+// an end-of-file mark or the LF of its last line end) is always dropped.
+// Reading it like the other trailer files, and creating it only when
+// missing, has the outcome of opening it for reading and writing every
+// time (which creates a missing file) without a writable open for a file
+// that is never written. A file held in memory is not copied first.
+class FixedText {
+ public:
+  explicit FixedText(Run& run) {
+    std::unique_ptr<platform::InputFile> file = open_trailer_file(run, run.setup.vandhome_dir + "VANDREL.TRL");
+    const std::string* bytes = file->held_bytes();
+    if (bytes) {
+      held_ = std::move(file);  // holds the bytes the text points into
+    } else {
+      read_ = *platform::read_whole(*file);
+      bytes = &read_;
+    }
+    if (bytes->size() > 3) text_ = std::string_view(*bytes).substr(0, bytes->size() - 1);
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::unique_ptr<platform::InputFile> held_;
+  std::string read_;
+  std::string_view text_;
+};
 
 // Reads the rotating line from the open file; `counter` is the number of
 // the line to use, and is set to the number of the line last reached.
@@ -93,7 +107,8 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
 
 std::string build_trailer_text(Run& run) {
   const std::string& signature = run.values.signature_line;
-  std::string fixed = fixed_text(run);
+  FixedText fixed_text(run);
+  std::string_view fixed = fixed_text.text();
   std::string rotating;
   bool rotated = take_rotating_line(run.env, run.setup.vandhome_dir + "ROTATE.TRL", rotating);
   if (!rotated && fixed.empty()) return signature;
