@@ -9,6 +9,11 @@ namespace {
 
 // Room for a reply of the usual size from the start.
 constexpr size_t kFirstReserve = 4 * 1024;
+// The room of the reply before, handed to the next one: a run writes one
+// reply after another on this thread, and each set aside its room anew.
+// The room of a reply larger than this is given back instead.
+constexpr size_t kSpareAtMost = 64 * 1024;
+thread_local std::string spare_room;
 
 // `size` bytes of blank lines: blanks, each line ended by CR LF (a last
 // piece shorter than a line end is all blanks).
@@ -28,7 +33,15 @@ std::string blank_lines(size_t size) {
 }  // namespace
 
 ReplyFile::ReplyFile(Run& run, std::string path) : run_(run), path_(std::move(path)) {
-  bytes_.reserve(kFirstReserve);
+  bytes_.swap(spare_room);
+  bytes_.clear();
+  if (bytes_.capacity() < kFirstReserve) bytes_.reserve(kFirstReserve);
+}
+
+ReplyFile::~ReplyFile() {
+  if (bytes_.capacity() > kSpareAtMost) return;
+  bytes_.clear();
+  spare_room.swap(bytes_);
 }
 
 void ReplyFile::write_line(std::string_view line) {

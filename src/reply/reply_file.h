@@ -20,6 +20,7 @@ namespace vandrel {
 class ReplyFile {
  public:
   ReplyFile(Run& run, std::string path);
+  ~ReplyFile();
   ReplyFile(const ReplyFile&) = delete;
   ReplyFile& operator=(const ReplyFile&) = delete;
 
