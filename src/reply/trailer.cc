@@ -36,8 +36,8 @@ std::unique_ptr<platform::InputFile> open_trailer_file(Run& run, const std::stri
 // that is never written. A file held in memory is not copied first.
 class FixedText {
  public:
-  explicit FixedText(Run& run) {
-    std::unique_ptr<platform::InputFile> file = open_trailer_file(run, run.setup.vandhome_dir + "VANDREL.TRL");
+  FixedText(Run& run, const std::string& path) {
+    std::unique_ptr<platform::InputFile> file = open_trailer_file(run, path);
     const std::string* bytes = file->held_bytes();
     if (bytes) {
       held_ = std::move(file);  // holds the bytes the text points into
@@ -55,18 +55,19 @@ class FixedText {
   std::string_view text_;
 };
 
-// Reads the rotating line from the open file; `counter` is the number of
-// the line to use, and is set to the number of the line last reached.
-std::string pick_rotating_line(LineReader& in, numbers::Number& counter) {
-  std::string picked;
+// Reads the rotating line from the open file into `picked` (in its own
+// room); `counter` is the number of the line to use, and is set to the
+// number of the line last reached.
+void pick_rotating_line(LineReader& in, numbers::Number& counter, std::string& picked) {
+  picked.clear();
   for (numbers::Number i = 2;; ++i) {
     std::string_view line = in.read_line();  // past the end: no rotating line at all
-    if (!line.empty()) picked = line;
+    if (!line.empty()) picked.assign(line);
     if (in.at_end()) {
       counter = 1;  // the next reply starts again at line 2
-      return picked;
+      return;
     }
-    if (i >= counter) return picked;
+    if (i >= counter) return;
   }
 }
 
@@ -85,7 +86,7 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
     width = counter_line.size();
     counter = numbers::parse_number(counter_line);
     if (counter < 1) counter = 2;
-    line = pick_rotating_line(in, counter);
+    pick_rotating_line(in, counter, line);
   } catch (const Error&) {
     line.clear();
     return false;
@@ -105,17 +106,25 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
   return true;
 }
 
+// Room for a rotating line of the usual length, so that the text is made
+// once.
+constexpr size_t kRotatingRoom = 96;
+
 std::string build_trailer_text(Run& run) {
   const std::string& signature = run.values.signature_line;
-  FixedText fixed_text(run);
+  const std::string& home = run.setup.vandhome_dir;
+  std::string path = home + "VANDREL.TRL";
+  FixedText fixed_text(run, path);
   std::string_view fixed = fixed_text.text();
-  std::string rotating;
-  bool rotated = take_rotating_line(run.env, run.setup.vandhome_dir + "ROTATE.TRL", rotating);
-  if (!rotated && fixed.empty()) return signature;
-  // From top to bottom: the rotating line, the fixed text, the signature.
+  // From top to bottom: the rotating line, the fixed text, the signature;
+  // the rotating line is taken straight into the text.
   std::string joined;
-  joined.reserve(rotating.size() + fixed.size() + signature.size() + 4);
-  if (rotated) joined.append(rotating).append("\r\n");
+  joined.reserve(kRotatingRoom + fixed.size() + signature.size() + 4);
+  path.resize(home.size());
+  path += "ROTATE.TRL";
+  bool rotated = take_rotating_line(run.env, path, joined);
+  if (!rotated && fixed.empty()) return signature;
+  if (rotated) joined.append("\r\n");
   if (!fixed.empty()) joined.append(fixed).append("\r\n");
   joined.append(signature);
   return joined;
