@@ -83,8 +83,9 @@ std::optional<RequestMessage> RequestReader::ReadRequest() {
   if (!final_ && (in_.last_line_unended() || in_.at_end())) return wait_for_rest(true);
   if (!read_routing_and_body(message) && !final_) return wait_for_rest(true);
   in_.unmark();
+  message.ReturnAddress.reserve(message.SenderCall.size() + 1 + message.HomeBbs.size());
   message.ReturnAddress = message.SenderCall;
-  if (!message.HomeBbs.empty()) message.ReturnAddress += "@" + message.HomeBbs;
+  if (!message.HomeBbs.empty()) message.ReturnAddress.append(1, '@').append(message.HomeBbs);
   return message;
 }
 

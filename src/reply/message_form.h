@@ -18,7 +18,9 @@ inline constexpr char kEndOfFileMark = '\x1a';
 /// The header line of a message to `address` from `sender` (without its
 /// line end): "SP Q1AAA@Q9BBS < REQDIR".
 inline std::string header_line(std::string_view address, std::string_view sender) {
-  std::string line = "SP ";
+  std::string line;
+  line.reserve(6 + address.size() + sender.size());
+  line += "SP ";
   line += address;
   line += " < ";
   line += sender;
