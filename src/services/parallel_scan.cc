@@ -125,18 +125,15 @@ void ParallelScan::add(std::unique_ptr<platform::InputFile> file) {
     job.started = job.done = true;
     std::unique_lock lock = s.lock_if_shared();
     s.jobs.push_back(std::move(job));
+    ++waiting_;
     return;
   }
   {
     std::lock_guard lock(s.mutex);
     s.jobs.push_back(Job{std::move(file), {}, false, false});
+    ++waiting_;
   }
   s.work_ready.notify_one();
-}
-
-size_t ParallelScan::waiting() const {
-  std::unique_lock lock = state_->lock_if_shared();
-  return state_->jobs.size();
 }
 
 ScannedLines ParallelScan::take() {
@@ -146,6 +143,7 @@ ScannedLines ParallelScan::take() {
   if (lock) s.job_done.wait(lock, [&] { return front.done; });
   ScannedLines lines = std::move(front.lines);
   s.jobs.pop_front();
+  --waiting_;
   return lines;
 }
 

@@ -56,7 +56,7 @@ class ParallelScan {
   /// gives no lines.
   void add(std::unique_ptr<platform::InputFile> file);
   /// How many files were added and not yet taken.
-  size_t waiting() const;
+  size_t waiting() const { return waiting_; }
   /// The lines of the oldest file not yet taken, once its scan is done.
   ScannedLines take();
 
@@ -66,6 +66,7 @@ class ParallelScan {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  size_t waiting_ = 0;  // counted by the caller's thread, which alone adds and takes
 };
 
 }  // namespace vandrel::services
