@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/error.h"
@@ -40,10 +41,27 @@ size_t take_number(std::string_view text, std::string& out) {
   return i;
 }
 
+// The value of `number` when it is a whole number of up to 15 digits and
+// an optional sign (the settings' part sizes, the rotation counter): a
+// double holds it exactly, as strtod would give it, without strtod's cost.
+std::optional<double> plain_whole(std::string_view number) {
+  bool negative = !number.empty() && number.front() == '-';
+  if (!number.empty() && (number.front() == '-' || number.front() == '+')) number.remove_prefix(1);
+  if (number.empty() || number.size() > 15) return std::nullopt;
+  int64_t value = 0;
+  for (char c : number) {
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  double whole = static_cast<double>(value);
+  return negative ? -whole : whole;
+}
+
 // The number at the start of `text`, whose text is left in `number`;
 // nothing when it is beyond single precision.
 std::optional<Number> read_number(std::string_view text, std::string& number) {
   if (take_number(text, number) == 0) return 0;
+  if (std::optional<double> whole = plain_whole(number)) return static_cast<Number>(*whole);
   double value = std::strtod(number.c_str(), nullptr);
   if (!(std::fabs(value) <= FLT_MAX)) return std::nullopt;
   return static_cast<Number>(value);

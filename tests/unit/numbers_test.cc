@@ -16,6 +16,9 @@ TEST(ParseNumber, ReadsTheLeadingNumberAndStopsAtTheFirstOtherCharacter) {
       {"2K", 2},        {"-5", -5},       {"+7", 7},      {"1.5", 1.5f},   {".5", 0.5f},
       {"2.9", 2.9f},    {"1E3", 1000},    {"1e3x", 1000}, {"1D2", 100},    {"1E", 1},
       {"12 34", 12},    {"3000 HOLD", 3000}, {"- 5", 0},  {"1.2.3", 1.2f}, {"*2", 0},
+      // Long whole numbers, past single precision's exact range and past 15 digits.
+      {"16777217", 16777216.0f}, {"-123456789012345", -123456789012345.0f},
+      {"1234567890123456789", 1234567890123456789.0f}, {"+0000000000000000007 ", 7},
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(parse_number(c.text), c.value) << "text '" << c.text << "'";
