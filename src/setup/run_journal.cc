@@ -1,5 +1,6 @@
 #include "setup/run_journal.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,14 @@ constexpr std::string_view kTitle = "vandrel journal 1\n";
 // kill or a power cut tears leaves the other slot, one step behind, whole.
 constexpr size_t kSlot = 4096;
 
+// The two hexadecimal digits of each byte value.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (int b = 0; b < 256; ++b) pairs[b] = {kDigits[b >> 4], kDigits[b & 15]};
+  return pairs;
+}();
+
 // Writes the journal's text at a cursor into room set aside for it
 // beforehand (see `room_for`): the journal is written twice a reply.
 class TextCursor {
@@ -27,8 +36,7 @@ class TextCursor {
   void put(char c) { *at_++ = c; }
   void put_number(uint64_t value) { at_ = std::to_chars(at_, at_ + 20, value).ptr; }
   void put_hex(uint64_t value) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    for (int i = 15; i >= 0; --i, value >>= 4) at_[i] = kDigits[value & 15];
+    for (int i = 14; i >= 0; i -= 2, value >>= 8) std::memcpy(at_ + i, kHexPairs[value & 0xFF].data(), 2);
     at_ += 16;
   }
 

@@ -1,9 +1,12 @@
-// The run journal's two slots on disk: each holds the latest text written
-// to it and blanks after it, whatever stood there before (a longer text of
-// an earlier write, the bytes of a file that was no journal), and the load
-// reads back the latest state.
+// The run journal on disk: its text form, which later builds read back,
+// and its two slots, each holding the latest text written to it and blanks
+// after it, whatever stood there before (a longer text of an earlier
+// write, the bytes of a file that was no journal); the load reads back the
+// latest state.
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "setup/run_journal.h"
 #include "support/memory_env.h"
@@ -21,6 +24,34 @@ void expect_text_then_blanks(const std::string& slot) {
   size_t after = slot.find('\n', end + 1) + 1;
   EXPECT_EQ(slot.find_first_not_of(' ', after), std::string::npos) << slot.substr(after, 200);
   EXPECT_TRUE(parse_journal(slot));
+}
+
+// The text form is what a later build reads back: pinned, numbers and
+// digests as they stand.
+TEST(JournalText, HoldsEachLineInItsForm) {
+  JournalState state;
+  state.sequence = 42;
+  state.requests.push_back({"REQDIR.IN", 123456, 0x0123456789abcdefull, true, 124000, 0x89abcdef01234567ull});
+  state.requests.push_back({"OLD.IN", 0, Digest::kStart, false, 0, 0});
+  state.reply = ReplyRecord{"REQDIR.OUT", 5000, 812, 0xfedcba9876543210ull, 27, 0x1122334455667788ull, false};
+  const std::string body =
+      "vandrel journal 1\n"
+      "sequence 42\n"
+      "request 123456 0123456789abcdef REQDIR.IN\n"
+      "answering 124000 89abcdef01234567\n"
+      "request 0 cbf29ce484222325 OLD.IN\n"
+      "reply 5000 812 fedcba9876543210 27 1122334455667788 open REQDIR.OUT\n";
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(digest_of(body)));
+  EXPECT_EQ(format_journal(state), body + "end " + sum + "\n");
+  state.reply->whole = true;
+  state.sequence = 18446744073709551615ull;
+  std::string text = format_journal(state);
+  EXPECT_NE(text.find("sequence 18446744073709551615\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" whole REQDIR.OUT\n"), std::string::npos) << text;
+  std::optional<JournalState> back = parse_journal(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(format_journal(*back), text);
 }
 
 struct JournalSlots : ::testing::Test {
