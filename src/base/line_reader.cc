@@ -163,6 +163,20 @@ bool LineReader::read_on() {
   return !at_end();
 }
 
+bool is_crlf_lines(std::string_view bytes) {
+  if (!bytes.ends_with("\r\n")) return false;
+  const char* data = bytes.data();
+  size_t at = 0;
+  while (at < bytes.size()) {
+    auto lf = static_cast<const char*>(std::memchr(data + at, '\n', bytes.size() - at));
+    // Ending with CR LF, the bytes have a line feed from every place on.
+    auto cr = static_cast<const char*>(std::memchr(data + at, '\r', static_cast<size_t>(lf - data) - at));
+    if (cr != lf - 1) return false;  // a lone CR, or an LF with none before it
+    at = static_cast<size_t>(lf - data) + 1;
+  }
+  return true;
+}
+
 LineReader open_lines(platform::Env& env, std::string_view path) {
   return LineReader(env.open_read(path));
 }

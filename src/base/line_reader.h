@@ -75,6 +75,11 @@ class LineReader {
   void hash_to(size_t index);
 };
 
+/// Whether `bytes` are whole lines each ended by CR LF, with no other CR or
+/// LF: then the lines a reader hands out, each written with CR LF, give
+/// back `bytes` exactly.
+bool is_crlf_lines(std::string_view bytes);
+
 /// Opens `path` for reading line by line.
 LineReader open_lines(platform::Env& env, std::string_view path);
 /// Opens `path` for reading line by line at once, to its end (see

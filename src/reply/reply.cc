@@ -25,6 +25,8 @@ Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& s
 
 void Reply::write_line(std::string_view line) { out_.write_line(line); }
 
+void Reply::write_lines(std::string_view lines) { out_.write_lines(lines); }
+
 void Reply::count_line(numbers::Number length, std::string_view subject_tail) {
   PartCount += length;
   if (!(PartCount > settings.PartSize)) return;

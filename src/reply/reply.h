@@ -43,6 +43,9 @@ class Reply {
 
   /// Writes one line of the reply.
   void write_line(std::string_view line);
+  /// Writes `lines` as they stand: whole lines, each ended by CR LF, with
+  /// no other CR or LF among them (`is_crlf_lines`).
+  void write_lines(std::string_view lines);
   /// Counts a body line of `length` characters that is about to be written;
   /// when the part's count then exceeds the part size, ends the part and
   /// starts the next one, whose subject line ends in `subject_tail`.

@@ -50,6 +50,11 @@ void ReplyFile::write_line(std::string_view line) {
   if (head_ == 0) head_ = bytes_.size();
 }
 
+void ReplyFile::write_lines(std::string_view lines) {
+  if (head_ == 0 && !lines.empty()) head_ = bytes_.size() + lines.find(message_form::kLineEnd) + message_form::kLineEnd.size();
+  bytes_ += lines;
+}
+
 void ReplyFile::close() {
   std::unique_ptr<platform::SharedFile> file = run_.env.open_shared(path_);
   mend_before_first_reply(run_, path_, *file);

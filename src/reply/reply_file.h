@@ -26,6 +26,8 @@ class ReplyFile {
 
   /// Adds one line and its line end to the reply.
   void write_line(std::string_view line);
+  /// Adds `lines`, whole lines each ended by the line end, as they stand.
+  void write_lines(std::string_view lines);
   /// Appends the reply to its file.
   void close();
 

@@ -18,8 +18,15 @@ Outcome SendInformation(Reply& reply) {
   reply.write_line("Accepted > Information");
   reply.write_greeting();
   // The file goes out whole in one part, however long it is: its lines are
-  // not counted.
-  LineReader lines = open_whole_lines(run.env, path);
+  // not counted. A file held in memory whose lines all end in CR LF, as
+  // most do, goes out as it stands: written line by line, it gives the
+  // same bytes.
+  std::unique_ptr<platform::InputFile> file = run.env.open_read_whole(path);
+  if (const std::string* held = file->held_bytes(); held && is_crlf_lines(*held)) {
+    reply.write_lines(*held);
+    return {"OK", TrailerSelector::List};
+  }
+  LineReader lines(std::move(file));
   while (!lines.at_end()) reply.write_line(lines.read_line());
   return {"OK", TrailerSelector::List};
 }

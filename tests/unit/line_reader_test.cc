@@ -42,6 +42,34 @@ TEST(LineReader, EveryKindOfLineEndEndsALine) {
   }
 }
 
+// A file that is only CR LF lines may be copied whole where its lines would
+// be written one by one with CR LF: exactly when that gives its bytes back.
+TEST(CrlfLines, AreTheBytesThatLineByLineGivesBack) {
+  struct Case {
+    std::string content;
+    bool crlf_lines;
+  } cases[] = {
+      {"", false},  // no line at all: nothing to copy either way
+      {"a\r\nb\r\n", true},
+      {"\r\n\r\nx\r\n", true},
+      {std::string("a\0b\x1a\r\n", 6), true},
+      {"a\r\nb", false},
+      {"a\nb\r\n", false},
+      {"a\r\nb\rc\r\n", false},
+      {"a\r\r\n", false},
+      {"a\n\r\n", false},
+      {"\r\n", true},
+      {"\n", false},
+      {"\r", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_crlf_lines(c.content), c.crlf_lines) << "'" << c.content << "'";
+    std::string written;
+    for (const std::string& line : all_lines(c.content, testing::kHeldInMemory)) written += line + "\r\n";
+    EXPECT_EQ(written == c.content, c.crlf_lines || c.content.empty()) << "'" << c.content << "'";
+  }
+}
+
 TEST(LineReader, ALineLongerThanTheBufferComesWhole) {
   std::string longline(600 * 1024, 'x');
   Lines lines = all_lines(longline + "\r\nnext\r\n", 100000);

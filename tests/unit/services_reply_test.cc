@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/whole_file.h"
 #include "reply/reply.h"
 #include "run/run_record.h"
 #include "services/directory_listing.h"
@@ -13,6 +14,7 @@
 #include "support/fault_env.h"
 #include "support/installation.h"
 #include "support/memory_env.h"
+#include "support/string_file.h"
 
 namespace vandrel {
 namespace {
@@ -20,6 +22,17 @@ namespace {
 using testing::crlf;
 
 const char* const kGreeting = "Hello, John Smith here is the information you requested";
+
+// Files in memory whose reads may come held in memory, as the kept files
+// of a run do (the fault layer in front reads them through `open_read`).
+struct HoldingMemoryEnv : testing::MemoryEnv {
+  bool hold = false;
+  std::unique_ptr<platform::InputFile> open_read(std::string_view path) override {
+    std::unique_ptr<platform::InputFile> plain = MemoryEnv::open_read(path);
+    if (!hold) return plain;
+    return std::make_unique<testing::StringInputFile>(*platform::read_whole(*plain), testing::kHeldInMemory);
+  }
+};
 
 class ServiceReply : public ::testing::Test {
  protected:
@@ -59,7 +72,7 @@ class ServiceReply : public ::testing::Test {
 
   static std::string line_of(char c, size_t length) { return std::string(length, c); }
 
-  testing::MemoryEnv files;
+  HoldingMemoryEnv files;
   testing::FaultEnv env;
   RunRecord record;
   vandrel::Run run;
@@ -87,6 +100,25 @@ TEST_F(ServiceReply, InformationGreetsOrApologises) {
                   "The sysop has not provided the information file at this time", "list trailer", "", "SIG", "",
                   "/EX"}));
   EXPECT_EQ(outcome.status, "File not found");
+}
+
+// An information file held in memory goes out as the same bytes as one
+// read line by line, whatever its line ends.
+TEST_F(ServiceReply, InformationHeldInMemoryGivesTheSameReply) {
+  files.files["HOME/LIST.TRL"] = "list trailer\r\n";
+  for (std::string info : {"Info\r\n\r\nmore\r\n", "Info\r\nno end", "lone\nLF\r\n", "lone\rCR\r\n",
+                           "\x1a", "\r\n"}) {
+    files.files["HOME/VANDREL.REP"] = info;
+    std::string replies[2];
+    for (bool hold : {false, true}) {
+      files.hold = hold;
+      files.files.erase("REQDIR.OUT");
+      replies[hold] = reply_with("I", [](Reply& r, std::string_view) { return SendInformation(r); });
+    }
+    EXPECT_EQ(replies[1], replies[0]) << "'" << info << "'";
+    EXPECT_NE(replies[0].find(crlf({"Accepted > Information", kGreeting, ""})), std::string::npos);
+  }
+  files.hold = false;
 }
 
 TEST_F(ServiceReply, TheNameMovesTheSearchsFirstPartBreak) {
