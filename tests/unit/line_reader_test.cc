@@ -50,17 +50,10 @@ TEST(CrlfLines, AreTheBytesThatLineByLineGivesBack) {
     bool crlf_lines;
   } cases[] = {
       {"", false},  // no line at all: nothing to copy either way
-      {"a\r\nb\r\n", true},
-      {"\r\n\r\nx\r\n", true},
-      {std::string("a\0b\x1a\r\n", 6), true},
-      {"a\r\nb", false},
-      {"a\nb\r\n", false},
-      {"a\r\nb\rc\r\n", false},
-      {"a\r\r\n", false},
-      {"a\n\r\n", false},
-      {"\r\n", true},
-      {"\n", false},
-      {"\r", false},
+      {"a\r\nb\r\n", true},     {"\r\n\r\nx\r\n", true},  {std::string("a\0b\x1a\r\n", 6), true},
+      {"\r\n", true},           {"a\r\nb", false},         {"a\nb\r\n", false},
+      {"a\r\nb\rc\r\n", false}, {"a\r\r\n", false},        {"a\n\r\n", false},
+      {"\n", false},            {"\r", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_crlf_lines(c.content), c.crlf_lines) << "'" << c.content << "'";
