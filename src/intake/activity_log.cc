@@ -1,5 +1,7 @@
 #include "intake/activity_log.h"
 
+#include <algorithm>
+
 #include "platform/error.h"
 #include "base/line_reader.h"
 #include "base/line_writer.h"
@@ -117,10 +119,12 @@ void log_request(Run& run, std::string_view return_address, std::string_view sub
   }
   record.append(kStatusBlanks, ' ');
   run.record.request_logged(record);
-  std::string row;
-  row.reserve(5 + 74);
-  row.append("SRV>:").append(record, 0, 74);
-  run.env.console().status_line(row);
+  constexpr std::string_view kRowStart = "SRV>:";
+  char row[kRowStart.size() + 74];
+  size_t shown = std::min<size_t>(record.size(), 74);
+  kRowStart.copy(row, kRowStart.size());
+  record.copy(row + kRowStart.size(), shown);
+  run.env.console().status_line(std::string_view(row, kRowStart.size() + shown));
 }
 
 void show_start_status(Run& run) {

@@ -48,9 +48,10 @@ void LookupsAhead::look_up(std::string& sender_call, std::string& sender_name,
 // finds it costs one round trip more.
 bool LookupsAhead::look_up_alone(const std::string& call, std::string& sender_call, std::string& sender_name) {
   unsigned mux = multiplex_number(host_.get_env("SAMAPI"));
+  platform::MultiplexAnswer presence = platform::multiplex_call(host_, presence_check_ax(mux), {}, {});
+  if (!is_present(presence.ax)) return false;
   std::vector<platform::MultiplexAnswer> answers;
-  answers.push_back(platform::multiplex_call(host_, presence_check_ax(mux), {}, {}));
-  if (!is_present(answers.front().ax)) return false;
+  answers.push_back(std::move(presence));
   std::vector<platform::MultiplexCall> calls = lookup_calls(mux, call);
   calls.erase(calls.begin());
   host_.multiplex_post(std::move(calls));
