@@ -102,11 +102,16 @@ class Win32Env final : public Env {
     return native_file_length(native_path(path));
   }
 
-  // The request file is deleted by name (nothing is parked, see
-  // Env::park_request_file): the deletion of a file that is open stays pending
-  // until its handles close, so a writer's open meanwhile fails rather than
-  // reaching a nameless file.
   void remove_file(std::string_view path) override { remove_native_file(native_path(path)); }
+
+  // The request file is deleted by name, nothing is parked: the deletion of
+  // a file that is open stays pending until its handles close, so a
+  // writer's open meanwhile fails (and the BBS tries again once the file is
+  // gone) rather than reaching a nameless file. No writer can then add to
+  // it, and no earlier run leaves a handover file.
+  std::string park_request_file(std::string_view, InputFile&) override { return {}; }
+  bool writers_gone(InputFile&) override { return true; }
+  std::vector<std::string> handover_files(std::string_view) override { return {}; }
 
   void replace_file(std::string_view from, std::string_view to) override {
     replace_native_file(native_path(from), native_path(to));
@@ -128,12 +133,15 @@ class Win32Env final : public Env {
 
   PathKind path_kind(std::string_view path) override { return native_path_kind(path); }
 
-  // folder_allows keeps the base answer: Windows grants access by access
-  // lists that only an attempt reveals, and the check that asks writes
-  // nothing. owner_name, user_name and runs_as_superuser keep theirs too: an
-  // administrator is held to those lists like anyone, so a run of one leaves
-  // no file that the installation's user could not write, and there is
-  // nothing to refuse.
+  // Windows grants access by access lists that only an attempt reveals, and
+  // the check that asks writes nothing: every folder allows. Owners and the
+  // superuser are not asked either: an administrator is held to those lists
+  // like anyone, so a run of one leaves no file that the installation's user
+  // could not write, and there is nothing to refuse.
+  bool folder_allows(std::string_view, FolderAccess) override { return true; }
+  std::string owner_name(std::string_view) override { return {}; }
+  std::string user_name() override { return {}; }
+  bool runs_as_superuser() override { return false; }
 
   // A file marked read-only refuses every writer, whatever its access list.
   bool file_allows(std::string_view path, FileAccess access) override {
