@@ -94,6 +94,15 @@ class Win32Env final : public Env {
     return file;
   }
 
+  // The rotating trailer line is read and its counter rewritten through one
+  // open, where reading and writing it apart would take two.
+  std::unique_ptr<RawFile> open_existing_raw(std::string_view path) override {
+    std::string native = native_path(path);
+    auto file = open_existing_raw_file(native);
+    written_.remember(native);
+    return file;
+  }
+
   std::unique_ptr<RawFile> open_to_mend(std::string_view path) override {
     return open_file_to_mend(native_path(path));
   }
