@@ -99,7 +99,8 @@ class CacheHooks {
   virtual std::optional<std::string> host_folder(std::string_view folder) = 0;
   /// The lengths of the files in `folder` as `host.file_length(folder +
   /// name)` gives them, errors included: the host may find the folder once
-  /// for them all, or read it whole once.
+  /// for them all, or take them from the search of the folder that follows
+  /// (a listing makes its lengths before it searches).
   virtual std::unique_ptr<EntryLengths> entry_lengths(Env& host, std::string_view folder) = 0;
   /// The host's change watch; null where it has none, and then every
   /// reading of a kept file looks at its stamp.

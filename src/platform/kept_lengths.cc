@@ -12,7 +12,12 @@ bool is_entry_name(std::string_view name) {
 class KeptFolderLengths final : public FolderLengths {
  public:
   KeptFolderLengths(KeptLengths& kept, Env& host, std::string_view folder)
-      : kept_(kept), host_(host), folder_(folder), watch_(kept.hooks_.watch()) {}
+      : kept_(kept),
+        folder_(folder),
+        watch_(kept.hooks_.watch()),
+        // Made with this, before the search whose names the listing asks
+        // for: a host may take their lengths from that search.
+        lengths_(kept.hooks_.entry_lengths(host, folder)) {}
 
   uint64_t file_length(std::string_view name) override {
     if (!started_) start();
@@ -80,12 +85,10 @@ class KeptFolderLengths final : public FolderLengths {
   uint64_t looked_up(std::string_view name) {
     ++kept_.lookups_;
     if (watch_ != nullptr) watch_->note_look();
-    if (!lengths_) lengths_ = kept_.hooks_.entry_lengths(host_, folder_);
     return lengths_->file_length(name);
   }
 
   KeptLengths& kept_;
-  Env& host_;
   std::string folder_;
   ChangeWatch* watch_;
   std::unique_ptr<EntryLengths> lengths_;
