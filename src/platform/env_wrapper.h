@@ -41,17 +41,21 @@ class EnvWrapper : public Env {
   }
   bool multiplex_silent() override { return target_->multiplex_silent(); }
 
-  // Files.
+  // Files read.
   std::unique_ptr<InputFile> open_read(std::string_view path) override { return target_->open_read(path); }
   std::unique_ptr<InputFile> open_read_whole(std::string_view path) override {
     return target_->open_read_whole(path);
   }
+  uint64_t file_length(std::string_view path) override { return target_->file_length(path); }
+  std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder) override {
+    return target_->folder_lengths(folder);
+  }
+
+  // Files written, at their end or at positions, and mended.
   std::unique_ptr<OutputFile> open_append(std::string_view path) override {
     return target_->open_append(path);
   }
-  std::unique_ptr<OutputFile> open_create(std::string_view path) override {
-    return target_->open_create(path);
-  }
+  std::unique_ptr<OutputFile> open_create(std::string_view path) override { return target_->open_create(path); }
   std::unique_ptr<RawFile> open_raw(std::string_view path) override { return target_->open_raw(path); }
   std::unique_ptr<RawFile> open_mapped(std::string_view path, size_t size) override {
     return target_->open_mapped(path, size);
@@ -59,17 +63,11 @@ class EnvWrapper : public Env {
   std::unique_ptr<RawFile> open_existing_raw(std::string_view path) override {
     return target_->open_existing_raw(path);
   }
-  std::unique_ptr<RawFile> open_to_mend(std::string_view path) override {
-    return target_->open_to_mend(path);
-  }
-  std::unique_ptr<SharedFile> open_shared(std::string_view path) override {
-    return target_->open_shared(path);
-  }
-  uint64_t file_length(std::string_view path) override { return target_->file_length(path); }
-  std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder) override {
-    return target_->folder_lengths(folder);
-  }
+  std::unique_ptr<RawFile> open_to_mend(std::string_view path) override { return target_->open_to_mend(path); }
+  std::unique_ptr<SharedFile> open_shared(std::string_view path) override { return target_->open_shared(path); }
   void remove_file(std::string_view path) override { target_->remove_file(path); }
+
+  // The end of the request file.
   std::string park_request_file(std::string_view path, InputFile& file) override {
     return target_->park_request_file(path, file);
   }
