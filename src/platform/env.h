@@ -9,7 +9,8 @@
 // system into a numbered `Error` (see error.h) that names the path.
 //
 // The host's implementation (linux/env.cc, win32/env.cc) is made by
-// `make_host_env()`; tests may put a double of their own in its place (for
+// `make_host_env()`, under the caches that keep what a run reads again and
+// again (caching_env.h, over the host's cache_hooks.h); tests may put a double of their own in its place (for
 // instance one that injects faults). An Env that changes a few calls of
 // another is written on `EnvWrapper` (env_wrapper.h), which hands it the
 // rest.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/caching_env.h"
 #include "platform/env.h"
 #include "platform/clock_reading.h"
 #include "platform/error.h"
@@ -65,12 +66,8 @@ class Win32Env final : public Env {
   Win32Env(int argc, char** argv)
       : command_tail_(join_arguments(argc, argv)), console_(make_stdout_console()) {}
 
-  // open_read_whole stays the plain open here: Windows keeps no small files
-  // in memory between readings, so it has no kept file to watch for changes
-  // either. Keeping them would take a change handle per folder
-  // (FindFirstChangeNotification, or ReadDirectoryChangesW for the names)
-  // in place of Linux's inotify, and a look at that handle with a zero wait
-  // before each serving from memory.
+  // The small files read again and again and a listing's lengths are the
+  // caches' above (platform/caching_env.h, over win32/cache_hooks.cc).
   std::unique_ptr<InputFile> open_read(std::string_view path) override {
     return open_input_file(native_path(path));
   }
@@ -93,6 +90,15 @@ class Win32Env final : public Env {
   std::unique_ptr<RawFile> open_raw(std::string_view path) override {
     std::string native = native_path(path);
     auto file = open_raw_file(native);
+    written_.remember(native);
+    return file;
+  }
+
+  // The rotating trailer line is read and its counter rewritten through one
+  // open, where reading and writing it apart would take two.
+  std::unique_ptr<RawFile> open_existing_raw(std::string_view path) override {
+    std::string native = native_path(path);
+    auto file = open_existing_raw_file(native);
     written_.remember(native);
     return file;
   }
@@ -217,7 +223,7 @@ std::unique_ptr<Env> make_host_env(int argc, char** argv) {
   // A drive without a medium must give its numbered error, not a dialog box
   // that waits for a sysop who is not there.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  return std::make_unique<Win32Env>(argc, argv);
+  return std::make_unique<CachingEnv>(std::make_unique<Win32Env>(argc, argv), make_host_cache_hooks());
 }
 
 }  // namespace vandrel::platform
