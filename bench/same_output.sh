@@ -38,13 +38,13 @@ export SAMAPI_DIR="${callbook:-$work/no-callbook}" LC_ALL=C
 inst="$data/$install"
 run_side() { # NAME PROGRAM
   (cd "$inst" && cp -f pristine/ROTATE.TRL ROTATE.TRL && cp -f "pristine/$requests" REQDIR.IN &&
-     rm -f -- *.OUT VANDACT.LOG INPUT.TXT ERROR.LOG && "$2" >"$work/$1.console")
+     rm -f -- *.OUT VANDACT.LOG INPUT.TXT ERROR.LOG VANDREL.JNL && "$2" >"$work/$1.console")
   mkdir "$work/$1"
   for f in "$inst"/*.OUT "$inst"/VANDACT.LOG "$inst"/ERROR.LOG "$inst"/ROTATE.TRL; do
     [ -f "$f" ] && cp "$f" "$work/$1/"
   done
   cp "$work/$1.console" "$work/$1/console.txt"
-  (cd "$inst" && rm -f -- *.OUT VANDACT.LOG INPUT.TXT ERROR.LOG && cp -f pristine/ROTATE.TRL ROTATE.TRL)
+  (cd "$inst" && rm -f -- *.OUT VANDACT.LOG INPUT.TXT ERROR.LOG VANDREL.JNL && cp -f pristine/ROTATE.TRL ROTATE.TRL)
 }
 run_side old "$old"
 run_side new "$new"
@@ -57,7 +57,9 @@ for f in $files; do
     echo "only one side wrote $f"; status=1; continue
   fi
   if ! cmp -s <(mask "$work/old/$f") <(mask "$work/new/$f"); then
-    echo "$f differs:"; diff <(mask "$work/old/$f") <(mask "$work/new/$f") | head -20; status=1
+    # diff's own status (and its SIGPIPE once head has enough) must not end
+    # the script under pipefail before the other files are compared.
+    echo "$f differs:"; { diff <(mask "$work/old/$f") <(mask "$work/new/$f") || true; } | head -20; status=1
   else
     echo "$f: same ($(wc -c <"$work/new/$f") bytes)"
   fi

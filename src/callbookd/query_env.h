@@ -19,6 +19,7 @@ class QueryEnv : public platform::MultiplexHost {
   std::string get_env(std::string_view name) override;
   bool multiplex_post(std::vector<platform::MultiplexCall> calls) override;
   std::vector<platform::MultiplexAnswer> multiplex_take(size_t count) override;
+  bool multiplex_silent() override { return client_.silent(); }
   /// The folder the socket is looked for in.
   const std::string& socket_dir() const { return socket_dir_; }
 

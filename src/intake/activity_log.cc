@@ -6,6 +6,7 @@
 #include "base/line_reader.h"
 #include "base/line_writer.h"
 #include "base/numbers.h"
+#include "reply/message_form.h"
 
 namespace vandrel {
 namespace {
@@ -28,7 +29,7 @@ std::string log_path(const Run& run, const LogFile& log) {
 
 void write_header(Run& run, LineWriter& out, const LogFile& log) {
   platform::ClockReading clock = run.env.now();
-  out.write_line("SP " + run.setup.bbs_call + " < " + run.setup.*log.sender);
+  out.write_line(message_form::header_line(run.setup.bbs_call, run.setup.*log.sender));
   out.write_line(std::string(log.title) + clock.date + " " + clock.time);
   out.write_line("");
 }

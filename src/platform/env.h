@@ -9,21 +9,34 @@
 // system into a numbered `Error` (see error.h) that names the path.
 //
 // The host's implementation (linux/env.cc, win32/env.cc) is made by
-// `make_host_env()`; tests may put a double of their own in its place (for
-// instance one that injects faults).
+// `make_host_env()`, under the caches that keep what a run reads again and
+// again (caching_env.h, over the host's cache_hooks.h); tests may put a double of their own in its place (for
+// instance one that injects faults). An Env that changes a few calls of
+// another is written on `EnvWrapper` (env_wrapper.h), which hands it the
+// rest.
 //
-// A host or a double must write every call that has no body here. The calls
-// that have one are optional, and their defaults are correct: the speed hooks
-// (`InputFile::held_bytes`, `open_read_whole`, `open_existing_raw`,
-// `folder_lengths`) only save system calls where a host can offer more, and
-// the questions asked for reports to the sysop (`folder_exists`, `path_kind`,
-// `folder_allows`, `multiplex_place`, `drive_problem`, `multiplex_silent`)
-// give answers that suit a double that never looks at folders. Some defaults
-// suit doubles only and a host must write its own: `open_shared` locks
-// nothing, `lock_run` neither, and `park_request_file` parks nothing (right
-// for Windows, where a writer cannot open a file whose deletion is
-// pending); `open_mapped` and `open_to_mend` are a speed hook and a mend
-// that a host should offer.
+// What a port (or a double) must write: every call without a body here.
+// Each bears behaviour the program relies on, so no default may answer for
+// it: the mend of a torn reply (`open_to_mend`), the locked reply file
+// (`open_shared`, `SharedFile::truncate_alone`), the end of the request
+// file (`park_request_file`, `writers_gone`, `handover_files`), the run lock
+// and the stop signals (`lock_run`, `catch_stop_signals`, `stop_signal`),
+// the report's rename and its rotated logs (`replace_file`,
+// `folder_file_names`), the folders a listing walks (`folder_exists`), the
+// refusal of a run as root (`owner_name`, `user_name`, `runs_as_superuser`)
+// and the answers of the installation check and ERROR.LOG (`path_kind`,
+// `folder_allows`, `file_allows`, `multiplex_place`, `drive_problem`,
+// `multiplex_silent`).
+// A host that lacks one of these things says so in its own code (Windows
+// parks no request file and knows no owners).
+//
+// The speed hooks, whose defaults are correct and only slower, so that a
+// port may leave them alone: `InputFile::held_bytes`, `open_read_whole`,
+// `open_mapped`, `open_existing_raw` and `folder_lengths`. Two calls of an
+// open file have defaults that are right for a file whose every read goes
+// to the system: `InputFile::read_on` (nothing to look at anew) and
+// `InputFile::settle` (no wait: a message that seems torn is left to the
+// next run a moment sooner).
 
 #include <chrono>
 #include <cstddef>
@@ -121,11 +134,8 @@ class SharedFile {
   /// and the cut, and lose its bytes to it); false, with nothing cut, where
   /// that cannot be made sure. Linux asks for a write lease, which the
   /// system grants the file's owner or root only while no other process
-  /// holds the file open. The default, for doubles, cuts.
-  virtual bool truncate_alone(uint64_t length) {
-    truncate(length);
-    return true;
-  }
+  /// holds the file open.
+  virtual bool truncate_alone(uint64_t length) = 0;
   /// Overwrites `bytes` at `offset`, inside the file, leaving its length
   /// alone.
   virtual void overwrite(uint64_t offset, std::string_view bytes) = 0;
@@ -249,9 +259,8 @@ class MultiplexHost {
   /// Whether a program was there but fell silent in this run: a call
   /// reached it (its socket or pipe took the connection) and no whole
   /// answer came in time, or the connection broke off first. A missing or
-  /// refusing program is absent, not silent. For a report to the sysop; a
-  /// double whose calls cannot stall keeps the default.
-  virtual bool multiplex_silent() { return false; }
+  /// refusing program is absent, not silent. For a report to the sysop.
+  virtual bool multiplex_silent() = 0;
 };
 
 /// The operating system as the program sees it (with `get_env` and the
@@ -297,15 +306,14 @@ class Env : public MultiplexHost {
   /// Opens an existing regular file for reading and writing at positions,
   /// to mend its end. Null when there is nothing the program may mend: the
   /// file is missing, is no regular file (a named pipe to the BBS's
-  /// importer), or may not be both read and written. The default mends
-  /// nothing.
-  virtual std::unique_ptr<RawFile> open_to_mend(std::string_view /*path*/) { return nullptr; }
+  /// importer), or may not be both read and written.
+  virtual std::unique_ptr<RawFile> open_to_mend(std::string_view path) = 0;
   /// Opens a reply or hold file to append one reply (creating it when
   /// missing) and takes its lock, waiting while another writer holds it
   /// (see `SharedFile`). The file is noted among those to force to stable
-  /// storage. The default, for doubles, builds it from `open_append` and
-  /// `open_to_mend` and locks nothing.
-  virtual std::unique_ptr<SharedFile> open_shared(std::string_view path);
+  /// storage. (A double that no other writer shares may build it with
+  /// `unlocked_shared_file`, unlocked_shared_file.h.)
+  virtual std::unique_ptr<SharedFile> open_shared(std::string_view path) = 0;
   /// The length in bytes of a file, as if it were opened for reading.
   virtual uint64_t file_length(std::string_view path) = 0;
   /// The lengths of files in `folder` (a path that ends with a separator,
@@ -319,26 +327,27 @@ class Env : public MultiplexHost {
   /// `open_read`) holds open, away from its name to a hidden name beside it
   /// (its handover name), so that writers from then on make a new request
   /// file; it returns that name, or empty text on a host that parks
-  /// nothing (the default, for doubles and for Windows, where a writer
-  /// cannot open a file whose deletion is pending). Raises as a rename does.
-  virtual std::string park_request_file(std::string_view /*path*/, InputFile& /*file*/) { return {}; }
-  /// Whether no process but this one holds the parked file `file` open for
-  /// writing, so that nothing can be added to it any more (Linux asks for a
-  /// read lease, which the system grants only then, to the file's owner or
-  /// root). The default, for hosts that park nothing, says yes.
-  virtual bool writers_gone(InputFile& /*file*/) { return true; }
+  /// nothing (Windows, where a writer cannot open a file whose deletion is
+  /// pending, and a system in memory): the file then goes by name. Raises
+  /// as a rename does.
+  virtual std::string park_request_file(std::string_view path, InputFile& file) = 0;
+  /// Whether no process but this one holds the request file `file` open
+  /// for writing, so that nothing can be added to it any more (Linux asks
+  /// for a read lease, which the system grants only then, to the file's
+  /// owner or root). A host that parks nothing says yes.
+  virtual bool writers_gone(InputFile& file) = 0;
   /// The handover files beside the request file `path` that earlier runs
   /// left (parked, and not yet known to be closed to writers), as paths
   /// the other calls take; none on a host that parks nothing.
-  virtual std::vector<std::string> handover_files(std::string_view /*path*/) { return {}; }
+  virtual std::vector<std::string> handover_files(std::string_view path) = 0;
   /// Forces every file written by this process to stable storage. Called
   /// before a step that would lose data if earlier writes were lost.
   virtual void sync_written_files() = 0;
   /// Gives the file `from` the name `to` in one step, replacing a file of
   /// that name: a reader of `to` finds the old file or the new one whole,
   /// never a part of either. Both names are in one folder. Raises as
-  /// `remove_file` does. The default, for doubles, cannot rename.
-  virtual void replace_file(std::string_view from, std::string_view to);
+  /// `remove_file` does.
+  virtual void replace_file(std::string_view from, std::string_view to) = 0;
 
   // Directory search. It never raises: a missing folder, an unknown drive or
   // an invalid pattern give no match.
@@ -353,51 +362,48 @@ class Env : public MultiplexHost {
   /// separator, or the empty path) as the folder spells them, whether or
   /// not they are DOS names, in ascending byte order: for a reader of files
   /// that other programs name (logrotate's dated copies). Never raises; a
-  /// missing folder gives none, and so does the default, for doubles.
-  virtual std::vector<std::string> folder_file_names(std::string_view /*folder*/) { return {}; }
+  /// missing folder gives none.
+  virtual std::vector<std::string> folder_file_names(std::string_view folder) = 0;
   /// Whether `path` names an existing folder (a trailing separator is
   /// allowed; the empty path is the current folder). Never raises: an
-  /// unknown drive gives false. Doubles that never look at folders may keep
-  /// this answer.
-  virtual bool folder_exists(std::string_view /*path*/) { return false; }
+  /// unknown drive gives false.
+  virtual bool folder_exists(std::string_view path) = 0;
   /// What `path` names (links followed; the empty path is the current
   /// folder), for reports to the sysop. Never raises: an unknown drive names
-  /// nothing. Doubles that never look at folders may keep this answer.
-  virtual PathKind path_kind(std::string_view path) {
-    return folder_exists(path) ? PathKind::kFolder : PathKind::kNothing;
-  }
+  /// nothing.
+  virtual PathKind path_kind(std::string_view path) = 0;
   /// Whether the user running the program may use the folder `path` so:
   /// read its entries (kRead), or create, write and delete files in it
   /// (kWrite), as the system would grant it, not as the mode bits read.
-  /// Never raises; false for a missing folder. Hosts and doubles that
-  /// cannot tell without trying keep this answer.
-  virtual bool folder_allows(std::string_view /*path*/, FolderAccess /*access*/) { return true; }
+  /// Never raises; false for a missing folder. A host that cannot tell
+  /// without trying (Windows, whose access lists only an attempt reveals)
+  /// says true.
+  virtual bool folder_allows(std::string_view path, FolderAccess access) = 0;
   /// Whether the existing file `path` may be read (kRead) or written
   /// (kWrite) by the user running the program, as the system would grant
   /// it. Never raises; true for a missing file (whether it can be made is
-  /// the folder's question) and on hosts and doubles that cannot tell
-  /// without trying.
-  virtual bool file_allows(std::string_view /*path*/, FileAccess /*access*/) { return true; }
+  /// the folder's question) and on a host that cannot tell without trying.
+  virtual bool file_allows(std::string_view path, FileAccess access) = 0;
   /// The name of the user who owns the file or folder `path` (the empty
   /// path is the current folder), or its number when the system knows no
   /// name for it; empty text when it cannot be told (a missing path, a
   /// host without owners). Never raises.
-  virtual std::string owner_name(std::string_view /*path*/) { return {}; }
+  virtual std::string owner_name(std::string_view path) = 0;
   /// The name of the user running the program, or its number when the
   /// system knows no name for it; empty text on hosts without users.
-  virtual std::string user_name() { return {}; }
+  virtual std::string user_name() = 0;
   /// Whether the program runs with the rights of the superuser (root on
   /// Linux), who may write every file whoever owns it. False on Windows,
   /// whose administrators are held to the access lists like anyone.
-  virtual bool runs_as_superuser() { return false; }
+  virtual bool runs_as_superuser() = 0;
   /// Where the resident program of multiplex number `number` is reached,
   /// in words for a report to the sysop (a socket path, a pipe name).
-  virtual std::string multiplex_place(int /*number*/) { return {}; }
+  virtual std::string multiplex_place(int number) = 0;
   /// What keeps the drive letter `drive` (A to Z) from being used, in words
   /// that follow "is on drive X:, " in a report to the sysop; empty text when
   /// the drive is there. (On Linux a drive is the folder VANDREL_DRIVE_X names;
-  /// on Windows it is a drive of the machine.) Doubles may keep this answer.
-  virtual std::string drive_problem(char /*drive*/) { return {}; }
+  /// on Windows it is a drive of the machine.)
+  virtual std::string drive_problem(char drive) = 0;
 
   // One run at a time, and an end on request.
 
@@ -407,19 +413,16 @@ class Env : public MultiplexHost {
   /// holds it, up to `longest_wait` (none: one try), and gives null when
   /// the other still holds it then. Raises as an open does when the file can
   /// be neither made nor opened, and the stop error (kStoppedBySignal) when
-  /// a stop signal comes while it waits. The default, for doubles, locks
-  /// nothing.
-  virtual std::unique_ptr<RunLock> lock_run(std::string_view /*path*/,
-                                            std::chrono::milliseconds /*longest_wait*/) {
-    return std::make_unique<RunLock>();
-  }
+  /// a stop signal comes while it waits.
+  virtual std::unique_ptr<RunLock> lock_run(std::string_view path,
+                                            std::chrono::milliseconds longest_wait) = 0;
   /// From here on the stop signals (SIGTERM, SIGINT and SIGHUP; Ctrl-C and
   /// Ctrl-Break on Windows) no longer end the process at once: the first one
   /// is noted for `stop_signal`, so that the run can end at a point of its
-  /// choosing, as an abort. The default, for doubles, catches nothing.
-  virtual void catch_stop_signals() {}
+  /// choosing, as an abort.
+  virtual void catch_stop_signals() = 0;
   /// The name of the first stop signal caught ("SIGTERM"), or empty text.
-  virtual std::string stop_signal() { return {}; }
+  virtual std::string stop_signal() = 0;
 
   // The rest of the machine.
 

@@ -14,6 +14,8 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kEndLine = "/EX";
 /// A DOS end-of-file mark: the BBS's importer stops reading at it.
 inline constexpr char kEndOfFileMark = '\x1a';
+/// What stands between the address and the sender in a header line.
+inline constexpr std::string_view kSenderMark = " < ";
 
 /// The header line of a message to `address` from `sender` (without its
 /// line end): "SP Q1AAA@Q9BBS < REQDIR".
@@ -22,7 +24,7 @@ inline std::string header_line(std::string_view address, std::string_view sender
   line.reserve(6 + address.size() + sender.size());
   line += "SP ";
   line += address;
-  line += " < ";
+  line += kSenderMark;
   line += sender;
   return line;
 }

@@ -62,6 +62,10 @@ void Reply::close(TrailerSelector trailer_file) {
   const char* name = trailer_file == TrailerSelector::List ? "LIST.TRL" : "WHAT.TRL";
   LineReader trailer = read_trailer_file(run, name);
   while (!trailer.at_end()) write_line(trailer.read_line());
+  close();
+}
+
+void Reply::close() {
   write_line("");
   write_line(trailer_text);
   write_line("");

@@ -62,6 +62,9 @@ class Reply {
   /// The common ending: the trailer file `trailer_file`, the trailer text and
   /// "/EX"; then closes the reply file.
   void close(TrailerSelector trailer_file);
+  /// The ending of a reply without a trailer file: the trailer text and
+  /// "/EX"; then closes the reply file.
+  void close();
 
  private:
   // The request answered, for the header lines and the greeting; the

@@ -53,7 +53,9 @@ bool holds_other_header(std::string_view line, std::string_view own) {
   if (line == own) return false;
   for (size_t at = line.find_first_of("Ss"); at != std::string_view::npos; at = line.find_first_of("Ss", at + 1)) {
     std::string_view rest = line.substr(at);
-    if (message_form::is_header_line(rest) && rest.find(" < ") != std::string_view::npos) return true;
+    if (message_form::is_header_line(rest) && rest.find(message_form::kSenderMark) != std::string_view::npos) {
+      return true;
+    }
   }
   return false;
 }

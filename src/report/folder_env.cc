@@ -5,7 +5,7 @@
 namespace vandrel::report {
 
 FolderEnv::FolderEnv(platform::Env& env, std::string setup_file)
-    : env_(env), setup_file_(std::move(setup_file)), folder_(folder_of(setup_file_)) {}
+    : EnvWrapper(env), env_(env), setup_file_(std::move(setup_file)), folder_(folder_of(setup_file_)) {}
 
 std::string FolderEnv::in_folder(std::string_view path) const {
   if (path == kSetupFileName) return setup_file_;

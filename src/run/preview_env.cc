@@ -83,16 +83,16 @@ std::unique_ptr<platform::InputFile> PreviewEnv::read_or_made(std::string_view p
 }
 
 std::unique_ptr<platform::InputFile> PreviewEnv::open_read(std::string_view path) {
-  return read_or_made(path, [&] { return inner_.open_read(path); });
+  return read_or_made(path, [&] { return target().open_read(path); });
 }
 
 std::unique_ptr<platform::InputFile> PreviewEnv::open_read_whole(std::string_view path) {
-  return read_or_made(path, [&] { return inner_.open_read_whole(path); });
+  return read_or_made(path, [&] { return target().open_read_whole(path); });
 }
 
 uint64_t PreviewEnv::file_length(std::string_view path) {
   try {
-    return inner_.file_length(path);
+    return target().file_length(path);
   } catch (const Error& e) {
     if (!is_missing(e) || !made_.contains(path)) throw;
   }
@@ -103,7 +103,7 @@ std::unique_ptr<platform::OutputFile> PreviewEnv::open_append(std::string_view p
   if (!previewed_path_.empty() && path == previewed_path_) {
     // A folder in its place fails a run's open so (the system's EISDIR);
     // the preview must not show a reply that no run could write.
-    if (inner_.path_kind(path) == platform::PathKind::kFolder) throw Error(kPathFileAccessError, path);
+    if (target().path_kind(path) == platform::PathKind::kFolder) throw Error(kPathFileAccessError, path);
     return std::make_unique<KeptOutput>(&previewed_);
   }
   made_.emplace(path);
@@ -120,7 +120,7 @@ std::unique_ptr<platform::OutputFile> PreviewEnv::open_create(std::string_view p
 std::unique_ptr<platform::RawFile> PreviewEnv::open_raw(std::string_view path) {
   std::string bytes;
   try {
-    bytes = *platform::read_whole(*inner_.open_read(path));
+    bytes = *platform::read_whole(*target().open_read(path));
   } catch (const Error& e) {
     if (!is_missing(e)) throw;
     made_.emplace(path);

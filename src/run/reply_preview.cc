@@ -7,6 +7,7 @@
 #include "lookup/sender_name_lookup.h"
 #include "platform/console_text.h"
 #include "platform/error.h"
+#include "reply/message_form.h"
 #include "reply/message_settings.h"
 #include "run/error_log.h"
 #include "run/preview_env.h"
@@ -29,9 +30,13 @@ bool holds_control(std::string_view text) {
 // The request as the BBS would export it: the header line, the subject, a
 // routing line naming the home BBS (none for a local sender) and the end.
 std::string request_text(const TryRequest& request) {
-  std::string text = "SP REQDIR < " + request.sender + " $TRY\r\n" + request.subject + "\r\n";
-  if (!request.home_bbs.empty()) text += "R:000000/0000Z @:" + request.home_bbs + "\r\n\r\n";
-  return text + "/EX\r\n";
+  namespace form = message_form;
+  std::string text = form::header_line("REQDIR", request.sender + " $TRY");
+  text.append(form::kLineEnd).append(request.subject).append(form::kLineEnd);
+  if (!request.home_bbs.empty()) {
+    text.append("R:000000/0000Z @:").append(request.home_bbs).append(form::kLineEnd).append(form::kLineEnd);
+  }
+  return text.append(form::kEndLine).append(form::kLineEnd);
 }
 
 // The sender of a preview without --from: the sysop at the BBS itself.

@@ -28,6 +28,7 @@ class CallByCall : public Host {
     }
     return answers;
   }
+  bool multiplex_silent() override { return false; }  // its calls cannot stall
   /// Calls posted and not yet taken.
   size_t waiting() const { return posted_.size(); }
 

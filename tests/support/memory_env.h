@@ -13,6 +13,7 @@
 // program's library, so nothing here may be compiled into them.
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/dos_names.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/unlocked_shared_file.h"
 #include "support/call_by_call.h"
 
 namespace vandrel::testing {
@@ -82,6 +84,12 @@ class MemoryEnv : public CallByCall<platform::Env> {
     if (it == files.end()) return nullptr;
     return std::make_unique<Raw>(it->second);
   }
+  // No other writer shares the files: nothing to lock, and the file the
+  // append made is there to mend.
+  std::unique_ptr<platform::SharedFile> open_shared(std::string_view path) override {
+    std::unique_ptr<platform::OutputFile> out = open_append(path);
+    return platform::unlocked_shared_file(std::move(out), open_to_mend(path));
+  }
   uint64_t file_length(std::string_view path) override {
     measured.emplace_back(path);
     return existing(path).size();
@@ -91,7 +99,16 @@ class MemoryEnv : public CallByCall<platform::Env> {
     if (it == files.end()) throw Error(kFileNotFound, path);
     files.erase(it);
   }
+  // The request file goes by name: no writer can hold it open.
+  std::string park_request_file(std::string_view, platform::InputFile&) override { return {}; }
+  bool writers_gone(platform::InputFile&) override { return true; }
+  std::vector<std::string> handover_files(std::string_view) override { return {}; }
   void sync_written_files() override { ++syncs; }
+  void replace_file(std::string_view from, std::string_view to) override {
+    std::string content = existing(from);
+    files.erase(files.find(from));
+    files[std::string(to)] = std::move(content);
+  }
 
   std::vector<std::string> find_files(std::string_view pattern_path) override {
     searched.emplace_back(pattern_path);
@@ -111,6 +128,29 @@ class MemoryEnv : public CallByCall<platform::Env> {
     return {found.begin(), found.end()};
   }
   bool file_exists(std::string_view path) override { return files.count(path) > 0; }
+
+  // Folders are not modelled: none is there to look at, and none refuses.
+  std::vector<std::string> folder_file_names(std::string_view) override { return {}; }
+  bool folder_exists(std::string_view) override { return false; }
+  platform::PathKind path_kind(std::string_view path) override {
+    return folder_exists(path) ? platform::PathKind::kFolder : platform::PathKind::kNothing;
+  }
+  bool folder_allows(std::string_view, platform::FolderAccess) override { return true; }
+  bool file_allows(std::string_view, platform::FileAccess) override { return true; }
+  // Nor are users: no owner, no user, no superuser.
+  std::string owner_name(std::string_view) override { return {}; }
+  std::string user_name() override { return {}; }
+  bool runs_as_superuser() override { return false; }
+  std::string multiplex_place(int) override { return {}; }
+  std::string drive_problem(char) override { return {}; }
+
+  // One run, and no signals: nothing else holds the lock, and no stop comes
+  // (a test that wants one sets it through a FaultEnv).
+  std::unique_ptr<platform::RunLock> lock_run(std::string_view, std::chrono::milliseconds) override {
+    return std::make_unique<platform::RunLock>();
+  }
+  void catch_stop_signals() override {}
+  std::string stop_signal() override { return {}; }
 
   platform::ClockReading now() override { return {"12-24-2026", "09:05:07"}; }
   std::string command_tail() override { return tail; }

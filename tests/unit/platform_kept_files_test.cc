@@ -1,4 +1,4 @@
-#include "platform/linux/kept_files.h"
+#include "platform/kept_files.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "platform/linux/cache_hooks.h"
 #include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
@@ -63,8 +64,10 @@ std::string read_once_changed(KeptFiles& kept, const std::string& path, const st
 class SettledKeptFiles : public ::testing::Test {
  protected:
   TempFolder folder_;
-  KeptFiles kept_{std::chrono::nanoseconds(0), 0};
-  KeptFiles unwatched_{std::chrono::nanoseconds(0), std::nullopt};
+  LinuxCacheHooks hooks_{0};
+  KeptFiles kept_{hooks_, std::chrono::nanoseconds(0)};
+  LinuxCacheHooks unwatched_hooks_{std::nullopt};
+  KeptFiles unwatched_{unwatched_hooks_, std::chrono::nanoseconds(0)};
 };
 
 TEST_F(SettledKeptFiles, AnUnchangedFileIsReadFromTheDiskOnce) {
@@ -147,9 +150,11 @@ TEST_F(SettledKeptFiles, AWatchedUnchangedFileIsServedWithoutLookingAtIt) {
 
 TEST_F(SettledKeptFiles, TheWatchStartsOnlyAfterEnoughLooks) {
   // Ending a watch costs more than a short run's looks at its files.
-  KeptFiles kept{std::chrono::nanoseconds(0), 50};
+  LinuxCacheHooks hooks{50};
+  KeptFiles kept{hooks, std::chrono::nanoseconds(0)};
   if (!kept.watching()) GTEST_SKIP() << "no change notification here";
-  KeptFiles later{std::chrono::nanoseconds(0), 50};
+  LinuxCacheHooks later_hooks{50};
+  KeptFiles later{later_hooks, std::chrono::nanoseconds(0)};
   folder_.write_file("WHAT.TRL", "text");
   std::string path = folder_ / "WHAT.TRL";
   for (int i = 0; i < 50; ++i) read_kept(later, path);
@@ -227,7 +232,8 @@ TEST(KeptFiles, AFileThatChangedJustBeforeItsReadingIsReadAgain) {
   // Within one tick of the file system's clock a second write may leave the
   // file's state as it was; such a file is read afresh every time.
   TempFolder folder;
-  KeptFiles kept;
+  LinuxCacheHooks hooks;
+  KeptFiles kept{hooks};
   folder.write_file("F", "one");
   std::string path = folder / "F";
   struct stat first = status_of(path);
@@ -241,7 +247,8 @@ TEST(KeptFiles, AFileThatChangedJustBeforeItsReadingIsReadAgain) {
 TEST(KeptFiles, AnUnreadableFileRaisesAsAnOpenDoes) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempFolder folder;
-  KeptFiles kept{std::chrono::nanoseconds(0)};
+  LinuxCacheHooks hooks;
+  KeptFiles kept{hooks, std::chrono::nanoseconds(0)};
   folder.write_file("F", "secret");
   ASSERT_EQ(::chmod((folder / "F").c_str(), 0), 0);
   try {

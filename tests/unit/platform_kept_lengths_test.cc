@@ -1,4 +1,4 @@
-#include "platform/linux/kept_lengths.h"
+#include "platform/kept_lengths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/linux/cache_hooks.h"
 #include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
@@ -31,16 +32,17 @@ class KeptLengthsTest : public ::testing::Test {
 
   TempFolder folder_;
   std::unique_ptr<Env> env_;
-  ChangeWatch watch_{0};
+  LinuxCacheHooks hooks_{0};
+  LinuxCacheHooks unwatched_hooks_{std::nullopt};
 };
 
 TEST_F(KeptLengthsTest, AWatchedSmallFolderIsLookedAtUntilItsLengthsAreKept) {
-  if (!watch_.available()) GTEST_SKIP() << "no change notification here";
+  if (!hooks_.watch()->available()) GTEST_SKIP() << "no change notification here";
   folder_.make_folder("AREA");
   folder_.write_file("AREA/A.ZIP", "12");
   folder_.write_file("AREA/B.TXT", "1234");
   ASSERT_EQ(::symlink((folder_ / "AREA/B.TXT").c_str(), (folder_ / "AREA/LINK.TXT").c_str()), 0);
-  KeptLengths kept(&watch_);
+  KeptLengths kept(hooks_);
   // Each listing also looks at the missing name (it raises) and the link.
   auto listing = [&] {
     size_t before = kept.lookups();
@@ -64,10 +66,10 @@ TEST_F(KeptLengthsTest, WithoutAWatchOrInALargeFolderEveryLengthIsLookedUp) {
     names.push_back("F" + std::to_string(i));
     folder_.write_file("AREA/" + names.back(), std::string(i % 7, 'x'));
   }
-  KeptLengths unwatched(nullptr);
+  KeptLengths unwatched(unwatched_hooks_);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list(unwatched, folder_ / "AREA", names), names.size());
-  if (!watch_.available()) return;
-  KeptLengths kept(&watch_);
+  if (!hooks_.watch()->available()) return;
+  KeptLengths kept(hooks_);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list(kept, folder_ / "AREA", names), names.size());
 }
 

@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "platform/linux/host_path.h"
-#include "platform/linux/kept_files.h"
+#include "platform/kept_files.h"
+#include "platform/linux/cache_hooks.h"
 #include "support/platform_temp_folder.h"
 
 namespace vandrel::platform {
@@ -56,7 +57,8 @@ class ResolvedPaths : public ::testing::Test {
   }
 
   TempFolder folder_;
-  KeptFiles kept_{std::chrono::nanoseconds(0), 0};
+  LinuxCacheHooks hooks_{0};
+  KeptFiles kept_{hooks_, std::chrono::nanoseconds(0)};
 };
 
 TEST_F(ResolvedPaths, APathSpelledOtherwiseIsFoundOnceAndKept) {
@@ -137,7 +139,7 @@ TEST_F(ResolvedPaths, AnEntryThisProcessMakesIsSeenAtOnce) {
   // Its event may not have come yet when the next open looks: the write
   // forgets the paths of its folder.
   folder_.write_file("area/INDEX", "upper");
-  kept_.forget(folder_ / "area/INDEX");
+  forget_resolutions_near(folder_ / "area/INDEX");
   EXPECT_EQ(host_path(path), folder_ / "area/INDEX");
 }
 
@@ -145,7 +147,7 @@ TEST(ResolvedPathsUnwatched, NothingIsKeptWithoutAWatch) {
   TempFolder folder;
   folder.make_folder("area");
   folder.write_file("area/index");
-  KeptFiles unwatched{std::chrono::nanoseconds(0), std::nullopt};
+  LinuxCacheHooks unwatched{std::nullopt};
   for (int i = 0; i < 3; ++i) EXPECT_EQ(host_path(folder / "AREA/INDEX"), folder / "area/index");
   EXPECT_EQ(known_host_path(folder / "AREA/INDEX"), folder / "AREA/INDEX");
 }

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "base/line_writer.h"
 #include "platform/whole_file.h"
 #include "run/preview_env.h"
 #include "run/reply_preview.h"
 #include "support/installation.h"
 #include "support/memory_env.h"
+#include "support/recording_env.h"
 
 namespace vandrel {
 namespace {
@@ -75,6 +81,44 @@ TEST(ReplyPreview, OnlyThePreviewedFileIsKeptAndNothingReachesTheFiles) {
   EXPECT_TRUE(preview.handover_files("REQDIR.IN").empty());
   EXPECT_EQ(memory.files.size(), 2u) << "no journal made";
   EXPECT_EQ(memory.read("REQDIR.OUT"), "old\r\n");
+}
+
+// Written on the forwarding wrapper, the preview hands the system every
+// call it does not change: a writing call it forgot would reach the disk.
+// Each writing call reaches the system as a reading at most.
+TEST(ReplyPreview, NoCallThatWritesReachesTheSystem) {
+  testing::MarkedInput request(1);
+  struct Case {
+    const char* call;
+    std::function<void(platform::Env&)> make;
+    std::vector<std::string> reached;  // what the system below is asked
+  } cases[] = {
+      {"open_append", [](platform::Env& e) { e.open_append("A")->write("x"); }, {}},
+      {"open_create", [](platform::Env& e) { e.open_create("A")->write("x"); }, {}},
+      {"open_raw", [](platform::Env& e) { e.open_raw("A")->write_at(0, "x"); }, {"open_read A"}},
+      {"open_mapped", [](platform::Env& e) { e.open_mapped("J", 4096)->write_at(0, "x"); }, {"open_read J"}},
+      {"open_existing_raw", [](platform::Env& e) { EXPECT_EQ(e.open_existing_raw("A"), nullptr); }, {}},
+      {"open_to_mend", [](platform::Env& e) { EXPECT_EQ(e.open_to_mend("A"), nullptr); }, {}},
+      {"open_shared", [](platform::Env& e) { e.open_shared("A")->append("x"); }, {}},
+      {"remove_file", [](platform::Env& e) { e.remove_file("A"); }, {}},
+      {"park_request_file", [&](platform::Env& e) { EXPECT_EQ(e.park_request_file("R", request), ""); }, {}},
+      {"writers_gone", [&](platform::Env& e) { EXPECT_TRUE(e.writers_gone(request)); }, {}},
+      {"handover_files", [](platform::Env& e) { EXPECT_TRUE(e.handover_files("R").empty()); }, {}},
+      {"sync_written_files", [](platform::Env& e) { e.sync_written_files(); }, {}},
+      {"replace_file", [](platform::Env& e) { e.replace_file("B", "A"); }, {}},
+      {"lock_run", [](platform::Env& e) { EXPECT_NE(e.lock_run("L", std::chrono::milliseconds(0)), nullptr); }, {}},
+      {"catch_stop_signals", [](platform::Env& e) { e.catch_stop_signals(); }, {}},
+      {"stop_signal", [](platform::Env& e) { EXPECT_EQ(e.stop_signal(), ""); }, {}},
+      // Readings go through.
+      {"find_files", [](platform::Env& e) { e.find_files("AREA/*.*"); }, {"find_files AREA/*.*"}},
+      {"folder_lengths", [](platform::Env& e) { e.folder_lengths("AREA/"); }, {"folder_lengths AREA/"}},
+  };
+  for (const Case& c : cases) {
+    testing::RecordingEnv system;
+    PreviewEnv preview(system);
+    c.make(preview);
+    EXPECT_EQ(system.calls, c.reached) << c.call;
+  }
 }
 
 // The information file may hold anything; shown on a terminal, its control

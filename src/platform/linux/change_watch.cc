@@ -67,10 +67,10 @@ bool is_local_file_system(const std::string& path) {
 
 }  // namespace
 
-ChangeWatch::ChangeWatch(size_t looks_before_watching)
+InotifyWatch::InotifyWatch(size_t looks_before_watching)
     : looks_before_watching_(looks_before_watching) {}
 
-ChangeWatch::~ChangeWatch() {
+InotifyWatch::~InotifyWatch() {
   if (thread_.joinable()) {
     eventfd_write(stop_fd_, 1);
     thread_.join();
@@ -80,9 +80,9 @@ ChangeWatch::~ChangeWatch() {
   }
 }
 
-bool ChangeWatch::available() { return start(); }
+bool InotifyWatch::available() { return start(); }
 
-bool ChangeWatch::start() {
+bool InotifyWatch::start() {
   if (tried_) return thread_.joinable();
   tried_ = true;
   inotify_fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -104,7 +104,7 @@ bool ChangeWatch::start() {
   return started;
 }
 
-void ChangeWatch::wait_for_events() {
+void InotifyWatch::wait_for_events() {
   alignas(inotify_event) char buffer[4096];
   for (;;) {
     pollfd ready[2] = {{inotify_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
@@ -135,7 +135,7 @@ void ChangeWatch::wait_for_events() {
   drops_.fetch_add(1, std::memory_order_release);
 }
 
-bool ChangeWatch::watching() {
+bool InotifyWatch::watching() {
   if (!tried_ && looks_ < looks_before_watching_) return false;
   if (!start()) return false;
   uint64_t drops = drops_.load(std::memory_order_acquire);
@@ -149,7 +149,7 @@ bool ChangeWatch::watching() {
   return events_.load(std::memory_order_acquire) < kNever - 1;
 }
 
-bool ChangeWatch::covers(const std::string& host_path, dev_t device, ino_t inode) {
+bool InotifyWatch::covers(const std::string& host_path, dev_t device, ino_t inode) {
   ++looks_;
   if (!watching()) return false;
   auto [it, added] = files_.try_emplace(host_path);
@@ -161,7 +161,7 @@ bool ChangeWatch::covers(const std::string& host_path, dev_t device, ino_t inode
   return false;
 }
 
-bool ChangeWatch::covers_folder(const std::string& host_folder) {
+bool InotifyWatch::covers_folder(const std::string& host_folder) {
   if (!watching()) return false;
   auto [it, added] = whole_folders_.try_emplace(host_folder, false);
   if (!added) return it->second;
@@ -169,7 +169,7 @@ bool ChangeWatch::covers_folder(const std::string& host_folder) {
   return false;
 }
 
-bool ChangeWatch::covers_names(const std::string& host_folder) {
+bool InotifyWatch::covers_names(const std::string& host_folder) {
   ++looks_;
   if (!watching()) return false;
   auto [it, added] = named_folders_.try_emplace(host_folder, false);
@@ -178,7 +178,7 @@ bool ChangeWatch::covers_names(const std::string& host_folder) {
   return false;
 }
 
-bool ChangeWatch::watch_folder(const std::string& path) {
+bool InotifyWatch::watch_folder(const std::string& path) {
   if (folders_.count(path) != 0) return true;
   if (::inotify_add_watch(inotify_fd_, path.c_str(), kFolderEvents) < 0) return false;
   folders_.insert(path);
@@ -188,7 +188,7 @@ bool ChangeWatch::watch_folder(const std::string& path) {
 // Watches the file (or the folder, whole or its names) and every folder of
 // its path; false when any of them cannot be watched or the path is not one
 // that can be (see the header).
-bool ChangeWatch::add_watches(const std::string& host_path, Target target) {
+bool InotifyWatch::add_watches(const std::string& host_path, Target target) {
   const bool folder = target != Target::kFile;
   const uint32_t folder_mask = target == Target::kWholeFolder ? kWholeFolderEvents : kFolderNameEvents;
   std::string absolute;

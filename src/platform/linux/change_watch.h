@@ -1,6 +1,9 @@
 #pragma once
-// Change notification for the files kept in memory (kept_files.h), so that
-// an unchanged installation is answered without a system call per reading.
+// The change watch of a Linux host (platform/cache_hooks.h), for the files
+// and lengths the caches above the Env keep (platform/kept_files.h,
+// platform/kept_lengths.h) and the paths found in another spelling
+// (resolved_paths.h), so that an unchanged installation is answered without
+// a system call per reading.
 //
 // A file is watched through inotify, on its own inode (writes, truncation,
 // attribute and link-count changes, its deletion or renaming, another file
@@ -34,25 +37,22 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/cache_hooks.h"
+
 namespace vandrel::platform {
 
-class ChangeWatch {
+class InotifyWatch final : public ChangeWatch {
  public:
-  /// A count that never equals `generation()`.
-  static constexpr uint64_t kNever = ~uint64_t{0};
+  explicit InotifyWatch(size_t looks_before_watching = kLooksBeforeWatching);
+  ~InotifyWatch() override;
+  InotifyWatch(const InotifyWatch&) = delete;
+  InotifyWatch& operator=(const InotifyWatch&) = delete;
 
-  /// The looks at files' states (see `note_look`) a run makes before it is
-  /// worth watching: about what ending the watch costs.
-  static constexpr size_t kLooksBeforeWatching = 4096;
-
-  explicit ChangeWatch(size_t looks_before_watching = kLooksBeforeWatching);
-  ~ChangeWatch();
-  ChangeWatch(const ChangeWatch&) = delete;
-  ChangeWatch& operator=(const ChangeWatch&) = delete;
-
-  /// The count of events seen so far. Take it before looking at a file's
-  /// state: when it is unchanged later, no watched file has changed since.
-  uint64_t generation() const { return events_.load(std::memory_order_acquire); }
+  uint64_t generation() const override { return events_.load(std::memory_order_acquire); }
+  /// The watch of a file whose stamp names its inode: see `covers` below.
+  bool covers(const FileStamp& stamp) override {
+    return covers(stamp.where, static_cast<dev_t>(stamp.volume), static_cast<ino_t>(stamp.identity));
+  }
 
   /// Whether the file at `host_path`, whose state was just taken as the
   /// inode `inode` of `device`, was watched already before that, so that
@@ -67,7 +67,7 @@ class ChangeWatch {
   /// of any entry, of what an entry holds or of the folder's place is then
   /// counted. The file an entry that is a symbolic link points to is not
   /// watched. A folder not watched yet is watched from now on when it can be.
-  bool covers_folder(const std::string& host_folder);
+  bool covers_folder(const std::string& host_folder) override;
 
   /// Whether the names of the host folder `host_folder` were watched
   /// already, as for `covers`: an entry made, deleted or renamed in it, and
@@ -77,11 +77,11 @@ class ChangeWatch {
   bool covers_names(const std::string& host_folder);
 
   /// Counts a look at a file's state that a watch would have spared.
-  void note_look() { ++looks_; }
+  void note_look() override { ++looks_; }
 
   /// Whether change notification works at all here (inotify and its
   /// thread could be started); starts it regardless of the looks counted.
-  bool available();
+  bool available() override;
 
  private:
   struct Watched {

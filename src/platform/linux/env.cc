@@ -10,20 +10,19 @@
 #include <optional>
 #include <string>
 
+#include "platform/caching_env.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/clock_reading.h"
 #include "platform/dos_search.h"
-#include "platform/linux/folder_lengths.h"
 #include "platform/linux/host_folder.h"
 #include "platform/linux/host_path.h"
-#include "platform/linux/kept_files.h"
-#include "platform/linux/kept_lengths.h"
 #include "platform/linux/owners.h"
 #include "platform/multiplex_client.h"
 #include "platform/linux/files.h"
 #include "platform/linux/console.h"
 #include "platform/linux/request_handover.h"
+#include "platform/linux/resolved_paths.h"
 #include "platform/linux/run_lock.h"
 #include "platform/linux/stop_signals.h"
 #include "platform/linux/written_files.h"
@@ -71,11 +70,6 @@ class LinuxEnv final : public Env {
     });
   }
 
-  std::unique_ptr<InputFile> open_read_whole(std::string_view path) override {
-    if (auto file = kept_files_.open(exact_host_path(path))) return file;
-    return open_read(path);
-  }
-
   std::unique_ptr<OutputFile> open_append(std::string_view path) override {
     return open_output(path, OutputMode::kAppend);
   }
@@ -120,10 +114,6 @@ class LinuxEnv final : public Env {
     });
   }
 
-  std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder) override {
-    return kept_lengths_.open(*this, folder);
-  }
-
   void remove_file(std::string_view path) override {
     on_file(path, [](const std::string& host, Existing existing) { return remove_host_file(host, existing); });
   }
@@ -134,8 +124,7 @@ class LinuxEnv final : public Env {
       return host_file_length(found, existing) ? std::optional<std::string>(found) : std::nullopt;
     });
     std::string parked = vandrel::platform::park_request_file(host);
-    kept_files_.forget(host);
-    kept_lengths_.forget_folder_of(host);
+    forget_resolutions_near(host);
     return parked;
   }
 
@@ -275,17 +264,14 @@ class LinuxEnv final : public Env {
     return file;
   }
 
-  // A file this run writes is never served from what was kept of it.
-  void forget_kept(const std::string& host) {
-    kept_files_.forget(host);
-    kept_lengths_.forget_folder_of(host);
-  }
+  // A path whose spelling this run's own entry may change is looked for
+  // afresh (what is kept of a file's bytes is the caches' above, which
+  // forget it themselves: platform/caching_env.h).
+  void forget_kept(const std::string& host) { forget_resolutions_near(host); }
 
   std::string command_tail_;
   std::unique_ptr<Console> console_;
   WrittenFiles written_;
-  KeptFiles kept_files_;
-  KeptLengths kept_lengths_{kept_files_.watch()};
   MultiplexClient multiplex_;  // one connection to the companion for the run
 };
 
@@ -299,7 +285,7 @@ std::unique_ptr<Env> make_host_env(int argc, char** argv) {
   // an abort with error 61, not kill it half way through a reply: writes
   // past the limit then fail with EFBIG instead.
   std::signal(SIGXFSZ, SIG_IGN);
-  return std::make_unique<LinuxEnv>(argc, argv);
+  return std::make_unique<CachingEnv>(std::make_unique<LinuxEnv>(argc, argv), make_host_cache_hooks());
 }
 
 }  // namespace vandrel::platform

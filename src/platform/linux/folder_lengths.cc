@@ -14,11 +14,6 @@
 
 namespace vandrel::platform {
 
-bool is_entry_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 HostFolderLengths::~HostFolderLengths() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -31,6 +26,7 @@ bool HostFolderLengths::entry_length(const std::string& entry, uint64_t& length)
     if (!S_ISREG(status.st_mode)) return false;  // a folder or a pipe of this spelling
     length = static_cast<uint64_t>(status.st_size);
     found_path_.assign(host_folder_).append(entry);
+    found_length_ = length;
     return true;
   }
   if (errno != ENOENT) throw errno_error(errno, host_folder_ + entry);
@@ -67,6 +63,16 @@ uint64_t HostFolderLengths::file_length(std::string_view name) {
     }
   }
   return env_.file_length(path_);
+}
+
+}  // namespace vandrel::platform
+
+namespace vandrel::platform {
+
+bool HostFolderLengths::last_was_entry() {
+  struct stat status;
+  return !found_path_.empty() && ::lstat(found_path_.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         static_cast<uint64_t>(status.st_size) == found_length_;
 }
 
 }  // namespace vandrel::platform

@@ -9,20 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "platform/env.h"
+#include "platform/cache_hooks.h"
 
 namespace vandrel::platform {
-
-/// Whether `name` stands for one entry of a folder itself (not a path, not
-/// `.` or `..`).
-bool is_entry_name(std::string_view name);
 
 /// Lengths as `env.file_length(folder + name)` gives them. A name is looked
 /// for in the folder as spelled, then in its other spellings in byte order
 /// (the first regular file wins, as the lookup of a whole path finds it). A
 /// name that is no regular file of the folder in any spelling (a path, a
 /// missing file) is handed to `env.file_length`, which finds it or raises.
-class HostFolderLengths final : public FolderLengths {
+class HostFolderLengths final : public EntryLengths {
  public:
   HostFolderLengths(Env& env, std::string_view folder) : env_(env), folder_(folder) {}
   HostFolderLengths(const HostFolderLengths&) = delete;
@@ -31,9 +27,10 @@ class HostFolderLengths final : public FolderLengths {
 
   uint64_t file_length(std::string_view name) override;
 
-  /// The host path of the file whose length was given last, in its spelling
-  /// on the disk; empty when `env.file_length` gave it.
-  const std::string& last_host_path() const { return found_path_; }
+  /// Whether the length given last was found in the folder (not by
+  /// `env.file_length`), of an entry that is a regular file of that length
+  /// and no symbolic link: one more look (an lstat).
+  bool last_was_entry() override;
 
  private:
   bool entry_length(const std::string& entry, uint64_t& length);
@@ -45,7 +42,8 @@ class HostFolderLengths final : public FolderLengths {
   bool opened_ = false;
   std::string path_;        // reused from name to name
   std::string entry_;       // likewise
-  std::string found_path_;  // likewise
+  std::string found_path_;  // likewise; empty when env.file_length gave it
+  uint64_t found_length_ = 0;
 };
 
 }  // namespace vandrel::platform

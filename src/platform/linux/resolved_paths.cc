@@ -18,7 +18,7 @@ struct Resolution {
 };
 
 struct Kept {
-  ChangeWatch* watch = nullptr;
+  InotifyWatch* watch = nullptr;
   std::unordered_map<std::string, Resolution> paths;
   // How many kept paths depend on each folder's names.
   std::unordered_map<std::string, size_t> folders;
@@ -50,12 +50,12 @@ std::string folder_of(const std::string& host_path) {
 
 }  // namespace
 
-void keep_resolved_paths_under(ChangeWatch* watch) {
+void keep_resolved_paths_under(InotifyWatch* watch) {
   kept().clear();
   kept().watch = watch;
 }
 
-void stop_keeping_resolved_paths(ChangeWatch* watch) {
+void stop_keeping_resolved_paths(InotifyWatch* watch) {
   if (kept().watch != watch) return;
   kept().clear();
   kept().watch = nullptr;

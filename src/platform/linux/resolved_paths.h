@@ -19,15 +19,15 @@
 
 namespace vandrel::platform {
 
-class ChangeWatch;
+class InotifyWatch;
 
 /// Keeps found paths under `watch` from now on, forgetting every path kept
-/// until then. The Env's kept files hand their watch in.
-void keep_resolved_paths_under(ChangeWatch* watch);
+/// until then. The host's cache hooks (cache_hooks.h) hand their watch in.
+void keep_resolved_paths_under(InotifyWatch* watch);
 
 /// Stops keeping found paths when `watch` is the one they are kept under
 /// (its owner is going away), and forgets them.
-void stop_keeping_resolved_paths(ChangeWatch* watch);
+void stop_keeping_resolved_paths(InotifyWatch* watch);
 
 /// The count of the watch's events, to be taken before a path is looked
 /// for; ChangeWatch::kNever when there is no watch.

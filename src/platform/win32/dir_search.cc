@@ -57,7 +57,29 @@ std::optional<std::string> native_folder(std::string_view folder) {
   }
 }
 
+SearchedSizes& searched_sizes() {
+  static SearchedSizes sizes;
+  return sizes;
+}
+
+uint64_t searches_made = 0;
+
+uint64_t entry_size(const WIN32_FIND_DATAA& entry) {
+  return (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+}
+
 }  // namespace
+
+const SearchedSizes& last_searched_sizes() { return searched_sizes(); }
+
+uint64_t whole_searches() { return searches_made; }
+
+std::string searched_folder_key(std::string_view folder) {
+  std::optional<std::string> native = native_folder(folder);
+  if (!native) return {};
+  while (!native->empty() && (native->back() == '\\' || native->back() == '/')) native->pop_back();
+  return dos_upper(*native);
+}
 
 std::vector<std::string> folder_file_names(std::string_view folder) {
   std::vector<std::string> names;
@@ -81,6 +103,14 @@ std::vector<std::string> folder_file_names(std::string_view folder) {
 // `pattern` to `matches`, in the order of the folder.
 void scan_folder(std::string_view folder, const DosPattern& pattern, ScanStop stop,
                  std::vector<std::string>& matches) {
+  // A search that reads the folder whole notes the sizes of its matches.
+  SearchedSizes* noted = nullptr;
+  if (stop == ScanStop::kAtEnd) {
+    noted = &searched_sizes();
+    noted->search = ++searches_made;
+    noted->folder = searched_folder_key(folder);
+    noted->sizes.clear();
+  }
   std::optional<std::string> native = native_folder(folder);
   if (!native) return;
   WIN32_FIND_DATAA entry;
@@ -91,6 +121,7 @@ void scan_folder(std::string_view folder, const DosPattern& pattern, ScanStop st
   do {
     std::optional<std::string> name = dos_name_of(entry);
     if (!name || !pattern.matches(*name)) continue;
+    if (noted) noted->sizes.emplace(*name, entry_size(entry));
     matches.push_back(std::move(*name));
     if (stop == ScanStop::kAtFirstMatch) break;
   } while (::FindNextFileA(search.get(), &entry));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/caching_env.h"
 #include "platform/env.h"
 #include "platform/clock_reading.h"
 #include "platform/error.h"
@@ -65,12 +66,8 @@ class Win32Env final : public Env {
   Win32Env(int argc, char** argv)
       : command_tail_(join_arguments(argc, argv)), console_(make_stdout_console()) {}
 
-  // open_read_whole stays the plain open here: Windows keeps no small files
-  // in memory between readings, so it has no kept file to watch for changes
-  // either. Keeping them would take a change handle per folder
-  // (FindFirstChangeNotification, or ReadDirectoryChangesW for the names)
-  // in place of Linux's inotify, and a look at that handle with a zero wait
-  // before each serving from memory.
+  // The small files read again and again and a listing's lengths are the
+  // caches' above (platform/caching_env.h, over win32/cache_hooks.cc).
   std::unique_ptr<InputFile> open_read(std::string_view path) override {
     return open_input_file(native_path(path));
   }
@@ -97,6 +94,15 @@ class Win32Env final : public Env {
     return file;
   }
 
+  // The rotating trailer line is read and its counter rewritten through one
+  // open, where reading and writing it apart would take two.
+  std::unique_ptr<RawFile> open_existing_raw(std::string_view path) override {
+    std::string native = native_path(path);
+    auto file = open_existing_raw_file(native);
+    written_.remember(native);
+    return file;
+  }
+
   std::unique_ptr<RawFile> open_to_mend(std::string_view path) override {
     return open_file_to_mend(native_path(path));
   }
@@ -105,11 +111,16 @@ class Win32Env final : public Env {
     return native_file_length(native_path(path));
   }
 
-  // The request file is deleted by name (nothing is parked, see
-  // Env::park_request_file): the deletion of a file that is open stays pending
-  // until its handles close, so a writer's open meanwhile fails rather than
-  // reaching a nameless file.
   void remove_file(std::string_view path) override { remove_native_file(native_path(path)); }
+
+  // The request file is deleted by name, nothing is parked: the deletion of
+  // a file that is open stays pending until its handles close, so a
+  // writer's open meanwhile fails (and the BBS tries again once the file is
+  // gone) rather than reaching a nameless file. No writer can then add to
+  // it, and no earlier run leaves a handover file.
+  std::string park_request_file(std::string_view, InputFile&) override { return {}; }
+  bool writers_gone(InputFile&) override { return true; }
+  std::vector<std::string> handover_files(std::string_view) override { return {}; }
 
   void replace_file(std::string_view from, std::string_view to) override {
     replace_native_file(native_path(from), native_path(to));
@@ -131,12 +142,15 @@ class Win32Env final : public Env {
 
   PathKind path_kind(std::string_view path) override { return native_path_kind(path); }
 
-  // folder_allows keeps the base answer: Windows grants access by access
-  // lists that only an attempt reveals, and the check that asks writes
-  // nothing. owner_name, user_name and runs_as_superuser keep theirs too: an
-  // administrator is held to those lists like anyone, so a run of one leaves
-  // no file that the installation's user could not write, and there is
-  // nothing to refuse.
+  // Windows grants access by access lists that only an attempt reveals, and
+  // the check that asks writes nothing: every folder allows. Owners and the
+  // superuser are not asked either: an administrator is held to those lists
+  // like anyone, so a run of one leaves no file that the installation's user
+  // could not write, and there is nothing to refuse.
+  bool folder_allows(std::string_view, FolderAccess) override { return true; }
+  std::string owner_name(std::string_view) override { return {}; }
+  std::string user_name() override { return {}; }
+  bool runs_as_superuser() override { return false; }
 
   // A file marked read-only refuses every writer, whatever its access list.
   bool file_allows(std::string_view path, FileAccess access) override {
@@ -209,7 +223,7 @@ std::unique_ptr<Env> make_host_env(int argc, char** argv) {
   // A drive without a medium must give its numbered error, not a dialog box
   // that waits for a sysop who is not there.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  return std::make_unique<Win32Env>(argc, argv);
+  return std::make_unique<CachingEnv>(std::make_unique<Win32Env>(argc, argv), make_host_cache_hooks());
 }
 
 }  // namespace vandrel::platform

@@ -294,6 +294,18 @@ std::unique_ptr<RawFile> open_raw_file(const std::string& native_path) {
       open_or_raise(native_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), native_path);
 }
 
+std::unique_ptr<RawFile> open_existing_raw_file(const std::string& native_path) {
+  HANDLE handle = ::CreateFileA(native_path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A read-only file (or one whose access list grants reading alone) is
+  // still read through this one open.
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    handle = open_or_raise(native_path, GENERIC_READ, OPEN_EXISTING);
+  }
+  if (handle == INVALID_HANDLE_VALUE) throw last_win_error(native_path);
+  return std::make_unique<WinRawFile>(handle, native_path);
+}
+
 std::unique_ptr<RawFile> open_file_to_mend(const std::string& native_path) {
   HANDLE handle = ::CreateFileA(native_path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -25,6 +25,11 @@ std::unique_ptr<InputFile> open_input_file(const std::string& native_path);
 std::unique_ptr<OutputFile> open_output_file(const std::string& native_path, OutputMode mode);
 /// Opens a file for reading and writing at positions, creating it when missing.
 std::unique_ptr<RawFile> open_raw_file(const std::string& native_path);
+/// Opens an existing file for reading and writing at positions in one step;
+/// one that may not be written is opened for reading only (its writes then
+/// raise). Raises as `open_input_file` does for a missing file and creates
+/// nothing (see `Env::open_existing_raw`).
+std::unique_ptr<RawFile> open_existing_raw_file(const std::string& native_path);
 /// Opens a reply or hold file for appending one reply under an exclusive
 /// lock on its whole range (see `Env::open_shared`), creating it when missing.
 std::unique_ptr<SharedFile> open_shared_file(const std::string& native_path);

@@ -1,17 +1,23 @@
-#include "platform/linux/kept_lengths.h"
+#include "platform/kept_lengths.h"
 
-#include <sys/stat.h>
-
-#include "platform/error.h"
-#include "platform/linux/folder_lengths.h"
-#include "platform/linux/host_path.h"
+#include "platform/kept_files.h"
 
 namespace vandrel::platform {
 
+bool is_entry_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 class KeptFolderLengths final : public FolderLengths {
  public:
-  KeptFolderLengths(KeptLengths& kept, Env& env, std::string_view folder)
-      : kept_(kept), env_(env), folder_(folder) {}
+  KeptFolderLengths(KeptLengths& kept, Env& host, std::string_view folder)
+      : kept_(kept),
+        folder_(folder),
+        watch_(kept.hooks_.watch()),
+        // Made with this, before the search whose names the listing asks
+        // for: a host may take their lengths from that search.
+        lengths_(kept.hooks_.entry_lengths(host, folder)) {}
 
   uint64_t file_length(std::string_view name) override {
     if (!started_) start();
@@ -20,7 +26,7 @@ class KeptFolderLengths final : public FolderLengths {
     if (!covered_ || !is_entry_name(name) || table_->large) return looked_up(name);
     // The count is taken before the length is looked at: an event after it
     // means another look.
-    const uint64_t generation = kept_.watch_->generation();
+    const uint64_t generation = watch_->generation();
     auto found = table_->files.find(std::string(name));
     if (found != table_->files.end() && found->second.checked == generation) {
       return found->second.bytes;
@@ -28,12 +34,7 @@ class KeptFolderLengths final : public FolderLengths {
     uint64_t bytes = looked_up(name);
     // Kept only for a plain file of this folder (in any spelling): a link's
     // target is not watched.
-    struct stat status;
-    const std::string& found_path = lengths_->last_host_path();
-    bool plain = !found_path.empty() && found_path.compare(0, host_folder_.size(), host_folder_) == 0 &&
-                 ::lstat(found_path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-                 static_cast<uint64_t>(status.st_size) == bytes;
-    if (!plain) {
+    if (!lengths_->last_was_entry()) {
       if (found != table_->files.end()) {
         table_->files.erase(found);
         --kept_.total_;
@@ -62,48 +63,52 @@ class KeptFolderLengths final : public FolderLengths {
  private:
   void start() {
     started_ = true;
-    if (kept_.watch_ == nullptr) return;
-    try {
-      // As spelled when it is there so (one look), else in the case found.
-      host_folder_ = host_path(folder_);
-    } catch (const Error&) {
-      return;  // each length raises the error itself
+    if (watch_ == nullptr) return;
+    // As spelled when it is there so (one look), else in the case found; a
+    // folder not found leaves each length to raise the error itself.
+    std::optional<std::string> host_folder = kept_.hooks_.host_folder(folder_);
+    if (!host_folder) return;
+    auto& table = kept_.folders_[folded_name(*host_folder)];
+    if (table && table->host_folder != *host_folder) {
+      // Another folder of a name that differs only in case.
+      kept_.total_ -= table->files.size();
+      table.reset();
     }
-    if (!host_folder_.empty() && host_folder_.back() != '/') host_folder_ += '/';
-    auto& table = kept_.folders_[host_folder_];
-    if (!table) table = std::make_shared<KeptLengths::Folder>();
+    if (!table) {
+      table = std::make_shared<KeptLengths::Folder>();
+      table->host_folder = *host_folder;
+    }
     table_ = table;
-    if (!table_->large) covered_ = kept_.watch_->covers_folder(host_folder_);
+    if (!table_->large) covered_ = watch_->covers_folder(*host_folder);
   }
 
   uint64_t looked_up(std::string_view name) {
     ++kept_.lookups_;
-    if (kept_.watch_ != nullptr) kept_.watch_->note_look();
-    if (!lengths_) lengths_ = std::make_unique<HostFolderLengths>(env_, folder_);
+    if (watch_ != nullptr) watch_->note_look();
     return lengths_->file_length(name);
   }
 
   KeptLengths& kept_;
-  Env& env_;
   std::string folder_;
-  std::string host_folder_;
-  std::unique_ptr<HostFolderLengths> lengths_;
+  ChangeWatch* watch_;
+  std::unique_ptr<EntryLengths> lengths_;
   std::shared_ptr<KeptLengths::Folder> table_;
   bool started_ = false;
   bool covered_ = false;
 };
 
-void KeptLengths::forget_folder_of(const std::string& host_path) {
+void KeptLengths::forget_folder_of(std::string_view path) {
   if (folders_.empty()) return;
-  size_t slash = host_path.rfind('/');
-  auto found = folders_.find(slash == std::string::npos ? std::string() : host_path.substr(0, slash + 1));
+  std::string name = folded_name(hooks_.kept_name(path));
+  size_t slash = name.find_last_of("/\\");
+  auto found = folders_.find(slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
   if (found == folders_.end()) return;
   total_ -= found->second->files.size();
   found->second->files.clear();
 }
 
-std::unique_ptr<FolderLengths> KeptLengths::open(Env& env, std::string_view folder) {
-  return std::make_unique<KeptFolderLengths>(*this, env, folder);
+std::unique_ptr<FolderLengths> KeptLengths::open(Env& host, std::string_view folder) {
+  return std::make_unique<KeptFolderLengths>(*this, host, folder);
 }
 
 }  // namespace vandrel::platform

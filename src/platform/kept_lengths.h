@@ -1,12 +1,13 @@
 #pragma once
 // The lengths of the files of small folders that listings show, kept while
-// the folder is watched and unchanged (change_watch.h): a listing of an
-// area asked for again and again costs no system call per file.
+// the folder is watched and unchanged (the host's `ChangeWatch`): a listing
+// of an area asked for again and again costs no system call per file.
 //
 // Only plain files asked for by their own name in a watched folder are kept
 // (no symbolic link, whose target could change unseen; no path); a folder of
 // more than `kKeptLengthsPerFolder` files asked for keeps none, so that a
-// listing of a large folder costs no more memory than before.
+// listing of a large folder costs no more memory than before. Without a
+// watch nothing is kept, and each length is the host's (`entry_lengths`).
 
 #include <cstddef>
 #include <memory>
@@ -14,8 +15,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/cache_hooks.h"
 #include "platform/env.h"
-#include "platform/linux/change_watch.h"
 
 namespace vandrel::platform {
 
@@ -26,17 +27,17 @@ inline constexpr size_t kKeptLengthsTotal = 8192;
 
 class KeptLengths {
  public:
-  /// With no watch, nothing is kept.
-  explicit KeptLengths(ChangeWatch* watch) : watch_(watch) {}
+  /// Over the host's `hooks`, which must outlive it.
+  explicit KeptLengths(CacheHooks& hooks) : hooks_(hooks) {}
 
-  /// Lengths as `HostFolderLengths(env, folder)` gives them, from memory
+  /// Lengths as `hooks.entry_lengths(host, folder)` gives them, from memory
   /// where they are kept.
-  std::unique_ptr<FolderLengths> open(Env& env, std::string_view folder);
+  std::unique_ptr<FolderLengths> open(Env& host, std::string_view folder);
 
-  /// Forgets the lengths kept for the folder of `host_path`, a file this
-  /// process is about to write: its own writes may not have been heard of
-  /// yet when it next lists the folder.
-  void forget_folder_of(const std::string& host_path);
+  /// Forgets the lengths kept for the folder of `path`, a file this process
+  /// is about to write: its own writes may not have been heard of yet when
+  /// it next lists the folder.
+  void forget_folder_of(std::string_view path);
 
   /// How many times a length was looked up on the disk.
   size_t lookups() const { return lookups_; }
@@ -48,10 +49,11 @@ class KeptLengths {
     uint64_t checked = ChangeWatch::kNever;
   };
   struct Folder {
+    std::string host_folder;  // as found: the table is kept under it folded
     std::unordered_map<std::string, Length> files;
     bool large = false;
   };
-  ChangeWatch* watch_;
+  CacheHooks& hooks_;
   std::unordered_map<std::string, std::shared_ptr<Folder>> folders_;
   size_t total_ = 0;
   size_t lookups_ = 0;

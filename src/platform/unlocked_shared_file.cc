@@ -1,15 +1,11 @@
-// The default `Env::open_shared`, for doubles: the reply is appended through
-// `open_append` and looked at through `open_to_mend`; nothing is locked.
-
-#include "platform/env.h"
-#include "platform/error.h"
+#include "platform/unlocked_shared_file.h"
 
 namespace vandrel::platform {
 namespace {
 
-class ComposedSharedFile final : public SharedFile {
+class UnlockedSharedFile final : public SharedFile {
  public:
-  ComposedSharedFile(std::unique_ptr<OutputFile> out, std::unique_ptr<RawFile> raw)
+  UnlockedSharedFile(std::unique_ptr<OutputFile> out, std::unique_ptr<RawFile> raw)
       : out_(std::move(out)), raw_(std::move(raw)) {}
 
   bool mendable() override { return raw_ != nullptr; }
@@ -20,6 +16,11 @@ class ComposedSharedFile final : public SharedFile {
   void append(std::string_view bytes) override { out_->write(bytes); }
   void truncate(uint64_t length) override {
     if (raw_) raw_->truncate(length);
+  }
+  // No other writer can add to the file between a look and the cut.
+  bool truncate_alone(uint64_t length) override {
+    truncate(length);
+    return true;
   }
   void overwrite(uint64_t offset, std::string_view bytes) override {
     if (raw_) raw_->write_at(offset, bytes);
@@ -36,9 +37,8 @@ class ComposedSharedFile final : public SharedFile {
 
 }  // namespace
 
-std::unique_ptr<SharedFile> Env::open_shared(std::string_view path) {
-  std::unique_ptr<OutputFile> out = open_append(path);
-  return std::make_unique<ComposedSharedFile>(std::move(out), open_to_mend(path));
+std::unique_ptr<SharedFile> unlocked_shared_file(std::unique_ptr<OutputFile> out, std::unique_ptr<RawFile> raw) {
+  return std::make_unique<UnlockedSharedFile>(std::move(out), std::move(raw));
 }
 
 }  // namespace vandrel::platform

@@ -1,0 +1,121 @@
+#include "platform/kept_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/dos_names.h"
+#include "platform/whole_file.h"
+
+namespace vandrel::platform {
+namespace {
+
+struct KeptFile {
+  FileStamp stamp;
+  std::shared_ptr<const std::string> bytes;
+  // The count of change events when the stamp was last found unchanged,
+  // while the file was watched; ChangeWatch::kNever otherwise.
+  uint64_t checked = ChangeWatch::kNever;
+};
+
+// Reads a kept file's bytes; the bytes stay while a reader has them, even
+// when the table forgets the file meanwhile.
+class KeptInputFile final : public InputFile {
+ public:
+  explicit KeptInputFile(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+
+  size_t read(char* buffer, size_t size) override {
+    size_t count = std::min(size, bytes_->size() - position_);
+    std::memcpy(buffer, bytes_->data() + position_, count);
+    position_ += count;
+    return count;
+  }
+
+  uint64_t length() override { return bytes_->size(); }
+  const std::string* held_bytes() override { return bytes_.get(); }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+  size_t position_ = 0;
+};
+
+}  // namespace
+
+std::string folded_name(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = dos_upper(c);
+  return folded;
+}
+
+// Kept under the folded host name: two files whose names differ only in
+// case (on a host that tells them apart) share a slot, each served only
+// under its own name.
+struct KeptFiles::Table {
+  std::unordered_map<std::string, KeptFile> files;
+  size_t total = 0;
+
+  void erase(std::unordered_map<std::string, KeptFile>::iterator kept) {
+    total -= kept->second.bytes->size();
+    files.erase(kept);
+  }
+};
+
+KeptFiles::KeptFiles(CacheHooks& hooks, std::chrono::nanoseconds settle_time)
+    : hooks_(hooks), table_(std::make_unique<Table>()), settle_ns_(settle_time.count()) {}
+
+KeptFiles::~KeptFiles() = default;
+
+void KeptFiles::forget(std::string_view path) {
+  if (table_->files.empty()) return;
+  auto kept = table_->files.find(folded_name(hooks_.kept_name(path)));
+  if (kept != table_->files.end()) table_->erase(kept);
+}
+
+std::unique_ptr<InputFile> KeptFiles::open(std::string_view path) {
+  ChangeWatch* watch = hooks_.watch();
+  // A path spelled otherwise on the disk is kept under the spelling found.
+  const std::string name = hooks_.kept_name(path);
+  std::string key = folded_name(name);
+  auto kept = table_->files.find(key);
+  if (kept != table_->files.end() && kept->second.stamp.where != name) kept = table_->files.end();
+  // Taken before the stamp: an event after it means another look.
+  const uint64_t generation = watch ? watch->generation() : ChangeWatch::kNever;
+  if (kept != table_->files.end() && kept->second.checked == generation &&
+      generation != ChangeWatch::kNever) {
+    return std::make_unique<KeptInputFile>(kept->second.bytes);
+  }
+  ++state_checks_;
+  std::optional<FileStamp> stamp = hooks_.file_stamp(name);
+  if (!stamp || stamp->size > kLargestKeptFile) return nullptr;
+  const bool covered = watch && watch->covers(*stamp);
+  const uint64_t checked = covered ? generation : ChangeWatch::kNever;
+  if (kept != table_->files.end() && kept->second.stamp == *stamp) {
+    kept->second.checked = checked;
+    return std::make_unique<KeptInputFile>(kept->second.bytes);
+  }
+
+  // The bytes are read after the stamp was taken: a change in between gives
+  // the file a newer stamp, so bytes kept under the older one are never
+  // served for it.
+  auto file = hooks_.open_stamped(*stamp);
+  if (!file) return nullptr;
+  ++readings_;
+  auto bytes = read_whole(*file, kLargestKeptFile);
+  if (!bytes) return nullptr;  // it grew meanwhile: read the ordinary way
+  auto shared = std::make_shared<const std::string>(std::move(*bytes));
+
+  kept = table_->files.find(key);
+  if (kept != table_->files.end()) table_->erase(kept);
+  const bool settled = hooks_.file_clock() - std::max(stamp->modified, stamp->changed) > settle_ns_;
+  if (settled) {
+    if (table_->total + shared->size() > kKeptFilesTotal) {
+      table_->files.clear();
+      table_->total = 0;
+    }
+    table_->total += shared->size();
+    table_->files.emplace(std::move(key), KeptFile{std::move(*stamp), shared, checked});
+  }
+  return std::make_unique<KeptInputFile>(std::move(shared));
+}
+
+}  // namespace vandrel::platform

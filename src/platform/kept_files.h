@@ -1,0 +1,75 @@
+#pragma once
+// Small files that every reply reads (VANDPART.CFG, the trailer files, the
+// sysop's information text, the INDEX files of small areas), kept in memory
+// while they stay unchanged, so that an edit made while a run goes on is seen
+// by the replies that follow. Where the host tells of changes (its
+// `ChangeWatch`), a kept file is served without a system call while no event
+// came; elsewhere each reading looks at the file's stamp (one look in place
+// of an open, a read and a close).
+//
+// A file is kept only when it had settled before it was read: changed this
+// recently, it might change again within the same tick of its clock and keep
+// the stamp it had. The stamp compared is the file's identity, size and its
+// modification and change times (see `FileStamp`); where the host has a
+// change time, it moves with every write and cannot be set back.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/cache_hooks.h"
+#include "platform/env.h"
+
+namespace vandrel::platform {
+
+/// How long before its reading a file must have last changed to be kept:
+/// more than the coarsest tick of a file system's times (FAT's 2 seconds).
+inline constexpr std::chrono::nanoseconds kKeptFileSettleTime = std::chrono::seconds(3);
+/// The largest file kept, and the most kept in all: a new file that would
+/// pass the total makes room by forgetting every file kept until then.
+inline constexpr size_t kLargestKeptFile = 64 * 1024;
+inline constexpr size_t kKeptFilesTotal = 1024 * 1024;
+
+/// The key of a kept name: its letters upper-cased, so that a file is
+/// forgotten under whichever spelling of its name it is written by.
+std::string folded_name(std::string_view name);
+
+class KeptFiles {
+ public:
+  /// Over the host's `hooks`, which must outlive it.
+  explicit KeptFiles(CacheHooks& hooks, std::chrono::nanoseconds settle_time = kKeptFileSettleTime);
+
+  /// The file at `path` for reading, from memory when it is kept and
+  /// unchanged, otherwise read afresh (and kept when it qualifies). Null
+  /// when the path names no regular file small enough to keep (as the host
+  /// finds it without a search): the caller then opens it the ordinary
+  /// way, with the ordinary errors. Raises as an open does when the file is
+  /// there but cannot be read.
+  std::unique_ptr<InputFile> open(std::string_view path);
+
+  /// Forgets the file at `path`, which this process is about to write.
+  void forget(std::string_view path);
+
+  /// How many times a file was read from the disk rather than from memory.
+  size_t readings() const { return readings_; }
+  /// How many times a file's stamp was looked at.
+  size_t state_checks() const { return state_checks_; }
+  /// Whether kept files are watched for changes.
+  bool watching() { return hooks_.watch() != nullptr && hooks_.watch()->available(); }
+
+  ~KeptFiles();
+  KeptFiles(const KeptFiles&) = delete;
+  KeptFiles& operator=(const KeptFiles&) = delete;
+
+ private:
+  struct Table;
+  CacheHooks& hooks_;
+  std::unique_ptr<Table> table_;
+  long long settle_ns_;
+  size_t readings_ = 0;
+  size_t state_checks_ = 0;
+};
+
+}  // namespace vandrel::platform
