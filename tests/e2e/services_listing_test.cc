@@ -37,7 +37,7 @@ std::string cell(const std::string& name, size_t size) {
 std::vector<std::string> numbered_names(int count) {
   std::vector<std::string> names;
   for (int i = 1; i <= count; ++i) {
-    char name[8];
+    char name[16];  // room for any int, so that the compiler sees no cut
     std::snprintf(name, sizeof name, "F%03d", i);
     names.push_back(name);
   }
