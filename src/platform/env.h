@@ -132,9 +132,10 @@ class SharedFile {
   /// Cuts the file to `length` bytes only where no other process can add to
   /// it meanwhile (a writer that takes no lock could append between a look
   /// and the cut, and lose its bytes to it); false, with nothing cut, where
-  /// that cannot be made sure. Linux asks for a write lease, which the
-  /// system grants the file's owner or root only while no other process
-  /// holds the file open.
+  /// that cannot be made sure, or where the file no longer ends at the
+  /// `length()` last given (such a writer appended since). Linux asks for a
+  /// write lease, which the system grants the file's owner or root only
+  /// while no other process holds the file open.
   virtual bool truncate_alone(uint64_t length) = 0;
   /// Overwrites `bytes` at `offset`, inside the file, leaving its length
   /// alone.

@@ -36,4 +36,20 @@ inline bool is_header_line(std::string_view line) {
   return line.size() >= 3 && (line[0] == 'S' || line[0] == 's') && letter(line[1]) && line[2] == ' ';
 }
 
+/// `size` bytes of blank lines, which the importer passes over: blanks, each
+/// line ended by a line end (a last piece shorter than a line end is all
+/// blanks). A broken reply that may not be cut becomes these in place.
+inline std::string blank_lines(size_t size) {
+  std::string blanks(size, ' ');
+  for (size_t end = 78; end + 2 <= size; end += 80) {
+    blanks[end] = '\r';
+    blanks[end + 1] = '\n';
+  }
+  if (size >= 2) {
+    blanks[size - 2] = '\r';
+    blanks[size - 1] = '\n';
+  }
+  return blanks;
+}
+
 }  // namespace vandrel::message_form

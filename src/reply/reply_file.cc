@@ -15,20 +15,6 @@ constexpr size_t kFirstReserve = 4 * 1024;
 constexpr size_t kSpareAtMost = 64 * 1024;
 thread_local std::string spare_room;
 
-// `size` bytes of blank lines: blanks, each line ended by CR LF (a last
-// piece shorter than a line end is all blanks).
-std::string blank_lines(size_t size) {
-  std::string blanks(size, ' ');
-  for (size_t end = 78; end + 2 <= size; end += 80) {
-    blanks[end] = '\r';
-    blanks[end + 1] = '\n';
-  }
-  if (size >= 2) {
-    blanks[size - 2] = '\r';
-    blanks[size - 1] = '\n';
-  }
-  return blanks;
-}
 
 }  // namespace
 
@@ -87,7 +73,7 @@ void ReplyFile::append_under_lock(platform::SharedFile& file) {
           // Another process holds the file and may append behind it: the
           // broken reply's bytes become blank lines in place, which the
           // importer passes over, and no byte after them is touched.
-          file.overwrite(at, blank_lines(static_cast<size_t>(length - at)));
+          file.overwrite(at, message_form::blank_lines(static_cast<size_t>(length - at)));
           run_.record.record_repair(path_,
                  "blanked " + std::to_string(length - at) +
                      " bytes at its end, the reply that the abort broke off, while another program held the file (subject " +

@@ -127,8 +127,12 @@ OpenReply settle_open_reply(platform::SharedFile& file, const ReplyRecord& reply
   std::string_view own(head);
   own.remove_suffix(message_form::kLineEnd.size());
   if (other_header_in(file, reply.at + reply.head, length, own)) return OpenReply::kLeft;
-  file.truncate(reply.at);
-  return OpenReply::kCut;
+  if (file.truncate_alone(reply.at)) return OpenReply::kCut;
+  // Another program holds the file, or appended since the look: the broken
+  // reply's bytes become blank lines in place, and no byte after them is
+  // touched.
+  file.overwrite(reply.at, message_form::blank_lines(static_cast<size_t>(length - reply.at)));
+  return OpenReply::kBlanked;
 }
 
 void mend_before_first_reply(Run& run, const std::string& path, platform::SharedFile& file) {
@@ -152,6 +156,11 @@ void mend_before_first_reply(Run& run, const std::string& path, platform::Shared
       run.record.record_repair(path,
              "cut back " + std::to_string(before - reply.at) + " bytes at its end, a reply that a run began at byte " +
                  std::to_string(reply.at) + " and did not finish");
+    }
+    if (outcome == OpenReply::kBlanked) {
+      run.record.record_repair(path,
+             "blanked " + std::to_string(before - reply.at) + " bytes at its end, a reply that a run began at byte " +
+                 std::to_string(reply.at) + " and did not finish, while another program held the file");
     }
     if (outcome == OpenReply::kWhole) {
       reply.whole = true;

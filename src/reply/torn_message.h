@@ -47,11 +47,13 @@ TailMend find_tail_mend(uint64_t length, const ReadAt& read_at);
 enum class OpenReply {
   kWhole,     ///< every byte of it is in the file: the write ended
   kCut,       ///< cut back: the file ended inside it, its bytes were its own
+  kBlanked,   ///< as kCut, but another program held the file: blank lines in place
   kAbsent,    ///< nothing of it is in the file (not written, or the file was taken)
   kLeft,      ///< other bytes follow it, or its start is no longer its own
 };
 
-/// Settles `reply` in `file` as above, cutting back where it says kCut.
+/// Settles `reply` in `file` as above, cutting back where it says kCut and
+/// blanking where it says kBlanked.
 OpenReply settle_open_reply(platform::SharedFile& file, const ReplyRecord& reply);
 
 /// Settles the journal's open reply when it went to `path`, and mends the

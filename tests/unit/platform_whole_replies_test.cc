@@ -205,6 +205,24 @@ TEST_F(SharedReplyFile, ACutIsMadeOnlyWhileNoOtherProcessHoldsTheFile) {
   EXPECT_EQ(testing::read_host_file(folder_ / "REQDIR.OUT"), "whole\r\n");
 }
 
+// A writer that takes no lock appends and closes between the run's look at
+// the file and its cut: the lease is granted then, but the file no longer
+// ends where the run looked, and the cut would take the other's bytes.
+TEST_F(SharedReplyFile, NoCutWhenAnotherWriterAppendedSinceTheLook) {
+  folder_.write_file("REQDIR.OUT", "whole\r\nbroken off");
+  auto file = env_->open_shared(folder_ / "REQDIR.OUT");
+  ASSERT_EQ(file->length(), 17u);
+  int other = ::open((folder_ / "REQDIR.OUT").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::write(other, "theirs\r\n", 8), 8);
+  ::close(other);
+  EXPECT_FALSE(file->truncate_alone(7));
+  EXPECT_EQ(file->length(), 25u) << "the length looked at anew";
+  file->overwrite(7, "        \r\n");
+  file->close();
+  EXPECT_EQ(testing::read_host_file(folder_ / "REQDIR.OUT"), "whole\r\n        \r\ntheirs\r\n");
+}
+
 TEST_F(SharedReplyFile, AMappedFileHoldsWhatWasWrittenWithoutAClose) {
   auto file = env_->open_mapped(folder_ / "VANDREL.JNL", 8192);
   file->write_at(4096, "second slot");

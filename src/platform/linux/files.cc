@@ -246,10 +246,19 @@ class PosixSharedFile final : public SharedFile {
   }
 
   // While this process holds a write lease, no other process has the file
-  // open, and one that opens it waits until the lease goes.
+  // open, and one that opens it waits until the lease goes. A writer that
+  // takes no lock may have appended between the caller's look and the
+  // lease: then the file no longer ends where the caller looked, and
+  // nothing is cut.
   bool truncate_alone(uint64_t length) override {
     file_.require_open();
     if (::fcntl(file_.fd(), F_SETLEASE, F_WRLCK) != 0) return false;
+    uint64_t now = file_.length();
+    if (now != length_) {
+      ::fcntl(file_.fd(), F_SETLEASE, F_UNLCK);
+      length_ = now;
+      return false;
+    }
     int err = ::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0 ? errno : 0;
     ::fcntl(file_.fd(), F_SETLEASE, F_UNLCK);
     if (err != 0) throw errno_error(err, file_.path());
