@@ -89,6 +89,21 @@ void write_all(const Descriptor& file, std::string_view bytes, int64_t offset) {
   }
 }
 
+// Up to `size` bytes from `offset`; fewer only at the end of the file.
+std::string read_bytes_at(const Descriptor& file, uint64_t offset, size_t size) {
+  std::string bytes(size, '\0');
+  size_t filled = 0;
+  while (filled < size) {
+    ssize_t got = ::pread(file.fd(), bytes.data() + filled, size - filled, static_cast<off_t>(offset + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw errno_error(errno, file.path());
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 // The length is the one the open saw: a file read from its start to its
 // end is not expected to change meanwhile.
 class PosixInputFile final : public InputFile {
@@ -214,19 +229,7 @@ class PosixSharedFile final : public SharedFile {
   uint64_t length() override { return regular_ ? length_ : 0; }
 
   std::string read_at(uint64_t offset, size_t size) override {
-    if (!mendable()) return {};
-    std::string bytes(size, '\0');
-    size_t filled = 0;
-    while (filled < size) {
-      ssize_t got = ::pread(file_.fd(), bytes.data() + filled, size - filled,
-                            static_cast<off_t>(offset + filled));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw errno_error(errno, file_.path());
-      if (got == 0) break;
-      filled += static_cast<size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes;
+    return mendable() ? read_bytes_at(file_, offset, size) : std::string();
   }
 
   void append(std::string_view bytes) override {
@@ -247,23 +250,18 @@ class PosixSharedFile final : public SharedFile {
 
   // While this process holds a write lease, no other process has the file
   // open, and one that opens it waits until the lease goes. A writer that
-  // takes no lock may have appended between the caller's look and the
-  // lease: then the file no longer ends where the caller looked, and
-  // nothing is cut.
+  // takes no lock may have appended (and closed) between the caller's look
+  // and the lease: then nothing is cut.
   bool truncate_alone(uint64_t length) override {
     file_.require_open();
     if (::fcntl(file_.fd(), F_SETLEASE, F_WRLCK) != 0) return false;
     uint64_t now = file_.length();
-    if (now != length_) {
-      ::fcntl(file_.fd(), F_SETLEASE, F_UNLCK);
-      length_ = now;
-      return false;
-    }
-    int err = ::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0 ? errno : 0;
+    bool alone = now == length_;
+    int err = alone && ::ftruncate(file_.fd(), static_cast<off_t>(length)) != 0 ? errno : 0;
     ::fcntl(file_.fd(), F_SETLEASE, F_UNLCK);
     if (err != 0) throw errno_error(err, file_.path());
-    length_ = length;
-    return true;
+    length_ = alone ? length : now;
+    return alone;
   }
 
   // The descriptor appends whatever position it is given; a second one,
@@ -299,14 +297,7 @@ class MappedRawFile final : public RawFile {
 
   std::string read_at(uint64_t offset, size_t size) override {
     if (offset + size <= size_) return std::string(map_ + offset, size);
-    std::string bytes(size, '\0');
-    ssize_t got;
-    do {
-      got = ::pread(file_.fd(), bytes.data(), size, static_cast<off_t>(offset));
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) throw errno_error(errno, file_.path());
-    bytes.resize(static_cast<size_t>(got));
-    return bytes;
+    return read_bytes_at(file_, offset, size);
   }
 
   void write_at(uint64_t offset, std::string_view bytes) override {
