@@ -23,9 +23,11 @@ std::unique_ptr<FolderLengths> CachingEnv::folder_lengths(std::string_view folde
 }
 
 void CachingEnv::forget(std::string_view path) {
+  if (kept_files_.empty() && kept_lengths_.empty()) return;
   try {
-    kept_files_.forget(path);
-    kept_lengths_.forget_folder_of(path);
+    const std::string name = hooks_->kept_name(path);
+    kept_files_.forget_kept_name(name);
+    kept_lengths_.forget_folder_of_kept_name(name);
   } catch (const Error&) {
     // a path no open takes: nothing of it was kept
   }

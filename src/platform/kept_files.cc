@@ -66,10 +66,16 @@ KeptFiles::KeptFiles(CacheHooks& hooks, std::chrono::nanoseconds settle_time)
 KeptFiles::~KeptFiles() = default;
 
 void KeptFiles::forget(std::string_view path) {
-  if (table_->files.empty()) return;
-  auto kept = table_->files.find(folded_name(hooks_.kept_name(path)));
+  if (!empty()) forget_kept_name(hooks_.kept_name(path));
+}
+
+void KeptFiles::forget_kept_name(std::string_view name) {
+  if (empty()) return;
+  auto kept = table_->files.find(folded_name(name));
   if (kept != table_->files.end()) table_->erase(kept);
 }
+
+bool KeptFiles::empty() const { return table_->files.empty(); }
 
 std::unique_ptr<InputFile> KeptFiles::open(std::string_view path) {
   ChangeWatch* watch = hooks_.watch();

@@ -51,6 +51,11 @@ class KeptFiles {
 
   /// Forgets the file at `path`, which this process is about to write.
   void forget(std::string_view path);
+  /// The same for a path already turned into its kept name
+  /// (`CacheHooks::kept_name`), so that a caller that forgets it in several
+  /// tables finds the name once.
+  void forget_kept_name(std::string_view name);
+  bool empty() const;
 
   /// How many times a file was read from the disk rather than from memory.
   size_t readings() const { return readings_; }

@@ -98,8 +98,12 @@ class KeptFolderLengths final : public FolderLengths {
 };
 
 void KeptLengths::forget_folder_of(std::string_view path) {
-  if (folders_.empty()) return;
-  std::string name = folded_name(hooks_.kept_name(path));
+  if (!empty()) forget_folder_of_kept_name(hooks_.kept_name(path));
+}
+
+void KeptLengths::forget_folder_of_kept_name(std::string_view kept_name) {
+  if (empty()) return;
+  std::string name = folded_name(kept_name);
   size_t slash = name.find_last_of("/\\");
   auto found = folders_.find(slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
   if (found == folders_.end()) return;

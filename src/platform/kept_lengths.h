@@ -38,6 +38,9 @@ class KeptLengths {
   /// is about to write: its own writes may not have been heard of yet when
   /// it next lists the folder.
   void forget_folder_of(std::string_view path);
+  /// The same for a path already turned into its kept name.
+  void forget_folder_of_kept_name(std::string_view name);
+  bool empty() const { return folders_.empty(); }
 
   /// How many times a length was looked up on the disk.
   size_t lookups() const { return lookups_; }
