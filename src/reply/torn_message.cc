@@ -152,15 +152,12 @@ void mend_before_first_reply(Run& run, const std::string& path, platform::Shared
       }
       r.answering = false;
     }
-    if (outcome == OpenReply::kCut) {
-      run.record.record_repair(path,
-             "cut back " + std::to_string(before - reply.at) + " bytes at its end, a reply that a run began at byte " +
-                 std::to_string(reply.at) + " and did not finish");
-    }
-    if (outcome == OpenReply::kBlanked) {
-      run.record.record_repair(path,
-             "blanked " + std::to_string(before - reply.at) + " bytes at its end, a reply that a run began at byte " +
-                 std::to_string(reply.at) + " and did not finish, while another program held the file");
+    if (outcome == OpenReply::kCut || outcome == OpenReply::kBlanked) {
+      bool cut = outcome == OpenReply::kCut;
+      run.record.record_repair(path, (cut ? "cut back " : "blanked ") + std::to_string(before - reply.at) +
+                                         " bytes at its end, a reply that a run began at byte " +
+                                         std::to_string(reply.at) + " and did not finish" +
+                                         (cut ? "" : ", while another program held the file"));
     }
     if (outcome == OpenReply::kWhole) {
       reply.whole = true;
