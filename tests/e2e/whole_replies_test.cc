@@ -298,6 +298,22 @@ class WholeRepliesE2e : public ::testing::Test {
     return found;
   }
 
+  std::string replies_of_a_whole_run(const Requests& requests);
+  std::optional<std::pair<uint64_t, uint64_t>> tear_a_reply(const Requests& requests, int nth,
+                                                            const std::string& reference);
+
+  // The names and lengths of the installation's own files, for a failure's
+  // message: what the run left says how far it came.
+  std::string root_listing() const {
+    std::string listing;
+    for (const auto& entry : fs::directory_iterator(bbs.root())) {
+      std::error_code ec;
+      if (!entry.is_regular_file(ec)) continue;
+      listing += entry.path().filename().string() + " " + std::to_string(entry.file_size(ec)) + ", ";
+    }
+    return listing;
+  }
+
   Installation bbs;
   std::mt19937 random{20261224};
 };
@@ -417,33 +433,45 @@ std::optional<std::pair<uint64_t, uint64_t>> open_reply_in_journal(const std::st
   return best;
 }
 
+// The replies of a whole run of `requests`, for the bytes of a torn one.
+std::string WholeRepliesE2e::replies_of_a_whole_run(const Requests& requests) {
+  bbs.write("REQDIR.IN", requests.text);
+  complete_run();
+  return replies();
+}
+
+// A run of `requests` killed as it is about to make its `nth` write, afresh:
+// when that was a reply's (the journal names it open, and nothing of it is
+// in the file), half of the reply is then put into the file, as a kill
+// between two pages of the write (or a power cut) leaves it, and the open
+// reply's start and length are returned.
+std::optional<std::pair<uint64_t, uint64_t>> WholeRepliesE2e::tear_a_reply(const Requests& requests, int nth,
+                                                                           const std::string& reference) {
+  fs::remove(bbs.root() / "REQDIR.OUT");
+  fs::remove(bbs.root() / "VANDREL.JNL");
+  fs::remove(bbs.root() / "ERROR.LOG");
+  bbs.write("REQDIR.IN", requests.text);
+  bbs.run_program("strace", {"-o", "/dev/null", "-e", "trace=write", "-e",
+                             "inject=write:signal=KILL:when=" + std::to_string(nth), vandrel_exe()});
+  auto open = open_reply_in_journal(bbs.read("VANDREL.JNL"));
+  if (!open || reply_bytes() != open->first || open->first + open->second > reference.size()) return std::nullopt;
+  bbs.write("REQDIR.OUT", replies() + reference.substr(open->first, open->second / 2));
+  return open;
+}
+
 TEST_F(WholeRepliesE2e, AReplyTornInItsWriteIsCutBackByTheRerunAndAnsweredOnce) {
   if (!tool_present("strace")) GTEST_SKIP() << "needs strace";
   Requests requests = mixed_requests(1, 120);
-  // The replies as a whole run writes them, for the bytes of a torn one.
-  bbs.write("REQDIR.IN", requests.text);
-  complete_run();
-  const std::string reference = replies();
+  const std::string reference = replies_of_a_whole_run(requests);
   int torn = 0;
-  // The kill comes as a reply is about to be written: the journal names it
-  // open. Half of it is then put into the file, as a kill between two pages
-  // of the write (or a power cut) leaves it.
   // Of three writes in a row one is a reply's (the others log and show it).
   std::vector<int> moments;
   for (int base : {20, 60, 101, 150, 230, 300})
     for (int k = 0; k < 3; ++k) moments.push_back(base + k);
   for (int nth : moments) {
     std::string when = "kill at write " + std::to_string(nth);
-    fs::remove(bbs.root() / "REQDIR.OUT");
-    fs::remove(bbs.root() / "VANDREL.JNL");
-    fs::remove(bbs.root() / "ERROR.LOG");
-    bbs.write("REQDIR.IN", requests.text);
-    bbs.run_program("strace", {"-o", "/dev/null", "-e", "trace=write", "-e",
-                               "inject=write:signal=KILL:when=" + std::to_string(nth), vandrel_exe()});
-    auto open = open_reply_in_journal(bbs.read("VANDREL.JNL"));
-    if (!open || reply_bytes() != open->first || open->first + open->second > reference.size()) continue;
-    std::string file = replies() + reference.substr(open->first, open->second / 2);
-    bbs.write("REQDIR.OUT", file);
+    auto open = tear_a_reply(requests, nth, reference);
+    if (!open) continue;
     ++torn;
     complete_run();
     expect_each_answered_once(requests.calls, when);
@@ -455,6 +483,44 @@ TEST_F(WholeRepliesE2e, AReplyTornInItsWriteIsCutBackByTheRerunAndAnsweredOnce) 
         << when << ": " << bbs.read("ERROR.LOG");
   }
   EXPECT_GE(torn, 3) << "too few kills came with a reply open";
+}
+
+// Another program (the BBS) opens the reply file again and again while a
+// rerun cuts a torn reply back: each of its opens that comes while the run
+// holds the file's lease must wait for the lease to go, not end the run.
+// Every call of fcntl (the lease's) is held for a moment, so that opens
+// come while the lease is held.
+TEST_F(WholeRepliesE2e, OpensOfTheReplyFileWhileTheRunHoldsItsLeaseWaitAndTheRunGoesOn) {
+  if (!tool_present("strace")) GTEST_SKIP() << "needs strace";
+  Requests requests = mixed_requests(1, 120);
+  const std::string reference = replies_of_a_whole_run(requests);
+  std::optional<std::pair<uint64_t, uint64_t>> open;
+  for (int nth = 20; nth < 40 && !open; ++nth) open = tear_a_reply(requests, nth, reference);
+  ASSERT_TRUE(open) << "no kill came with a reply open";
+  std::atomic<bool> stop{false};
+  std::atomic<int> opens{0};
+  std::thread opener([&] {
+    while (!stop) {
+      int fd = ::open((bbs.root() / "REQDIR.OUT").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        ++opens;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  RunResult held = bbs.run_program(
+      "strace", {"-o", "/dev/null", "-e", "trace=fcntl", "-e", "inject=fcntl:delay_exit=300000", vandrel_exe()});
+  stop = true;
+  opener.join();
+  EXPECT_EQ(held.exit_status, 0) << "the run did not end by itself: " << bbs.read("ERROR.LOG");
+  EXPECT_GT(opens.load(), 0);
+  EXPECT_FALSE(bbs.exists("REQDIR.IN"));
+  EXPECT_NE(bbs.read("ERROR.LOG").find(" bytes at its end, a reply that a run began at byte " +
+                                       std::to_string(open->first)),
+            std::string::npos)
+      << bbs.read("ERROR.LOG");
+  expect_each_answered_once(requests.calls, "opens during the lease");
 }
 
 // Every step of the end of a run: the syscalls of the run's main thread
@@ -856,12 +922,12 @@ TEST_F(WholeRepliesE2e, AnotherWriterOfTheReplyFileKeepsEveryByteAndNoneLandsInA
         std::this_thread::sleep_for(1ms);
       }
     }
-    wait_for_exit(bbs.start(c.file_size_limit));
+    int status = wait_for_exit(bbs.start(c.file_size_limit));
     if (c.file_size_limit > 0) {
       // The limit breaks a reply off (taken back when some of it was
       // written) while the other writer goes on.
       EXPECT_NE(bbs.read("ERROR.LOG").find("Contact Tamsk with this number > 61"), std::string::npos)
-          << c.name << ": " << bbs.read("ERROR.LOG");
+          << c.name << ": exit " << status << ", " << root_listing() << "ERROR.LOG: " << bbs.read("ERROR.LOG");
     }
     stop = true;
     writer.join();

@@ -285,6 +285,13 @@ std::unique_ptr<Env> make_host_env(int argc, char** argv) {
   // an abort with error 61, not kill it half way through a reply: writes
   // past the limit then fail with EFBIG instead.
   std::signal(SIGXFSZ, SIG_IGN);
+  // While the run holds a lease on a file (to cut back a reply when no one
+  // else has the reply file open, to ask whether a writer still holds the
+  // request file), another program that opens the file makes the kernel
+  // send the holder SIGIO, whose default ends the process. The opener just
+  // waits until the lease goes, a moment later: the signal says nothing the
+  // run needs to hear.
+  std::signal(SIGIO, SIG_IGN);
   return std::make_unique<CachingEnv>(std::make_unique<LinuxEnv>(argc, argv), make_host_cache_hooks());
 }
 
