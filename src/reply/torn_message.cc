@@ -135,6 +135,31 @@ OpenReply settle_open_reply(platform::SharedFile& file, const ReplyRecord& reply
   return OpenReply::kBlanked;
 }
 
+namespace {
+
+// Works out the mend of the file's end and takes away a ^Z at its very end
+// (noted in `done`): cut where no other process can add to the file
+// meanwhile, else made a line end in place, and the end looked at again,
+// since a writer may have appended behind the mark.
+TailMend mend_of_its_end(platform::SharedFile& file, std::string& done) {
+  constexpr int kLooks = 4;  // a writer that ends each message with ^Z
+  for (int look = 1;; ++look) {
+    uint64_t length = file.length();
+    TailMend mend = find_tail_mend(length, [&](uint64_t offset, size_t size) { return file.read_at(offset, size); });
+    if (!mend.drop_end_of_file_mark) return mend;
+    if (file.truncate_alone(length - 1)) {
+      mend.drop_end_of_file_mark = false;
+      done = "took away the end-of-file mark (^Z) at its end";
+      return mend;
+    }
+    file.overwrite(length - 1, message_form::kLineEnd.substr(1));
+    done = "made the end-of-file mark (^Z) at its end a line end, while another program held the file";
+    if (look == kLooks) return TailMend{};
+  }
+}
+
+}  // namespace
+
 void mend_before_first_reply(Run& run, const std::string& path, platform::SharedFile& file) {
   if (!run.record.first_reply_to(path)) return;
   if (!file.mendable()) return;
@@ -166,14 +191,9 @@ void mend_before_first_reply(Run& run, const std::string& path, platform::Shared
     }
     journal->save();
   }
-  uint64_t length = file.length();
-  TailMend mend = find_tail_mend(length, [&](uint64_t offset, size_t size) { return file.read_at(offset, size); });
-  if (!mend.any()) return;
   std::string done;
-  if (mend.drop_end_of_file_mark) {
-    file.truncate(length - 1);
-    done = "took away the end-of-file mark (^Z) at its end";
-  }
+  TailMend mend = mend_of_its_end(file, done);
+  if (!mend.any() && done.empty()) return;
   std::string added = mend.line_end;
   if (mend.close_message) added += std::string(message_form::kEndLine) + std::string(message_form::kLineEnd);
   if (!added.empty()) {

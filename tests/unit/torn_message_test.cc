@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/digest.h"
 #include "reply/torn_message.h"
 #include "run/run_record.h"
@@ -166,6 +168,66 @@ TEST_F(JournalMend, BytesThatAreNoLongerItsOwnAreNeverCut) {
     mend_in(this_run);
     EXPECT_EQ(env.read("REQDIR.OUT"), want) << c.name;
     EXPECT_EQ(journal.request("REQDIR.IN").answered, 0u) << c.name;
+  }
+}
+
+// A reply file that another program holds open (the BBS reading it), so
+// that nothing may be cut; `at_refusal` is what that program does meanwhile.
+class HeldShared final : public platform::SharedFile {
+ public:
+  HeldShared(std::unique_ptr<platform::SharedFile> file, std::function<void()> at_refusal)
+      : file_(std::move(file)), at_refusal_(std::move(at_refusal)) {}
+  bool mendable() override { return file_->mendable(); }
+  uint64_t length() override { return file_->length(); }
+  std::string read_at(uint64_t offset, size_t size) override { return file_->read_at(offset, size); }
+  void append(std::string_view bytes) override { file_->append(bytes); }
+  void truncate(uint64_t length) override { file_->truncate(length); }
+  bool truncate_alone(uint64_t) override {
+    if (at_refusal_) at_refusal_();
+    return false;
+  }
+  void overwrite(uint64_t offset, std::string_view bytes) override { file_->overwrite(offset, bytes); }
+  void close() override { file_->close(); }
+
+ private:
+  std::unique_ptr<platform::SharedFile> file_;
+  std::function<void()> at_refusal_;
+};
+
+TEST_F(JournalMend, AnEndOfFileMarkInAFileHeldElsewhereBecomesALineEndInPlace) {
+  const std::string ended = kWhole.substr(0, kWhole.size() - 2);  // ... "/EX"
+  const std::string foreign = crlf({"SP Q7XXX < OTHER", "theirs"});
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string appended_meanwhile;  // by a writer that takes no lock
+    std::string want;
+  } cases[] = {
+      {"after the last line end", kWhole + "\x1a", "", kWhole + "\n"},
+      {"right after /EX", ended + "\x1a", "", ended + "\n"},
+      {"another writer's half message appended behind it", kWhole + "\x1a", foreign,
+       kWhole + "\n" + foreign + "/EX\r\n"},
+      {"another writer's message and mark behind it", kWhole + "\x1a", foreign + "/EX\r\n\x1a",
+       kWhole + "\n" + foreign + "/EX\r\n\n"},
+  };
+  for (const Case& c : cases) {
+    env.files["REQDIR.OUT"] = c.file;
+    env.files.erase("ERROR.LOG");
+    RunRecord fresh(env);  // each case a run of its own
+    vandrel::Run this_run{env, {}, {}, fresh};
+    bool appended = false;
+    HeldShared file(env.open_shared("REQDIR.OUT"), [&] {
+      if (appended) return;
+      env.files["REQDIR.OUT"] += c.appended_meanwhile;
+      appended = true;
+    });
+    mend_before_first_reply(this_run, "REQDIR.OUT", file);
+    file.close();
+    EXPECT_EQ(env.read("REQDIR.OUT"), c.want) << c.name;
+    EXPECT_NE(env.read("ERROR.LOG").find("Repair > made the end-of-file mark (^Z) at its end a line end, while "
+                                         "another program held the file"),
+              std::string::npos)
+        << c.name << ": " << env.read("ERROR.LOG");
   }
 }
 
