@@ -433,6 +433,15 @@ std::optional<std::pair<uint64_t, uint64_t>> open_reply_in_journal(const std::st
   return best;
 }
 
+// Moments for `tear_a_reply` over the run: of three writes in a row one is
+// a reply's (the others log and show it).
+std::vector<int> tear_moments() {
+  std::vector<int> moments;
+  for (int base : {20, 60, 101, 150, 230, 300})
+    for (int k = 0; k < 3; ++k) moments.push_back(base + k);
+  return moments;
+}
+
 // The replies of a whole run of `requests`, for the bytes of a torn one.
 std::string WholeRepliesE2e::replies_of_a_whole_run(const Requests& requests) {
   bbs.write("REQDIR.IN", requests.text);
@@ -464,11 +473,7 @@ TEST_F(WholeRepliesE2e, AReplyTornInItsWriteIsCutBackByTheRerunAndAnsweredOnce) 
   Requests requests = mixed_requests(1, 120);
   const std::string reference = replies_of_a_whole_run(requests);
   int torn = 0;
-  // Of three writes in a row one is a reply's (the others log and show it).
-  std::vector<int> moments;
-  for (int base : {20, 60, 101, 150, 230, 300})
-    for (int k = 0; k < 3; ++k) moments.push_back(base + k);
-  for (int nth : moments) {
+  for (int nth : tear_moments()) {
     std::string when = "kill at write " + std::to_string(nth);
     auto open = tear_a_reply(requests, nth, reference);
     if (!open) continue;
@@ -495,7 +500,10 @@ TEST_F(WholeRepliesE2e, OpensOfTheReplyFileWhileTheRunHoldsItsLeaseWaitAndTheRun
   Requests requests = mixed_requests(1, 120);
   const std::string reference = replies_of_a_whole_run(requests);
   std::optional<std::pair<uint64_t, uint64_t>> open;
-  for (int nth = 20; nth < 40 && !open; ++nth) open = tear_a_reply(requests, nth, reference);
+  for (int nth : tear_moments()) {
+    open = tear_a_reply(requests, nth, reference);
+    if (open) break;
+  }
   ASSERT_TRUE(open) << "no kill came with a reply open";
   std::atomic<bool> stop{false};
   std::atomic<int> opens{0};
@@ -509,8 +517,13 @@ TEST_F(WholeRepliesE2e, OpensOfTheReplyFileWhileTheRunHoldsItsLeaseWaitAndTheRun
       std::this_thread::sleep_for(1ms);
     }
   });
+  // (A leak checker cannot work under ptrace and would make the exit status
+  // its own: it is kept out of the traced run.)
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string no_leak_check = (asan && *asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0";
   RunResult held = bbs.run_program(
-      "strace", {"-o", "/dev/null", "-e", "trace=fcntl", "-e", "inject=fcntl:delay_exit=300000", vandrel_exe()});
+      "strace", {"-o", "/dev/null", "-e", "trace=fcntl", "-e", "inject=fcntl:delay_exit=300000", vandrel_exe()},
+      {{"ASAN_OPTIONS", no_leak_check}});
   stop = true;
   opener.join();
   EXPECT_EQ(held.exit_status, 0) << "the run did not end by itself: " << bbs.read("ERROR.LOG");
