@@ -213,7 +213,9 @@ class LinuxEnv final : public Env {
 
   bool multiplex_post(std::vector<MultiplexCall> calls) override {
     // An empty SAMAPI_DIR stands for the default folder of the sockets.
-    return multiplex_.post(get_env("SAMAPI_DIR"), std::move(calls));
+    // Read at the first call: nothing in a run changes it.
+    if (!socket_dir_) socket_dir_ = get_env("SAMAPI_DIR");
+    return multiplex_.post(*socket_dir_, std::move(calls));
   }
 
   std::vector<MultiplexAnswer> multiplex_take(size_t count) override {
@@ -273,6 +275,7 @@ class LinuxEnv final : public Env {
   std::unique_ptr<Console> console_;
   WrittenFiles written_;
   MultiplexClient multiplex_;  // one connection to the companion for the run
+  std::optional<std::string> socket_dir_;  // SAMAPI_DIR, once read
 };
 
 }  // namespace
