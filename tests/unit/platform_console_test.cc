@@ -34,7 +34,10 @@ TEST_F(ConsoleOutput, OffATerminalEveryTextIsALineOfItsOwn) {
   console->write("no end", false);
   console->write("with end", true);
   console->bell();
-  EXPECT_EQ(shown(), "SRV>: Q1AAA .[2J\nno end\nwith end\n");
+  // A shorter line after a longer one keeps nothing of it.
+  console->status_line("ab\x7f");
+  console->status_line("");
+  EXPECT_EQ(shown(), "SRV>: Q1AAA .[2J\nno end\nwith end\nab.\n\n");
 }
 
 TEST_F(ConsoleOutput, OnATerminalTextIsPlacedWithVtSequences) {

@@ -15,7 +15,7 @@
 namespace vandrel::platform {
 namespace {
 
-constexpr int kStatusRow = 24;
+constexpr std::string_view kStatusRowPlace = "\x1b[24;1H";  // row 24, column 1
 constexpr int kCursorReplyMilliseconds = 200;
 
 // Writes all of `bytes` to `fd`. A console that cannot be written to (a
@@ -122,14 +122,14 @@ class FdConsole final : public Console {
 
   void status_line(std::string_view text) override {
     if (!terminal_) return write_plain_line(text);
-    write_fully(fd_, "\x1b[" + std::to_string(kStatusRow) + ";1H" + console_safe(text));
+    shown_.assign(kStatusRowPlace);
+    write_shown(text, "");
   }
 
   void write(std::string_view text, bool line_end) override {
     if (!terminal_) return write_plain_line(text);
-    std::string shown = console_safe(text);
-    if (line_end) shown += "\r\n";
-    write_fully(fd_, shown);
+    shown_.clear();
+    write_shown(text, line_end ? "\r\n" : "");
   }
 
   void bell() override {
@@ -137,10 +137,25 @@ class FdConsole final : public Console {
   }
 
  private:
-  void write_plain_line(std::string_view text) { write_fully(fd_, console_safe(text) + "\n"); }
+  void write_plain_line(std::string_view text) {
+    shown_.clear();
+    write_shown(text, "\n");
+  }
+
+  // Writes what `shown_` holds, then `text` made harmless and `end`, in one
+  // write from a room kept from line to line (a run shows a line a message).
+  void write_shown(std::string_view text, std::string_view end) {
+    size_t start = shown_.size();
+    shown_.append(text).append(end);
+    for (size_t i = start; i < start + text.size(); ++i) {
+      if (is_control_char(shown_[i])) shown_[i] = '.';
+    }
+    write_fully(fd_, shown_);
+  }
 
   int fd_;
   bool terminal_;
+  std::string shown_;
 };
 
 }  // namespace
