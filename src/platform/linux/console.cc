@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -105,7 +106,8 @@ std::optional<CursorPosition> query_cursor() {
 
 class FdConsole final : public Console {
  public:
-  FdConsole(int out_fd, ConsoleKind kind) : fd_(out_fd), terminal_(kind == ConsoleKind::kTerminal) {}
+  FdConsole(int out_fd, ConsoleKind kind)
+      : fd_(out_fd), terminal_(kind == ConsoleKind::kTerminal), discarded_(kind == ConsoleKind::kDiscarded) {}
 
   bool is_terminal() override { return terminal_; }
 
@@ -138,6 +140,7 @@ class FdConsole final : public Console {
 
  private:
   void write_plain_line(std::string_view text) {
+    if (discarded_) return;
     shown_.clear();
     write_shown(text, "\n");
   }
@@ -155,6 +158,7 @@ class FdConsole final : public Console {
 
   int fd_;
   bool terminal_;
+  bool discarded_;
   std::string shown_;
 };
 
@@ -164,9 +168,22 @@ std::unique_ptr<Console> make_fd_console(int out_fd, ConsoleKind kind) {
   return std::make_unique<FdConsole>(out_fd, kind);
 }
 
+bool is_null_device(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  struct stat null_device;
+  return ::stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+         status.st_rdev == null_device.st_rdev;
+}
+
+// A run started with its output thrown away (from cron, or a wrapper that
+// keeps only the logs) makes a console line a message for nothing: those
+// lines are not made.
 std::unique_ptr<Console> make_stdout_console() {
-  return make_fd_console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) ? ConsoleKind::kTerminal
-                                                                : ConsoleKind::kPlain);
+  ConsoleKind kind = ::isatty(STDOUT_FILENO)        ? ConsoleKind::kTerminal
+                     : is_null_device(STDOUT_FILENO) ? ConsoleKind::kDiscarded
+                                                     : ConsoleKind::kPlain;
+  return make_fd_console(STDOUT_FILENO, kind);
 }
 
 }  // namespace vandrel::platform
