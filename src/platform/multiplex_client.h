@@ -87,6 +87,10 @@ class MultiplexClient {
   std::vector<MultiplexAnswer> take(size_t count);
   /// How many posted calls have not been taken.
   size_t posted() const { return connection_->posted(); }
+  /// Whether a call for `socket_dir` and multiplex number `mux` would come
+  /// back unchanged at once: the place was given up on and is not looked at
+  /// again yet (see `MultiplexHost::multiplex_absent`).
+  bool absent(std::string_view socket_dir, unsigned mux) { return connection_->absent(socket_dir, mux); }
   /// Whether this client gave up on a companion that was there: one that
   /// took the connection but did not answer in time, broke it off, or
   /// answered garbled (see `MultiplexHost::multiplex_silent`).
@@ -106,6 +110,7 @@ class MultiplexClient {
     virtual std::vector<MultiplexAnswer> take(size_t count);
     virtual size_t posted() const { return queued_.size(); }
     virtual bool sends_ahead() const { return false; }
+    virtual bool absent(std::string_view /*socket_dir*/, unsigned /*mux*/) { return false; }
     bool silent() const { return silent_; }
 
    protected:

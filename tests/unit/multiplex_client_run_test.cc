@@ -116,7 +116,11 @@ TEST(MultiplexClientOfARun, ACompanionStartedDuringTheRunIsFoundAfterThePause) {
     std::string path = dir.path() + "/153.sock";
     if (c.stale_socket) ::close(listen_on(path));
     MultiplexClient client(milliseconds(2000), kPause);
+    EXPECT_FALSE(client.absent(dir.path(), 153)) << c.name << ": not looked at yet";
     EXPECT_EQ(client.call(dir.path(), 0x9900, "", kBuffer).ax, 0x9900) << c.name;
+    EXPECT_TRUE(client.absent(dir.path(), 153)) << c.name;
+    EXPECT_FALSE(client.absent(dir.path(), 12)) << c.name << ": another number";
+    EXPECT_FALSE(client.absent(dir.path() + "/other", 153)) << c.name << ": another folder";
     ::unlink(path.c_str());
     KeptServer server(path, 0);
     auto missed = std::chrono::steady_clock::now();
@@ -128,7 +132,9 @@ TEST(MultiplexClientOfARun, ACompanionStartedDuringTheRunIsFoundAfterThePause) {
       EXPECT_EQ(server.connections(), 0) << c.name;
     }
     std::this_thread::sleep_for(kPause + milliseconds(20));
+    EXPECT_FALSE(client.absent(dir.path(), 153)) << c.name << ": after the pause";
     EXPECT_EQ(client.call(dir.path(), 0x9900, "", kBuffer).ax, 0x9901) << c.name << ": after the pause";
+    EXPECT_FALSE(client.absent(dir.path(), 153)) << c.name << ": answering";
     EXPECT_EQ(server.connections(), 1) << c.name;
     EXPECT_FALSE(client.silent()) << c.name;
   }

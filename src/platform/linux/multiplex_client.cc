@@ -103,6 +103,9 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
   std::vector<MultiplexAnswer> take(size_t count) override;
   size_t posted() const override { return calls_.size(); }
   bool sends_ahead() const override { return true; }
+  bool absent(std::string_view socket_dir, unsigned mux) override {
+    return fd_ < 0 && given_up(place(socket_dir, mux));
+  }
 
  private:
   enum class State {
