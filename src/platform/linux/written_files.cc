@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -134,6 +135,11 @@ void WrittenFiles::remember(const std::string& host_path, bool early) {
     late_paths_.insert(host_path);
     return;
   }
+  // A run opens the same few files for every message: one of those noted
+  // lately is found by its length and bytes, without a walk of the set.
+  // (The slots not yet used hold empty text, which names no file.)
+  if (!host_path.empty() && std::find(recent_.begin(), recent_.end(), host_path) != recent_.end()) return;
+  recent_[next_recent_++ % recent_.size()] = host_path;
   paths_.insert(host_path);
   if (early_writer_.joinable() || early_writing_over_) return;
   if (!files_to_spare()) {

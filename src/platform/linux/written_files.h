@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -56,6 +57,8 @@ class WrittenFiles {
   std::mutex mutex_;  // over paths_ and the early writer's state
   std::set<std::string> paths_;
   std::set<std::string> late_paths_;  // forced by the final sync only
+  std::array<std::string, 4> recent_;  // the last of paths_ noted (paths_ only grows)
+  size_t next_recent_ = 0;
   std::map<std::string, Started> started_;  // the early writer's own
   std::condition_variable wake_;
   bool early_writing_over_ = false;
