@@ -48,6 +48,8 @@ void LookupsAhead::look_up(std::string& sender_call, std::string& sender_name,
 // finds it costs one round trip more.
 bool LookupsAhead::look_up_alone(const std::string& call, std::string& sender_call, std::string& sender_name) {
   unsigned mux = multiplex_number(host_.get_env("SAMAPI"));
+  // A host that knows the program absent for now answers no call of it.
+  if (host_.multiplex_absent(mux)) return false;
   platform::MultiplexAnswer presence = platform::multiplex_call(host_, presence_check_ax(mux), {}, {});
   if (!is_present(presence.ax)) return false;
   std::vector<platform::MultiplexAnswer> answers;

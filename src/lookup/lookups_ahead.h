@@ -7,7 +7,8 @@
 // message still has a lookup of its own, with the three calls and the
 // presence rule of `LookupSenderName`; only the moment it is sent moves.
 // A lookup made alone (no program has answered yet) sends its presence
-// check first and the other two calls only when it finds the program.
+// check first and the other two calls only when it finds the program, and
+// makes no call at all while the host knows the program absent for now.
 //
 // Which call signs follow is a guess from the lines the reader holds: a
 // body line may look like a header line, and the guess may run short. A

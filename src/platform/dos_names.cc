@@ -28,20 +28,6 @@ bool lay_out_part(std::string_view part, char* out, size_t width) {
   return true;
 }
 
-// The 8 + 3 layout of a valid DOS name.
-std::array<char, 11> lay_out_name(std::string_view name) {
-  std::array<char, 11> layout;
-  layout.fill(' ');
-  size_t point = name.find('.');
-  std::string_view base = name.substr(0, point);
-  std::copy(base.begin(), base.end(), layout.begin());
-  if (point != std::string_view::npos) {
-    std::string_view extension = name.substr(point + 1);
-    std::copy(extension.begin(), extension.end(), layout.begin() + kNameLength);
-  }
-  return layout;
-}
-
 }  // namespace
 
 std::string dos_upper(std::string_view name) {
@@ -90,15 +76,31 @@ std::optional<DosPattern> DosPattern::parse(std::string_view pattern) {
   if (!lay_out_part(base, result.layout_.data(), kNameLength) ||
       !lay_out_part(extension, result.layout_.data() + kNameLength, kExtensionLength))
     return std::nullopt;
+  auto all_wild = [&](size_t from, size_t width) {
+    return std::all_of(result.layout_.begin() + from, result.layout_.begin() + from + width,
+                       [](char c) { return c == '?'; });
+  };
+  result.any_base_ = all_wild(0, kNameLength);
+  result.any_extension_ = all_wild(kNameLength, kExtensionLength);
   return result;
 }
 
+// A search matches every name of a folder, most often against `*.*` or
+// `*.EXT`: a part that is all `?` is passed over, the other one compared
+// in place, without laying the name out.
 bool DosPattern::matches(std::string_view upper_name) const {
-  std::array<char, 11> name = lay_out_name(upper_name);
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (layout_[i] != '?' && layout_[i] != name[i]) return false;
-  }
-  return true;
+  if (any_base_ && any_extension_) return true;
+  size_t point = std::min(upper_name.find('.'), upper_name.size());
+  auto part_matches = [&](std::string_view part, size_t from, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+      char c = i < part.size() ? part[i] : ' ';
+      if (layout_[from + i] != '?' && layout_[from + i] != c) return false;
+    }
+    return true;
+  };
+  if (!any_base_ && !part_matches(upper_name.substr(0, point), 0, kNameLength)) return false;
+  std::string_view extension = point < upper_name.size() ? upper_name.substr(point + 1) : std::string_view{};
+  return any_extension_ || part_matches(extension, kNameLength, kExtensionLength);
 }
 
 bool dos_match(std::string_view upper_name, std::string_view pattern) {

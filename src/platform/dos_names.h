@@ -43,6 +43,8 @@ class DosPattern {
 
  private:
   std::array<char, 11> layout_{};
+  bool any_base_ = false;       // the name part is all `?`
+  bool any_extension_ = false;  // so is the extension
 };
 
 /// Whether the upper-cased valid DOS name `upper_name` matches `pattern`

@@ -262,6 +262,14 @@ class MultiplexHost {
   /// answer came in time, or the connection broke off first. A missing or
   /// refusing program is absent, not silent. For a report to the sysop.
   virtual bool multiplex_silent() = 0;
+  /// Whether the program of multiplex number `mux` is known to be absent
+  /// for now: the host found none there and does not look again yet, so
+  /// that a call to it would come back unchanged at once. A caller may then
+  /// make no call at all. False where the host cannot tell.
+  virtual bool multiplex_absent(unsigned mux) {
+    (void)mux;
+    return false;
+  }
 };
 
 /// The operating system as the program sees it (with `get_env` and the

@@ -40,6 +40,7 @@ class EnvWrapper : public Env {
     return target_->multiplex_take(count);
   }
   bool multiplex_silent() override { return target_->multiplex_silent(); }
+  bool multiplex_absent(unsigned mux) override { return target_->multiplex_absent(mux); }
 
   // Files read.
   std::unique_ptr<InputFile> open_read(std::string_view path) override { return target_->open_read(path); }

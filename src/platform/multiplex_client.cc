@@ -2,8 +2,9 @@
 
 namespace vandrel::platform {
 
-MultiplexClient::MultiplexClient(std::chrono::milliseconds timeout)
-    : connection_(host_connection(timeout)) {}
+MultiplexClient::MultiplexClient(std::chrono::milliseconds timeout,
+                                 std::chrono::milliseconds absent_pause)
+    : connection_(host_connection(timeout, absent_pause)) {}
 
 MultiplexClient::~MultiplexClient() = default;
 

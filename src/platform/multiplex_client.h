@@ -16,9 +16,12 @@
 // A `MultiplexClient` lives for a run: it keeps its connection open from
 // call to call (a run makes one lookup a request, three calls each),
 // makes it again when the companion has dropped it (for instance after its
-// idle timeout), and stops asking a companion that is missing or did not
-// answer in time: every later call of the run comes back at once as "no
-// program", so a hung companion costs one timeout per run.
+// idle timeout), and stops asking a companion that did not answer in time:
+// every later call of the run comes back at once as "no program", so a hung
+// companion costs one timeout per run. A companion that is missing (no
+// socket, or none listening) is not asked either, but on Linux only for a
+// pause (`kAbsentPause`): one started during a run is found then, and the
+// calls of a run without one cost no system call but one look a pause.
 //
 // Calls are posted (`post`) and their answers taken later (`take`). On
 // Linux a posted call goes out at once: the companion answers while the run
@@ -43,6 +46,9 @@ namespace vandrel::platform {
 extern const std::string_view kDefaultSocketDir;
 /// How long one call may take from connecting to the last byte of the answer.
 inline constexpr std::chrono::milliseconds kMultiplexTimeout{2000};
+/// How long the Linux client leaves a missing companion's socket alone
+/// before it looks for it again.
+inline constexpr std::chrono::milliseconds kAbsentPause{1000};
 
 /// The socket path or pipe name of multiplex number `mux` for the
 /// SAMAPI_DIR value `socket_dir` (empty text stands for `kDefaultSocketDir`).
@@ -51,7 +57,8 @@ std::string multiplex_socket_path(std::string_view socket_dir, unsigned mux);
 /// The calls of one run to the companion, over one kept connection.
 class MultiplexClient {
  public:
-  explicit MultiplexClient(std::chrono::milliseconds timeout = kMultiplexTimeout);
+  explicit MultiplexClient(std::chrono::milliseconds timeout = kMultiplexTimeout,
+                           std::chrono::milliseconds absent_pause = kAbsentPause);
   ~MultiplexClient();
   MultiplexClient(const MultiplexClient&) = delete;
   MultiplexClient& operator=(const MultiplexClient&) = delete;
@@ -60,7 +67,8 @@ class MultiplexClient {
   /// `socket_dir`. No socket or pipe, a refused connection, a pipe busy until
   /// the timeout, a timeout or a short or garbled answer count as no program:
   /// AX and the buffer come back unchanged, and the place is not tried again
-  /// by this client. It never raises for those.
+  /// by this client (on Linux, a missing or refusing place not again before
+  /// the absent pause is over). It never raises for those.
   MultiplexAnswer call(std::string_view socket_dir, uint16_t ax, std::string_view ds_si,
                        std::string es_di);
   /// Posts `calls`, all to the multiplex number of the first, for `take`,
@@ -79,6 +87,10 @@ class MultiplexClient {
   std::vector<MultiplexAnswer> take(size_t count);
   /// How many posted calls have not been taken.
   size_t posted() const { return connection_->posted(); }
+  /// Whether a call for `socket_dir` and multiplex number `mux` would come
+  /// back unchanged at once: the place was given up on and is not looked at
+  /// again yet (see `MultiplexHost::multiplex_absent`).
+  bool absent(std::string_view socket_dir, unsigned mux) { return connection_->absent(socket_dir, mux); }
   /// Whether this client gave up on a companion that was there: one that
   /// took the connection but did not answer in time, broke it off, or
   /// answered garbled (see `MultiplexHost::multiplex_silent`).
@@ -98,6 +110,7 @@ class MultiplexClient {
     virtual std::vector<MultiplexAnswer> take(size_t count);
     virtual size_t posted() const { return queued_.size(); }
     virtual bool sends_ahead() const { return false; }
+    virtual bool absent(std::string_view /*socket_dir*/, unsigned /*mux*/) { return false; }
     bool silent() const { return silent_; }
 
    protected:
@@ -111,7 +124,8 @@ class MultiplexClient {
     std::deque<Queued> queued_;
   };
   struct HostConnection;
-  static std::unique_ptr<Connection> host_connection(std::chrono::milliseconds timeout);
+  static std::unique_ptr<Connection> host_connection(std::chrono::milliseconds timeout,
+                                                     std::chrono::milliseconds absent_pause);
 
   std::unique_ptr<Connection> connection_;
 };

@@ -76,6 +76,7 @@ class RecordingEnv : public platform::Env {
     return {platform::MultiplexAnswer{0x1234, "es"}};
   }
   bool multiplex_silent() override { return note("multiplex_silent", ""), true; }
+  bool multiplex_absent(unsigned mux) override { return note("multiplex_absent", std::to_string(mux)), true; }
 
   std::unique_ptr<platform::InputFile> open_read(std::string_view path) override {
     return note("open_read", path), std::make_unique<MarkedInput>(1);

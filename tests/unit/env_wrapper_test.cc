@@ -33,6 +33,7 @@ TEST(EnvWrapper, EveryCallReachesTheWrappedEnv) {
       {"multiplex_post 2", [](Env& e) { return std::to_string(e.multiplex_post({{}, {}})); }, "1"},
       {"multiplex_take 3", [](Env& e) { return std::to_string(e.multiplex_take(3).at(0).ax); }, "4660"},
       {"multiplex_silent", [](Env& e) { return std::to_string(e.multiplex_silent()); }, "1"},
+      {"multiplex_absent 153", [](Env& e) { return std::to_string(e.multiplex_absent(153)); }, "1"},
       {"open_read A", [](Env& e) { return std::to_string(e.open_read("A")->length()); }, "1"},
       {"open_read_whole A", [](Env& e) { return std::to_string(e.open_read_whole("A")->length()); }, "2"},
       {"open_append A", [](Env& e) { return std::to_string(*e.open_append("A")->length_at_open()); }, "3"},

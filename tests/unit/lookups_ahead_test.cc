@@ -35,9 +35,17 @@ class PostingHost : public testing::CallByCall<platform::MultiplexHost> {
   std::vector<std::string> looked_up;  // call signs of lookup records the program saw
   std::vector<std::string> seen;       // each call taken: AX in hexadecimal, the buffers' sizes
 
+  bool known_absent = false;  // the host knows the program absent for now
+  std::vector<unsigned> absent_asked;  // the numbers asked about
+
   PostingHost() { posts_ahead = true; }
 
   std::string get_env(std::string_view) override { return {}; }
+
+  bool multiplex_absent(unsigned mux) override {
+    absent_asked.push_back(mux);
+    return known_absent;
+  }
 
   bool multiplex_post(std::vector<MultiplexCall> calls) override {
     bool sent = !calls.empty();
@@ -186,6 +194,31 @@ TEST(LookupsAhead, ALookupMadeAloneSendsThePresenceCheckFirst) {
   EXPECT_EQ(std::vector<std::string>(present.seen.begin(), present.seen.begin() + 3),
             (std::vector<std::string>{"9900 0 0", "9901 1 100", "9901 512 600"}));
   EXPECT_EQ(present.looked_up.front(), "Q1AAA");
+}
+
+// A host that knows the program absent for now is asked that, and no call
+// is made: the messages go without names, counted as lookups that found no
+// program. Once the host no longer knows, the calls are made again.
+TEST(LookupsAhead, AProgramTheHostKnowsAbsentIsNotCalled) {
+  std::vector<HeaderLine> lines = request_file(20);
+  PostingHost host;
+  host.known_absent = true;
+  LookupsAhead lookups(host);
+  for (const char* sign : {"q1aaa", "Q3CCC"}) {
+    std::string call = sign, name = "-";
+    lookups.look_up(call, name, [](const auto&) {});
+    EXPECT_EQ(call + " " + name, std::string(sign) + " -");
+  }
+  EXPECT_TRUE(host.seen.empty()) << "a call made to a program known absent";
+  EXPECT_EQ(host.absent_asked, (std::vector<unsigned>{153, 153}));
+  EXPECT_EQ(lookups.outcome().unanswered, 2u);
+  EXPECT_FALSE(lookups.outcome().answered);
+
+  host.known_absent = false;
+  std::string call = "q1aaa", name = "-";
+  lookups.look_up(call, name, [](const auto&) {});
+  EXPECT_EQ(call + " " + name, "Q1AAA John");
+  EXPECT_TRUE(lookups.outcome().answered);
 }
 
 // A program that stops answering mid-run: the messages after it go without

@@ -34,7 +34,10 @@ TEST_F(ConsoleOutput, OffATerminalEveryTextIsALineOfItsOwn) {
   console->write("no end", false);
   console->write("with end", true);
   console->bell();
-  EXPECT_EQ(shown(), "SRV>: Q1AAA .[2J\nno end\nwith end\n");
+  // A shorter line after a longer one keeps nothing of it.
+  console->status_line("ab\x7f");
+  console->status_line("");
+  EXPECT_EQ(shown(), "SRV>: Q1AAA .[2J\nno end\nwith end\nab.\n\n");
 }
 
 TEST_F(ConsoleOutput, OnATerminalTextIsPlacedWithVtSequences) {
@@ -46,6 +49,41 @@ TEST_F(ConsoleOutput, OnATerminalTextIsPlacedWithVtSequences) {
   console->write("y", true);
   console->bell();
   EXPECT_EQ(shown(), "\x1b[3;7H\x1b[24;1HSRV>: a.bx.y\r\n\a");
+}
+
+TEST_F(ConsoleOutput, ADiscardedConsoleWritesNothing) {
+  auto console = make_fd_console(fd_, ConsoleKind::kDiscarded);
+  EXPECT_FALSE(console->is_terminal());
+  console->status_line("SRV>: Q1AAA");
+  console->write("with end", true);
+  console->bell();
+  EXPECT_EQ(shown(), "");
+}
+
+// Only the null device itself counts: a file, a pipe or another character
+// device keeps its lines.
+TEST(NullDevice, OnlyTheNullDeviceDiscards) {
+  struct Case {
+    const char* name;
+    int fd;
+    bool null;
+  };
+  TempFolder folder;
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const Case cases[] = {
+      {"/dev/null", ::open("/dev/null", O_WRONLY), true},
+      {"/dev/zero", ::open("/dev/zero", O_WRONLY), false},
+      {"a file", ::open((folder / "out").c_str(), O_WRONLY | O_CREAT, 0600), false},
+      {"a pipe", pipe_ends[1], false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GE(c.fd, 0) << c.name;
+    EXPECT_EQ(is_null_device(c.fd), c.null) << c.name;
+    ::close(c.fd);
+  }
+  ::close(pipe_ends[0]);
+  EXPECT_FALSE(is_null_device(pipe_ends[0])) << "a closed descriptor";
 }
 
 TEST(CursorReport, ReadsTheRowAndColumn) {

@@ -93,6 +93,14 @@ TEST(DosNames, WildcardsMatchByTheDosRules) {
       {"A B", "A B", false},
       {"FILE.ZIP", "*.Z|P", false},
       {"FILE.ZIP", "+*.*", false},
+      // One part fixed, the other all wild cards.
+      {"FILE", "FILE.*", true},
+      {"FILES.ZIP", "FILE.*", false},
+      {"ABCDEFGH.ZIP", "ABCDEFGH.*", true},
+      {"ABCDEFGH.ZIP", "ABCDEFG.*", false},
+      {"ABCDEFGH", "*.", true},
+      {"A.B", "*.", false},
+      {"A.ZIP", "*.ZI", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dos_match(c.name, c.pattern), c.matches)

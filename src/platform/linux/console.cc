@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@
 namespace vandrel::platform {
 namespace {
 
-constexpr int kStatusRow = 24;
+constexpr std::string_view kStatusRowPlace = "\x1b[24;1H";  // row 24, column 1
 constexpr int kCursorReplyMilliseconds = 200;
 
 // Writes all of `bytes` to `fd`. A console that cannot be written to (a
@@ -105,7 +106,8 @@ std::optional<CursorPosition> query_cursor() {
 
 class FdConsole final : public Console {
  public:
-  FdConsole(int out_fd, ConsoleKind kind) : fd_(out_fd), terminal_(kind == ConsoleKind::kTerminal) {}
+  FdConsole(int out_fd, ConsoleKind kind)
+      : fd_(out_fd), terminal_(kind == ConsoleKind::kTerminal), discarded_(kind == ConsoleKind::kDiscarded) {}
 
   bool is_terminal() override { return terminal_; }
 
@@ -122,14 +124,14 @@ class FdConsole final : public Console {
 
   void status_line(std::string_view text) override {
     if (!terminal_) return write_plain_line(text);
-    write_fully(fd_, "\x1b[" + std::to_string(kStatusRow) + ";1H" + console_safe(text));
+    shown_.assign(kStatusRowPlace);
+    write_shown(text, "");
   }
 
   void write(std::string_view text, bool line_end) override {
     if (!terminal_) return write_plain_line(text);
-    std::string shown = console_safe(text);
-    if (line_end) shown += "\r\n";
-    write_fully(fd_, shown);
+    shown_.clear();
+    write_shown(text, line_end ? "\r\n" : "");
   }
 
   void bell() override {
@@ -137,10 +139,27 @@ class FdConsole final : public Console {
   }
 
  private:
-  void write_plain_line(std::string_view text) { write_fully(fd_, console_safe(text) + "\n"); }
+  void write_plain_line(std::string_view text) {
+    if (discarded_) return;
+    shown_.clear();
+    write_shown(text, "\n");
+  }
+
+  // Writes what `shown_` holds, then `text` made harmless and `end`, in one
+  // write from a room kept from line to line (a run shows a line a message).
+  void write_shown(std::string_view text, std::string_view end) {
+    size_t start = shown_.size();
+    shown_.append(text).append(end);
+    for (size_t i = start; i < start + text.size(); ++i) {
+      if (is_control_char(shown_[i])) shown_[i] = '.';
+    }
+    write_fully(fd_, shown_);
+  }
 
   int fd_;
   bool terminal_;
+  bool discarded_;
+  std::string shown_;
 };
 
 }  // namespace
@@ -149,9 +168,22 @@ std::unique_ptr<Console> make_fd_console(int out_fd, ConsoleKind kind) {
   return std::make_unique<FdConsole>(out_fd, kind);
 }
 
+bool is_null_device(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  struct stat null_device;
+  return ::stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+         status.st_rdev == null_device.st_rdev;
+}
+
+// A run started with its output thrown away (from cron, or a wrapper that
+// keeps only the logs) makes a console line a message for nothing: those
+// lines are not made.
 std::unique_ptr<Console> make_stdout_console() {
-  return make_fd_console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) ? ConsoleKind::kTerminal
-                                                                : ConsoleKind::kPlain);
+  ConsoleKind kind = ::isatty(STDOUT_FILENO)        ? ConsoleKind::kTerminal
+                     : is_null_device(STDOUT_FILENO) ? ConsoleKind::kDiscarded
+                                                     : ConsoleKind::kPlain;
+  return make_fd_console(STDOUT_FILENO, kind);
 }
 
 }  // namespace vandrel::platform

@@ -13,11 +13,16 @@
 
 namespace vandrel::platform {
 
-/// Whether a console writes to a terminal.
+/// Whether a console writes to a terminal, elsewhere, or nowhere (its
+/// output is the null device, so its lines are not even made).
 enum class ConsoleKind {
   kTerminal,
   kPlain,
+  kDiscarded,
 };
+
+/// Whether `fd` is open on the null device (`>/dev/null`).
+bool is_null_device(int fd);
 
 /// A console writing to `out_fd`, which it does not close.
 std::unique_ptr<Console> make_fd_console(int out_fd, ConsoleKind kind);
@@ -26,7 +31,8 @@ std::unique_ptr<Console> make_fd_console(int out_fd, ConsoleKind kind);
 /// (the last one in `reply`); nothing when `reply` holds none.
 std::optional<CursorPosition> parse_cursor_report(std::string_view reply);
 
-/// The console of standard output, a terminal when `isatty(1)` says so.
+/// The console of standard output, a terminal when `isatty(1)` says so,
+/// discarded when it is the null device.
 std::unique_ptr<Console> make_stdout_console();
 
 }  // namespace vandrel::platform

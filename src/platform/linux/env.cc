@@ -212,9 +212,10 @@ class LinuxEnv final : public Env {
   Console& console() override { return *console_; }
 
   bool multiplex_post(std::vector<MultiplexCall> calls) override {
-    // An empty SAMAPI_DIR stands for the default folder of the sockets.
-    return multiplex_.post(get_env("SAMAPI_DIR"), std::move(calls));
+    return multiplex_.post(socket_dir(), std::move(calls));
   }
+
+  bool multiplex_absent(unsigned mux) override { return multiplex_.absent(socket_dir(), mux); }
 
   std::vector<MultiplexAnswer> multiplex_take(size_t count) override {
     return multiplex_.take(count);
@@ -273,6 +274,14 @@ class LinuxEnv final : public Env {
   std::unique_ptr<Console> console_;
   WrittenFiles written_;
   MultiplexClient multiplex_;  // one connection to the companion for the run
+  std::optional<std::string> socket_dir_;  // SAMAPI_DIR, once read
+
+  // An empty SAMAPI_DIR stands for the default folder of the sockets. Read
+  // at the first call: nothing in a run changes it.
+  const std::string& socket_dir() {
+    if (!socket_dir_) socket_dir_ = get_env("SAMAPI_DIR");
+    return *socket_dir_;
+  }
 };
 
 }  // namespace

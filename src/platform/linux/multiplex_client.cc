@@ -91,7 +91,8 @@ std::string multiplex_socket_path(std::string_view socket_dir, unsigned mux) {
 // read whenever the client next looks at the socket and kept with the calls
 // until they are taken.
 struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
-  explicit HostConnection(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+  HostConnection(std::chrono::milliseconds timeout, std::chrono::milliseconds absent_pause)
+      : timeout_(timeout), absent_pause_(absent_pause) {}
   ~HostConnection() override { disconnect(); }
   HostConnection(const HostConnection&) = delete;
   HostConnection& operator=(const HostConnection&) = delete;
@@ -102,6 +103,9 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
   std::vector<MultiplexAnswer> take(size_t count) override;
   size_t posted() const override { return calls_.size(); }
   bool sends_ahead() const override { return true; }
+  bool absent(std::string_view socket_dir, unsigned mux) override {
+    return fd_ < 0 && given_up(place(socket_dir, mux));
+  }
 
  private:
   enum class State {
@@ -118,10 +122,18 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
 
   std::vector<MultiplexAnswer> call_all(std::string_view socket_dir,
                                         const std::vector<MultiplexCall>& calls);
+  // A socket not asked until `retry_at`: for good (`time_point::max()`)
+  // once a companion there failed a call, for a pause when none was there.
+  struct GivenUp {
+    std::string path;
+    Clock::time_point retry_at;
+  };
+
+  const std::string& place(std::string_view socket_dir, unsigned mux);
   bool connect_to(const std::string& path, Clock::time_point deadline);
   void disconnect();
-  bool given_up(const std::string& path) const;
-  void give_up();
+  bool given_up(const std::string& path);
+  void give_up(bool reached = false);
   void advance();
   bool waiting_within(size_t end) const;
   std::vector<MultiplexAnswer> collect(size_t first, size_t count);
@@ -131,10 +143,16 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
   bool closed(bool peer_closed, Clock::time_point deadline);
 
   std::chrono::milliseconds timeout_;
+  std::chrono::milliseconds absent_pause_;
   int fd_ = -1;
   std::string path_;  // of the connection, kept or to be made again
   int answers_on_connection_ = 0;
-  std::vector<std::string> given_up_;  // sockets not asked again in this run
+  std::vector<GivenUp> given_up_;
+  // The socket path of the last folder and number asked for: a run asks
+  // for the same one at every message.
+  std::string place_dir_;
+  unsigned place_mux_ = 0;
+  std::string place_path_;
   std::deque<Posted> calls_;           // posted and not taken, oldest first
   size_t next_ = 0;                    // the first of `calls_` still waiting
   std::string unsent_;                 // request frames not yet written
@@ -142,8 +160,17 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
 };
 
 std::unique_ptr<MultiplexClient::Connection> MultiplexClient::host_connection(
-    std::chrono::milliseconds timeout) {
-  return std::make_unique<HostConnection>(timeout);
+    std::chrono::milliseconds timeout, std::chrono::milliseconds absent_pause) {
+  return std::make_unique<HostConnection>(timeout, absent_pause);
+}
+
+const std::string& MultiplexClient::HostConnection::place(std::string_view socket_dir, unsigned mux) {
+  if (place_path_.empty() || mux != place_mux_ || socket_dir != place_dir_) {
+    place_path_ = multiplex_socket_path(socket_dir, mux);
+    place_dir_.assign(socket_dir);
+    place_mux_ = mux;
+  }
+  return place_path_;
 }
 
 void MultiplexClient::HostConnection::disconnect() {
@@ -154,8 +181,17 @@ void MultiplexClient::HostConnection::disconnect() {
   answers_on_connection_ = 0;
 }
 
-bool MultiplexClient::HostConnection::given_up(const std::string& path) const {
-  return std::find(given_up_.begin(), given_up_.end(), path) != given_up_.end();
+// Whether `path` is not to be asked now. One that had no companion is
+// looked at again after the pause: a companion started during a run is
+// found, at the cost of one look at the socket's path a pause.
+bool MultiplexClient::HostConnection::given_up(const std::string& path) {
+  for (auto it = given_up_.begin(); it != given_up_.end(); ++it) {
+    if (it->path != path) continue;
+    if (it->retry_at == Clock::time_point::max() || Clock::now() < it->retry_at) return true;
+    given_up_.erase(it);
+    return false;
+  }
+  return false;
 }
 
 bool MultiplexClient::HostConnection::connect_to(const std::string& path,
@@ -173,13 +209,22 @@ bool MultiplexClient::HostConnection::connect_to(const std::string& path,
   return true;
 }
 
-// Missing, refused, too slow or speaking something else: the socket is not
-// asked again in this run, so that the rest of it goes on without waiting,
-// and no call not yet taken counts as answered.
-void MultiplexClient::HostConnection::give_up() {
-  silent_ = silent_ || fd_ >= 0;  // it took the connection, then failed it
+// Too slow or speaking something else (`reached`, or the connection taken
+// and then failed): the socket is not asked again in this run, so that the
+// rest of it goes on without waiting. Missing or refused: not asked again
+// before the pause is over. No call not yet taken counts as answered.
+void MultiplexClient::HostConnection::give_up(bool reached) {
+  bool for_good = reached || fd_ >= 0;
+  silent_ = silent_ || for_good;
   disconnect();
-  if (!given_up(path_)) given_up_.push_back(path_);
+  auto retry_at = for_good ? Clock::time_point::max() : Clock::now() + absent_pause_;
+  auto known = std::find_if(given_up_.begin(), given_up_.end(),
+                            [&](const GivenUp& g) { return g.path == path_; });
+  if (known == given_up_.end()) {
+    given_up_.push_back({path_, retry_at});
+  } else {
+    known->retry_at = std::max(known->retry_at, retry_at);
+  }
   for (Posted& p : calls_) p.state = State::kFailed;
   next_ = calls_.size();
 }
@@ -193,8 +238,17 @@ bool MultiplexClient::HostConnection::waiting_within(size_t end) const { return 
 void MultiplexClient::HostConnection::post(std::string_view socket_dir,
                                            std::vector<MultiplexCall> calls) {
   if (calls.empty()) return;
+  const std::string& path = place(socket_dir, calls[0].ax >> 8);
+  // A socket given up on (most runs find none) fails the calls at once.
+  if (fd_ < 0 && given_up(path)) {
+    for (MultiplexCall& c : calls) {
+      c.ds_si.clear();
+      calls_.push_back({std::move(c), State::kFailed, {}});
+    }
+    advance();
+    return;
+  }
   auto deadline = Clock::now() + timeout_;
-  std::string path = multiplex_socket_path(socket_dir, calls[0].ax >> 8);
   bool one_number = std::all_of(calls.begin(), calls.end(), [&](const MultiplexCall& c) {
     return (c.ax >> 8) == (calls[0].ax >> 8);
   });
@@ -214,9 +268,8 @@ void MultiplexClient::HostConnection::post(std::string_view socket_dir,
     if (!reachable) {
       // A listener that lets connections wait until the deadline (its
       // backlog full) is there, but silent; a refusal means none listens.
-      silent_ = silent_ || (!missing && Clock::now() >= deadline);
       path_ = path;
-      give_up();
+      give_up(!missing && Clock::now() >= deadline);
     }
   }
   for (MultiplexCall& c : calls) {
@@ -355,7 +408,7 @@ bool MultiplexClient::HostConnection::closed(bool peer_closed, Clock::time_point
 std::vector<MultiplexAnswer> MultiplexClient::HostConnection::call_all(
     std::string_view socket_dir, const std::vector<MultiplexCall>& calls) {
   // A socket given up on (most runs find none) answers at once, unchanged.
-  if (!calls.empty() && given_up(multiplex_socket_path(socket_dir, calls[0].ax >> 8))) {
+  if (!calls.empty() && given_up(place(socket_dir, calls[0].ax >> 8))) {
     std::vector<MultiplexAnswer> unchanged;
     unchanged.reserve(calls.size());
     for (const MultiplexCall& c : calls) unchanged.push_back({c.ax, c.es_di});

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -101,17 +102,30 @@ bool files_to_spare() {
   return ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kFewestFilesForEarlyWriting;
 }
 
-// Asks the system to write the data of `path` now. Only regular files: the
-// read end of a named pipe must not be opened by anyone but its reader.
-// Failures are left to the final sync.
-void write_data_now(const std::string& path) {
+}  // namespace
+
+// Asks the system to start writing what `path` gained since the last pass
+// (`started`: the file and how far its writing was started), without waiting
+// for it and without a commit of the file system's journal: the final sync
+// then finds the data written or under way, and forces the rest. A file
+// rewritten in place or cut is left to it. Only regular files: the read end
+// of a named pipe must not be opened by anyone but its reader. Failures are
+// left to the final sync.
+void WrittenFiles::write_data_now(const std::string& path, Started& started) {
   int fd = open_to_force(path);
   if (fd < 0) return;
-  ::fdatasync(fd);
+  struct stat status;
+  if (::fstat(fd, &status) == 0) {
+    if (status.st_ino != started.inode || status.st_dev != started.device || status.st_size < started.length) {
+      started = {status.st_dev, status.st_ino, 0};
+    }
+    if (status.st_size > started.length) {
+      ::sync_file_range(fd, started.length, status.st_size - started.length, SYNC_FILE_RANGE_WRITE);
+      started.length = status.st_size;
+    }
+  }
   ::close(fd);
 }
-
-}  // namespace
 
 WrittenFiles::~WrittenFiles() { stop_writing_early(); }
 
@@ -121,6 +135,11 @@ void WrittenFiles::remember(const std::string& host_path, bool early) {
     late_paths_.insert(host_path);
     return;
   }
+  // A run opens the same few files for every message: one of those noted
+  // lately is found by its length and bytes, without a walk of the set.
+  // (The slots not yet used hold empty text, which names no file.)
+  if (!host_path.empty() && std::find(recent_.begin(), recent_.end(), host_path) != recent_.end()) return;
+  recent_[next_recent_++ % recent_.size()] = host_path;
   paths_.insert(host_path);
   if (early_writer_.joinable() || early_writing_over_) return;
   if (!files_to_spare()) {
@@ -139,7 +158,7 @@ void WrittenFiles::write_early() {
   while (!wake_.wait_for(lock, kEarlyWritingEvery, [this] { return early_writing_over_; })) {
     std::set<std::string> paths = paths_;
     lock.unlock();
-    for (const std::string& path : paths) write_data_now(path);
+    for (const std::string& path : paths) write_data_now(path, started_[path]);
     lock.lock();
   }
 }

@@ -97,8 +97,9 @@ struct MultiplexClient::HostConnection final : MultiplexClient::Connection {
   std::vector<std::string> given_up_;
 };
 
+// A missing pipe is not looked for again in the run (no absent pause).
 std::unique_ptr<MultiplexClient::Connection> MultiplexClient::host_connection(
-    std::chrono::milliseconds timeout) {
+    std::chrono::milliseconds timeout, std::chrono::milliseconds /*absent_pause*/) {
   return std::make_unique<HostConnection>(timeout);
 }
 
