@@ -25,9 +25,9 @@ std::unique_ptr<FolderLengths> CachingEnv::folder_lengths(std::string_view folde
 void CachingEnv::forget(std::string_view path) {
   if (kept_files_.empty() && kept_lengths_.empty()) return;
   try {
-    const std::string name = hooks_->kept_name(path);
-    kept_files_.forget_kept_name(name);
-    kept_lengths_.forget_folder_of_kept_name(name);
+    KeptName& name = kept_files_.names().find(path);
+    kept_files_.forget(name);
+    kept_lengths_.forget_folder_of(name);
   } catch (const Error&) {
     // a path no open takes: nothing of it was kept
   }

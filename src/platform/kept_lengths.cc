@@ -27,7 +27,7 @@ class KeptFolderLengths final : public FolderLengths {
     // The count is taken before the length is looked at: an event after it
     // means another look.
     const uint64_t generation = watch_->generation();
-    auto found = table_->files.find(std::string(name));
+    auto found = table_->files.find(name);
     if (found != table_->files.end() && found->second.checked == generation) {
       return found->second.bytes;
     }
@@ -54,6 +54,7 @@ class KeptFolderLengths final : public FolderLengths {
       }
       found = table_->files.emplace(std::string(name), KeptLengths::Length{}).first;
       ++kept_.total_;
+      ++kept_.version_;
     }
     found->second.bytes = bytes;
     found->second.checked = generation;
@@ -77,6 +78,7 @@ class KeptFolderLengths final : public FolderLengths {
     if (!table) {
       table = std::make_shared<KeptLengths::Folder>();
       table->host_folder = *host_folder;
+      ++kept_.version_;
     }
     table_ = table;
     if (!table_->large) covered_ = watch_->covers_folder(*host_folder);
@@ -98,17 +100,23 @@ class KeptFolderLengths final : public FolderLengths {
 };
 
 void KeptLengths::forget_folder_of(std::string_view path) {
-  if (!empty()) forget_folder_of_kept_name(hooks_.kept_name(path));
+  if (empty()) return;
+  KeptName name;
+  name.key = folded_name(hooks_.kept_name(path));
+  forget_folder_of(name);
 }
 
-void KeptLengths::forget_folder_of_kept_name(std::string_view kept_name) {
-  if (empty()) return;
-  std::string name = folded_name(kept_name);
-  size_t slash = name.find_last_of("/\\");
-  auto found = folders_.find(slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
-  if (found == folders_.end()) return;
-  total_ -= found->second->files.size();
-  found->second->files.clear();
+void KeptLengths::forget_folder_of(KeptName& name) {
+  if (empty() || (name.lengths_version == version_ && !name.folder_kept)) return;
+  std::string_view key = name.key;
+  size_t slash = key.find_last_of("/\\");
+  auto found = folders_.find(slash == std::string_view::npos ? std::string_view() : key.substr(0, slash + 1));
+  if (found != folders_.end()) {
+    total_ -= found->second->files.size();
+    found->second->files.clear();
+  }
+  name.folder_kept = false;
+  name.lengths_version = version_;
 }
 
 std::unique_ptr<FolderLengths> KeptLengths::open(Env& host, std::string_view folder) {

@@ -65,7 +65,18 @@ class SteeredHooks final : public CacheHooks {
     ++steered_watch.events;
   }
 
-  std::string kept_name(std::string_view path) override { return std::string(path); }
+  // The names the host finds paths under: a path's own spelling but where
+  // `spellings` says otherwise; they stand while `names_version` does.
+  std::map<std::string, std::string> spellings;
+  uint64_t names_version = 0;
+  int names_asked = 0;
+
+  std::string kept_name(std::string_view path) override {
+    ++names_asked;
+    auto spelled = spellings.find(std::string(path));
+    return spelled == spellings.end() ? std::string(path) : spelled->second;
+  }
+  uint64_t kept_names_version() override { return names_version; }
   std::optional<FileStamp> file_stamp(const std::string& name) override {
     ++stamps;
     auto file = host_.files.find(name);
@@ -202,6 +213,60 @@ TEST_F(CachingEnvTest, AWatchedFolderKeepsItsLengthsUntilAFileInItIsWritten) {
   hooks_->watched = false;
   EXPECT_EQ(listing(), 2u);
   EXPECT_EQ(listing(), 2u);
+}
+
+TEST_F(CachingEnvTest, APathsNameIsFoundOnceWhileTheHostSaysItStands) {
+  hooks_->watched = true;
+  host_->files["area/index"] = "lower";
+  hooks_->spellings["AREA/INDEX"] = "area/index";
+  struct Case {
+    const char* what;
+    uint64_t version;
+    int asked;  // for three readings and three writes of two paths
+  };
+  const Case cases[] = {
+      {"the names stand", 7, 2},
+      {"the host cannot tell", ChangeWatch::kNever, 6},
+  };
+  for (const Case& c : cases) {
+    hooks_->names_version = c.version;
+    hooks_->names_asked = 0;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read_whole_file(*env_, "AREA/INDEX"), "lower") << c.what;
+    for (int i = 0; i < 3; ++i) env_->open_append("REQDIR.OUT")->write("reply");
+    EXPECT_EQ(hooks_->names_asked, c.asked) << c.what;
+  }
+  // The host now finds the path in its own spelling: once it says so, the
+  // file of that spelling is read, and a write under it is forgotten.
+  host_->files["AREA/INDEX"] = "upper";
+  hooks_->spellings.clear();
+  hooks_->names_version = 8;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read_whole_file(*env_, "AREA/INDEX"), "upper");
+  env_->open_create("AREA/INDEX")->write("newer");  // no other stamp
+  EXPECT_EQ(read_whole_file(*env_, "AREA/INDEX"), "newer");
+}
+
+TEST_F(CachingEnvTest, AWriteForgetsWhatWasKeptAfterAnEarlierWriteFoundNothing) {
+  // The first write of each path finds nothing kept; the file and the
+  // folder's lengths are kept after it, and the next write must see them.
+  hooks_->watched = true;
+  env_->open_append("VANDPART.CFG")->write("A\r\n");
+  env_->open_append("AREA/A.ZIP")->write("3");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read_whole_file(*env_, "VANDPART.CFG"), "LOCAL 5000\r\nA\r\n");
+  auto listed = [&] {
+    size_t before = host_->measured.size();
+    EXPECT_EQ(env_->folder_lengths("AREA/")->file_length("A.ZIP"), host_->files["AREA/A.ZIP"].size());
+    return host_->measured.size() - before;
+  };
+  for (int i = 0; i < 3; ++i) listed();
+  EXPECT_EQ(listed(), 0u);
+  env_->open_append("VANDPART.CFG")->write("B\r\n");
+  env_->open_append("AREA/A.ZIP")->write("4");
+  EXPECT_EQ(read_whole_file(*env_, "VANDPART.CFG"), "LOCAL 5000\r\nA\r\nB\r\n");
+  EXPECT_EQ(listed(), 1u);
+  // Kept again in the folder's table as it stands: the next write forgets.
+  EXPECT_EQ(listed(), 0u);
+  env_->open_append("AREA/A.ZIP")->write("5");
+  EXPECT_EQ(listed(), 1u);
 }
 
 }  // namespace

@@ -25,6 +25,21 @@ LinuxCacheHooks::~LinuxCacheHooks() { stop_keeping_resolved_paths(watch_.get());
 
 std::string LinuxCacheHooks::kept_name(std::string_view path) { return known_host_path(path); }
 
+// A kept name is the path's own spelling or one found before (resolved_paths.h),
+// which stands while no such path is kept or forgotten and, where any is kept,
+// while the watch hears of no change. The drive folders are taken to stay as
+// they were when the run began.
+uint64_t LinuxCacheHooks::kept_names_version() {
+  const uint64_t changes = resolution_changes();
+  const uint64_t generation = kept_resolution_count() == 0 ? 0 : resolution_generation();
+  if (changes != resolution_changes_ || generation != resolution_generation_) {
+    resolution_changes_ = changes;
+    resolution_generation_ = generation;
+    ++names_version_;
+  }
+  return names_version_;
+}
+
 // The device, inode, size and the modification and change times: the change
 // time moves with every write and cannot be set back.
 std::optional<FileStamp> LinuxCacheHooks::file_stamp(const std::string& name) {

@@ -26,6 +26,7 @@ class LinuxCacheHooks final : public CacheHooks {
   LinuxCacheHooks& operator=(const LinuxCacheHooks&) = delete;
 
   std::string kept_name(std::string_view path) override;
+  uint64_t kept_names_version() override;
   std::optional<FileStamp> file_stamp(const std::string& name) override;
   std::unique_ptr<InputFile> open_stamped(const FileStamp& stamp) override;
   int64_t file_clock() override;
@@ -35,6 +36,11 @@ class LinuxCacheHooks final : public CacheHooks {
 
  private:
   std::unique_ptr<InotifyWatch> watch_;
+  // What the paths found in another spelling were when the names' version
+  // was last taken.
+  uint64_t names_version_ = 0;
+  uint64_t resolution_changes_ = 0;
+  uint64_t resolution_generation_ = 0;
 };
 
 }  // namespace vandrel::platform

@@ -22,12 +22,16 @@ struct Kept {
   std::unordered_map<std::string, Resolution> paths;
   // How many kept paths depend on each folder's names.
   std::unordered_map<std::string, size_t> folders;
+  // Moves with every path kept or forgotten.
+  uint64_t changes = 0;
 
   void clear() {
     paths.clear();
     folders.clear();
+    ++changes;
   }
   void erase(std::unordered_map<std::string, Resolution>::iterator it) {
+    ++changes;
     for (const std::string& folder : it->second.name_folders) {
       auto count = folders.find(folder);
       if (count != folders.end() && --count->second == 0) folders.erase(count);
@@ -87,6 +91,7 @@ void keep_resolution(const std::string& spelled, const std::string& found,
   if (old != all.paths.end()) all.erase(old);
   if (all.paths.size() >= kPathsKept) all.clear();
   all.paths.emplace(spelled, Resolution{found, name_folders, generation});
+  ++all.changes;
   for (const std::string& folder : name_folders) ++all.folders[folder];
 }
 
@@ -107,5 +112,7 @@ void forget_resolutions_near(const std::string& host_path) {
 }
 
 size_t kept_resolution_count() { return kept().paths.size(); }
+
+uint64_t resolution_changes() { return kept().changes; }
 
 }  // namespace vandrel::platform

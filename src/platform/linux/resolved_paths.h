@@ -52,4 +52,9 @@ void forget_resolutions_near(const std::string& host_path);
 /// How many paths are kept now.
 size_t kept_resolution_count();
 
+/// A count that moves with every path kept or forgotten: while it and the
+/// watch's count (`resolution_generation`, when any path is kept) stay the
+/// same, `kept_resolution` gives every path what it gave before.
+uint64_t resolution_changes();
+
 }  // namespace vandrel::platform
