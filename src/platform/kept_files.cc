@@ -15,6 +15,8 @@ struct KeptFileSlot {
   // The count of change events when the stamp was last found unchanged,
   // while the file was watched; ChangeWatch::kNever otherwise.
   uint64_t checked = ChangeWatch::kNever;
+  // The count when the host last found the file by its name.
+  uint64_t found = ChangeWatch::kNever;
 };
 
 namespace {
@@ -99,17 +101,29 @@ void KeptFiles::forget(KeptName& name) {
 
 bool KeptFiles::empty() const { return table_->files.empty(); }
 
+bool KeptFiles::unchanged_since(KeptName& name, uint64_t generation) {
+  const KeptFileSlot* kept = slot_of(name);
+  return kept != nullptr && kept->stamp.where == name.name && kept->checked == generation &&
+         generation != ChangeWatch::kNever;
+}
+
+void KeptFiles::note_found(KeptName& name, uint64_t generation) {
+  if (unchanged_since(name, generation)) name.file->found = generation;
+}
+
+bool KeptFiles::found_since(KeptName& name, uint64_t generation) {
+  return unchanged_since(name, generation) && name.file->found == generation;
+}
+
 std::unique_ptr<InputFile> KeptFiles::open(std::string_view path) {
   ChangeWatch* watch = hooks_.watch();
   // A path spelled otherwise on the disk is kept under the spelling found.
   KeptName& name = names_.find(path);
-  KeptFileSlot* kept = slot_of(name);
-  if (kept != nullptr && kept->stamp.where != name.name) kept = nullptr;
   // Taken before the stamp: an event after it means another look.
   const uint64_t generation = watch ? watch->generation() : ChangeWatch::kNever;
-  if (kept != nullptr && kept->checked == generation && generation != ChangeWatch::kNever) {
-    return std::make_unique<KeptInputFile>(kept->bytes);
-  }
+  if (unchanged_since(name, generation)) return std::make_unique<KeptInputFile>(name.file->bytes);
+  KeptFileSlot* kept = name.file;
+  if (kept != nullptr && kept->stamp.where != name.name) kept = nullptr;
   ++state_checks_;
   std::optional<FileStamp> stamp = hooks_.file_stamp(name.name);
   if (!stamp || stamp->size > kLargestKeptFile) return nullptr;

@@ -57,6 +57,17 @@ class KeptFiles {
   /// A path of which nothing is kept costs a comparison.
   void forget(KeptName& name);
   bool empty() const;
+  /// Whether the file of `name` is kept, in the spelling of the name, and
+  /// was found unchanged while the watch's count stood at `generation`
+  /// (not ChangeWatch::kNever): while the count stays there, the same
+  /// regular file is at its place.
+  bool unchanged_since(KeptName& name, uint64_t generation);
+  /// Notes that the host found the file kept for `name` by its name
+  /// (`Env::file_exists`) after the watch's count stood at `generation`,
+  /// where the file is `unchanged_since` then; and whether it was noted so
+  /// at `generation`. What is noted goes with the file kept.
+  void note_found(KeptName& name, uint64_t generation);
+  bool found_since(KeptName& name, uint64_t generation);
 
   /// The names of the paths asked for, which the other tables of the
   /// caches share.

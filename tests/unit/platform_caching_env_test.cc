@@ -215,6 +215,40 @@ TEST_F(CachingEnvTest, AWatchedFolderKeepsItsLengthsUntilAFileInItIsWritten) {
   EXPECT_EQ(listing(), 2u);
 }
 
+TEST_F(CachingEnvTest, AKeptWatchedFileIsFoundWithoutAskingTheHostUntilSomethingChanges) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool exists;  // what the next question is answered, by the host
+  };
+  const Case cases[] = {
+      {"another program deletes it",
+       [&] {
+         host_->files.erase("VANDPART.CFG");
+         ++hooks_->steered_watch.events;
+       },
+       false},
+      {"this process deletes it (no event yet)", [&] { env_->remove_file("VANDPART.CFG"); }, false},
+      {"another file changes", [&] { hooks_->changed_elsewhere("AREA/A.ZIP", "1"); }, true},
+      {"the watch ends", [&] { hooks_->watched = false; }, true},
+  };
+  for (const Case& c : cases) {
+    hooks_->watched = true;
+    host_->files["VANDPART.CFG"] = "LOCAL 5000\r\n";
+    for (int i = 0; i < 3; ++i) read_whole_file(*env_, "VANDPART.CFG");
+    size_t asked = host_->existence_checks;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(env_->file_exists("VANDPART.CFG")) << c.what;
+    EXPECT_EQ(host_->existence_checks - asked, 1u) << c.what;
+    // A pattern, or a file that is not kept, is asked of the host each time.
+    EXPECT_FALSE(env_->file_exists("VANDPART.*")) << c.what;  // no patterns in memory
+    EXPECT_TRUE(env_->file_exists("AREA/A.ZIP")) << c.what;
+    EXPECT_EQ(host_->existence_checks - asked, 3u) << c.what;
+    c.change();
+    EXPECT_EQ(env_->file_exists("VANDPART.CFG"), c.exists) << c.what;
+    EXPECT_EQ(host_->existence_checks - asked, 4u) << c.what;
+  }
+}
+
 TEST_F(CachingEnvTest, APathsNameIsFoundOnceWhileTheHostSaysItStands) {
   hooks_->watched = true;
   host_->files["area/index"] = "lower";
