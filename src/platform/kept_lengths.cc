@@ -65,6 +65,15 @@ class KeptFolderLengths final : public FolderLengths {
   void start() {
     started_ = true;
     if (watch_ == nullptr) return;
+    // Taken before the folder is looked for: an event after it means
+    // looking again.
+    const uint64_t generation = watch_->generation();
+    const uint64_t names_version = kept_.hooks_.kept_names_version();
+    if (KeptLengths::Found* found = kept_.found_folder(folder_, generation, names_version)) {
+      table_ = found->table;
+      covered_ = true;
+      return;
+    }
     // As spelled when it is there so (one look), else in the case found; a
     // folder not found leaves each length to raise the error itself.
     std::optional<std::string> host_folder = kept_.hooks_.host_folder(folder_);
@@ -73,6 +82,7 @@ class KeptFolderLengths final : public FolderLengths {
     if (table && table->host_folder != *host_folder) {
       // Another folder of a name that differs only in case.
       kept_.total_ -= table->files.size();
+      table->dropped = true;
       table.reset();
     }
     if (!table) {
@@ -82,6 +92,7 @@ class KeptFolderLengths final : public FolderLengths {
     }
     table_ = table;
     if (!table_->large) covered_ = watch_->covers_folder(*host_folder);
+    if (covered_) kept_.note_found_folder(folder_, table_, generation, names_version);
   }
 
   uint64_t looked_up(std::string_view name) {
@@ -117,6 +128,29 @@ void KeptLengths::forget_folder_of(KeptName& name) {
   }
   name.folder_kept = false;
   name.lengths_version = version_;
+}
+
+KeptLengths::Found* KeptLengths::found_folder(std::string_view folder, uint64_t generation,
+                                              uint64_t names_version) {
+  if (generation == ChangeWatch::kNever || names_version == ChangeWatch::kNever) return nullptr;
+  auto found = found_.find(folder);
+  if (found == found_.end() || found->second.checked != generation ||
+      found->second.names_version != names_version || found->second.table->dropped ||
+      found->second.table->large) {
+    return nullptr;
+  }
+  return &found->second;
+}
+
+void KeptLengths::note_found_folder(std::string_view folder, const std::shared_ptr<Folder>& table,
+                                    uint64_t generation, uint64_t names_version) {
+  // Only a folder found in the spelling the caches know it by: one found
+  // by a search that was not kept may be found otherwise at the next.
+  std::string known = hooks_.kept_name(folder);
+  if (!known.empty() && known.back() != '/' && known.back() != '\\') known += '/';
+  if (known != table->host_folder) return;
+  if (found_.size() >= kKeptNamesMost) found_.clear();
+  found_.insert_or_assign(std::string(folder), Found{table, generation, names_version});
 }
 
 std::unique_ptr<FolderLengths> KeptLengths::open(Env& host, std::string_view folder) {

@@ -56,9 +56,23 @@ class KeptLengths {
     std::string host_folder;  // as found: the table is kept under it folded
     TextMap<Length> files;
     bool large = false;
+    bool dropped = false;  // replaced by a folder of another spelling
   };
+  // A folder (as the program spells it) found and watched while the watch's
+  // count and the names' version stood as noted: while they stand, it is
+  // the same folder, and its table is used without looking for it.
+  struct Found {
+    std::shared_ptr<Folder> table;
+    uint64_t checked = ChangeWatch::kNever;
+    uint64_t names_version = ChangeWatch::kNever;
+  };
+  Found* found_folder(std::string_view folder, uint64_t generation, uint64_t names_version);
+  void note_found_folder(std::string_view folder, const std::shared_ptr<Folder>& table, uint64_t generation,
+                         uint64_t names_version);
+
   CacheHooks& hooks_;
   TextMap<std::shared_ptr<Folder>> folders_;
+  TextMap<Found> found_;
   size_t total_ = 0;
   size_t lookups_ = 0;
   // Moves with every folder or length taken in, so that a name that found

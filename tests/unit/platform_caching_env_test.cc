@@ -93,7 +93,15 @@ class SteeredHooks final : public CacheHooks {
     return host_.open_read(stamp.where);
   }
   int64_t file_clock() override { return clock; }
-  std::optional<std::string> host_folder(std::string_view folder) override { return std::string(folder); }
+  // Where a folder is found: in its own spelling but where `found_folders`
+  // says otherwise (as a search that was not kept finds it).
+  std::map<std::string, std::string> found_folders;
+  int folders_looked_for = 0;
+  std::optional<std::string> host_folder(std::string_view folder) override {
+    ++folders_looked_for;
+    auto found = found_folders.find(std::string(folder));
+    return found == found_folders.end() ? std::string(folder) : found->second;
+  }
   std::unique_ptr<EntryLengths> entry_lengths(Env& host, std::string_view folder) override {
     return std::make_unique<CountedLengths>(host, folder);
   }
@@ -213,6 +221,41 @@ TEST_F(CachingEnvTest, AWatchedFolderKeepsItsLengthsUntilAFileInItIsWritten) {
   hooks_->watched = false;
   EXPECT_EQ(listing(), 2u);
   EXPECT_EQ(listing(), 2u);
+}
+
+TEST_F(CachingEnvTest, AWatchedFolderIsLookedForAgainOnlyAfterAChange) {
+  hooks_->watched = true;
+  auto looks_for_listing = [&] {
+    int before = hooks_->folders_looked_for;
+    EXPECT_EQ(env_->folder_lengths("AREA/")->file_length("A.ZIP"), host_->files["AREA/A.ZIP"].size());
+    return hooks_->folders_looked_for - before;
+  };
+  EXPECT_EQ(looks_for_listing(), 1);  // the watch begins
+  EXPECT_EQ(looks_for_listing(), 1);  // watched: noted
+  EXPECT_EQ(looks_for_listing(), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a change elsewhere", [&] { hooks_->changed_elsewhere("VANDPART.CFG", "X"); }},
+      {"a file of the folder changed", [&] { hooks_->changed_elsewhere("AREA/A.ZIP", "12345"); }},
+      {"the names found otherwise", [&] { ++hooks_->names_version; }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_EQ(looks_for_listing(), 1) << c.what;
+    EXPECT_EQ(looks_for_listing(), 0) << c.what;
+  }
+  // Found in a spelling the caches do not know the path by: looked for at
+  // every listing.
+  hooks_->found_folders["AREA/"] = "area/";
+  ++hooks_->names_version;
+  for (int i = 0; i < 3; ++i) {
+    int before = hooks_->folders_looked_for;
+    EXPECT_EQ(env_->folder_lengths("AREA/")->file_length("A.ZIP"), 5u);
+    EXPECT_EQ(hooks_->folders_looked_for - before, 1);
+  }
 }
 
 TEST_F(CachingEnvTest, AKeptWatchedFileIsFoundWithoutAskingTheHostUntilSomethingChanges) {
