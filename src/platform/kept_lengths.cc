@@ -5,8 +5,12 @@
 namespace vandrel::platform {
 
 bool is_entry_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  if (name.empty() || name == "." || name == "..") return false;
+  // One pass over the name: find_first_of would search the set at each byte.
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  }
+  return true;
 }
 
 class KeptFolderLengths final : public FolderLengths {
