@@ -30,11 +30,9 @@ std::string LinuxCacheHooks::kept_name(std::string_view path) { return known_hos
 // while the watch hears of no change. The drive folders are taken to stay as
 // they were when the run began.
 uint64_t LinuxCacheHooks::kept_names_version() {
-  const uint64_t changes = resolution_changes();
-  const uint64_t generation = kept_resolution_count() == 0 ? 0 : resolution_generation();
-  if (changes != resolution_changes_ || generation != resolution_generation_) {
-    resolution_changes_ = changes;
-    resolution_generation_ = generation;
+  const ResolutionsState state = resolutions_state();
+  if (!(state == resolutions_)) {
+    resolutions_ = state;
     ++names_version_;
   }
   return names_version_;

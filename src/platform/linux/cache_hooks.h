@@ -13,6 +13,7 @@
 
 #include "platform/cache_hooks.h"
 #include "platform/linux/change_watch.h"
+#include "platform/linux/resolved_paths.h"
 
 namespace vandrel::platform {
 
@@ -39,8 +40,7 @@ class LinuxCacheHooks final : public CacheHooks {
   // What the paths found in another spelling were when the names' version
   // was last taken.
   uint64_t names_version_ = 0;
-  uint64_t resolution_changes_ = 0;
-  uint64_t resolution_generation_ = 0;
+  ResolutionsState resolutions_;
 };
 
 }  // namespace vandrel::platform

@@ -113,6 +113,10 @@ void forget_resolutions_near(const std::string& host_path) {
 
 size_t kept_resolution_count() { return kept().paths.size(); }
 
-uint64_t resolution_changes() { return kept().changes; }
+ResolutionsState resolutions_state() {
+  const Kept& all = kept();
+  if (all.paths.empty() || all.watch == nullptr) return {all.changes, 0};
+  return {all.changes, all.watch->generation()};
+}
 
 }  // namespace vandrel::platform
