@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "platform/kept_names.h"
 #include "platform/linux/change_watch.h"
 
 namespace vandrel::platform {
@@ -21,7 +22,7 @@ struct Kept {
   InotifyWatch* watch = nullptr;
   std::unordered_map<std::string, Resolution> paths;
   // How many kept paths depend on each folder's names.
-  std::unordered_map<std::string, size_t> folders;
+  TextMap<size_t> folders;
   // Moves with every path kept or forgotten.
   uint64_t changes = 0;
 
@@ -46,9 +47,9 @@ Kept& kept() {
   return *paths;
 }
 
-std::string folder_of(const std::string& host_path) {
+std::string_view folder_of(std::string_view host_path) {
   size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return {};
+  if (slash == std::string_view::npos) return {};
   return host_path.substr(0, slash == 0 ? 1 : slash);
 }
 
@@ -98,8 +99,8 @@ void keep_resolution(const std::string& spelled, const std::string& found,
 void forget_resolutions_near(const std::string& host_path) {
   Kept& all = kept();
   if (all.folders.empty()) return;
-  const std::string folder = folder_of(host_path);
-  if (all.folders.count(folder) == 0) return;
+  const std::string_view folder = folder_of(host_path);
+  if (all.folders.find(folder) == all.folders.end()) return;
   for (auto it = all.paths.begin(); it != all.paths.end();) {
     bool near = false;
     for (const std::string& name_folder : it->second.name_folders) near |= name_folder == folder;
