@@ -86,6 +86,11 @@ class CacheHooks {
   /// found before. Costs no system call; it is what a file is kept and
   /// forgotten by. Raises only for a path no open could take.
   virtual std::string kept_name(std::string_view path) = 0;
+  /// A count that stays the same while `kept_name` gives every path the
+  /// name it gave before, so that the caches may remember the names they
+  /// were given (kept_names.h); ChangeWatch::kNever where the host cannot
+  /// tell, and then every name is asked for afresh.
+  virtual uint64_t kept_names_version() { return ChangeWatch::kNever; }
   /// The stamp of the regular file at the host name `name` (as `kept_name`
   /// gives it); none when no regular file is there so.
   virtual std::optional<FileStamp> file_stamp(const std::string& name) = 0;

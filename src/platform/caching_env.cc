@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
 #include "platform/error.h"
 
 namespace vandrel::platform {
@@ -22,12 +24,34 @@ std::unique_ptr<FolderLengths> CachingEnv::folder_lengths(std::string_view folde
   return kept_lengths_.open(target(), folder);
 }
 
+bool CachingEnv::file_exists(std::string_view path) {
+  ChangeWatch* watch = hooks_->watch();
+  // Taken before the host is asked: an event after it means asking again.
+  const uint64_t generation = watch ? watch->generation() : ChangeWatch::kNever;
+  if (generation == ChangeWatch::kNever || kept_files_.empty()) return target().file_exists(path);
+  KeptName* name = nullptr;
+  try {
+    name = &kept_files_.names().find(path);
+  } catch (const Error&) {
+    return target().file_exists(path);  // a path no open takes
+  }
+  if (kept_files_.found_since(*name, generation)) return true;
+  const bool exists = target().file_exists(path);
+  // The regular file the host found by its name (not a pattern, which
+  // another file may match) is the one kept unchanged: while the count
+  // stands, so does the answer.
+  if (exists && is_valid_dos_name(split_folder_and_pattern(path).pattern)) {
+    kept_files_.note_found(*name, generation);
+  }
+  return exists;
+}
+
 void CachingEnv::forget(std::string_view path) {
   if (kept_files_.empty() && kept_lengths_.empty()) return;
   try {
-    const std::string name = hooks_->kept_name(path);
-    kept_files_.forget_kept_name(name);
-    kept_lengths_.forget_folder_of_kept_name(name);
+    KeptName& name = kept_files_.names().find(path);
+    kept_files_.forget(name);
+    kept_lengths_.forget_folder_of(name);
   } catch (const Error&) {
     // a path no open takes: nothing of it was kept
   }

@@ -28,6 +28,9 @@ class CachingEnv final : public EnvWrapper {
 
   std::unique_ptr<InputFile> open_read_whole(std::string_view path) override;
   std::unique_ptr<FolderLengths> folder_lengths(std::string_view folder) override;
+  /// A file kept and watched that the host found before, while nothing has
+  /// changed since, is there still: asked again only after an event.
+  bool file_exists(std::string_view path) override;
 
   // Every call that writes a file forgets what was kept of it.
   std::unique_ptr<OutputFile> open_append(std::string_view path) override;

@@ -8,15 +8,18 @@
 #include "platform/whole_file.h"
 
 namespace vandrel::platform {
-namespace {
 
-struct KeptFile {
+struct KeptFileSlot {
   FileStamp stamp;
   std::shared_ptr<const std::string> bytes;
   // The count of change events when the stamp was last found unchanged,
   // while the file was watched; ChangeWatch::kNever otherwise.
   uint64_t checked = ChangeWatch::kNever;
+  // The count when the host last found the file by its name.
+  uint64_t found = ChangeWatch::kNever;
 };
+
+namespace {
 
 // Reads a kept file's bytes; the bytes stay while a reader has them, even
 // when the table forgets the file meanwhile.
@@ -49,55 +52,86 @@ std::string folded_name(std::string_view name) {
 
 // Kept under the folded host name: two files whose names differ only in
 // case (on a host that tells them apart) share a slot, each served only
-// under its own name.
+// under its own name. The version moves with every file taken in or
+// dropped, so that a name that found a slot (or none) may count on it while
+// the version stays.
 struct KeptFiles::Table {
-  std::unordered_map<std::string, KeptFile> files;
+  std::unordered_map<std::string, KeptFileSlot> files;
   size_t total = 0;
+  uint64_t version = 0;
 
-  void erase(std::unordered_map<std::string, KeptFile>::iterator kept) {
+  void erase(std::unordered_map<std::string, KeptFileSlot>::iterator kept) {
     total -= kept->second.bytes->size();
     files.erase(kept);
+    ++version;
+  }
+  void clear() {
+    files.clear();
+    total = 0;
+    ++version;
   }
 };
 
 KeptFiles::KeptFiles(CacheHooks& hooks, std::chrono::nanoseconds settle_time)
-    : hooks_(hooks), table_(std::make_unique<Table>()), settle_ns_(settle_time.count()) {}
+    : hooks_(hooks), names_(hooks), table_(std::make_unique<Table>()), settle_ns_(settle_time.count()) {}
 
 KeptFiles::~KeptFiles() = default;
 
-void KeptFiles::forget(std::string_view path) {
-  if (!empty()) forget_kept_name(hooks_.kept_name(path));
+KeptFileSlot* KeptFiles::slot_of(KeptName& name) {
+  if (name.files_version == table_->version) return name.file;
+  auto kept = table_->files.find(name.key);
+  name.file = kept != table_->files.end() ? &kept->second : nullptr;
+  name.files_version = table_->version;
+  return name.file;
 }
 
-void KeptFiles::forget_kept_name(std::string_view name) {
-  if (empty()) return;
-  auto kept = table_->files.find(folded_name(name));
+void KeptFiles::forget(std::string_view path) {
+  if (!empty()) forget(names_.find(path));
+}
+
+void KeptFiles::forget(KeptName& name) {
+  if (empty() || (name.files_version == table_->version && name.file == nullptr)) return;
+  // Under any spelling of the name: the slot may hold the file as another
+  // spelling found it.
+  auto kept = table_->files.find(name.key);
   if (kept != table_->files.end()) table_->erase(kept);
+  name.file = nullptr;
+  name.files_version = table_->version;
 }
 
 bool KeptFiles::empty() const { return table_->files.empty(); }
 
+bool KeptFiles::unchanged_since(KeptName& name, uint64_t generation) {
+  const KeptFileSlot* kept = slot_of(name);
+  return kept != nullptr && kept->stamp.where == name.name && kept->checked == generation &&
+         generation != ChangeWatch::kNever;
+}
+
+void KeptFiles::note_found(KeptName& name, uint64_t generation) {
+  if (unchanged_since(name, generation)) name.file->found = generation;
+}
+
+bool KeptFiles::found_since(KeptName& name, uint64_t generation) {
+  return unchanged_since(name, generation) && name.file->found == generation;
+}
+
 std::unique_ptr<InputFile> KeptFiles::open(std::string_view path) {
   ChangeWatch* watch = hooks_.watch();
   // A path spelled otherwise on the disk is kept under the spelling found.
-  const std::string name = hooks_.kept_name(path);
-  std::string key = folded_name(name);
-  auto kept = table_->files.find(key);
-  if (kept != table_->files.end() && kept->second.stamp.where != name) kept = table_->files.end();
+  KeptName& name = names_.find(path);
   // Taken before the stamp: an event after it means another look.
   const uint64_t generation = watch ? watch->generation() : ChangeWatch::kNever;
-  if (kept != table_->files.end() && kept->second.checked == generation &&
-      generation != ChangeWatch::kNever) {
-    return std::make_unique<KeptInputFile>(kept->second.bytes);
-  }
+  if (unchanged_since(name, generation)) return std::make_unique<KeptInputFile>(name.file->bytes);
+  KeptFileSlot* kept = name.file;
+  if (kept != nullptr && kept->stamp.where != name.name) kept = nullptr;
   ++state_checks_;
-  std::optional<FileStamp> stamp = hooks_.file_stamp(name);
+  std::optional<FileStamp> stamp = hooks_.file_stamp(name.name);
   if (!stamp || stamp->size > kLargestKeptFile) return nullptr;
   const bool covered = watch && watch->covers(*stamp);
   const uint64_t checked = covered ? generation : ChangeWatch::kNever;
-  if (kept != table_->files.end() && kept->second.stamp == *stamp) {
-    kept->second.checked = checked;
-    return std::make_unique<KeptInputFile>(kept->second.bytes);
+  if (kept != nullptr && kept->stamp == *stamp) {
+    kept->checked = checked;
+    return std::make_unique<KeptInputFile>(kept->bytes);
   }
 
   // The bytes are read after the stamp was taken: a change in between gives
@@ -110,16 +144,14 @@ std::unique_ptr<InputFile> KeptFiles::open(std::string_view path) {
   if (!bytes) return nullptr;  // it grew meanwhile: read the ordinary way
   auto shared = std::make_shared<const std::string>(std::move(*bytes));
 
-  kept = table_->files.find(key);
-  if (kept != table_->files.end()) table_->erase(kept);
+  auto old = table_->files.find(name.key);
+  if (old != table_->files.end()) table_->erase(old);
   const bool settled = hooks_.file_clock() - std::max(stamp->modified, stamp->changed) > settle_ns_;
   if (settled) {
-    if (table_->total + shared->size() > kKeptFilesTotal) {
-      table_->files.clear();
-      table_->total = 0;
-    }
+    if (table_->total + shared->size() > kKeptFilesTotal) table_->clear();
     table_->total += shared->size();
-    table_->files.emplace(std::move(key), KeptFile{std::move(*stamp), shared, checked});
+    table_->files.emplace(name.key, KeptFileSlot{std::move(*stamp), shared, checked});
+    ++table_->version;
   }
   return std::make_unique<KeptInputFile>(std::move(shared));
 }

@@ -21,6 +21,7 @@
 
 #include "platform/cache_hooks.h"
 #include "platform/env.h"
+#include "platform/kept_names.h"
 
 namespace vandrel::platform {
 
@@ -51,11 +52,26 @@ class KeptFiles {
 
   /// Forgets the file at `path`, which this process is about to write.
   void forget(std::string_view path);
-  /// The same for a path already turned into its kept name
-  /// (`CacheHooks::kept_name`), so that a caller that forgets it in several
-  /// tables finds the name once.
-  void forget_kept_name(std::string_view name);
+  /// The same for a path whose name was found already (`names()`), so
+  /// that a caller that forgets it in several tables finds the name once.
+  /// A path of which nothing is kept costs a comparison.
+  void forget(KeptName& name);
   bool empty() const;
+  /// Whether the file of `name` is kept, in the spelling of the name, and
+  /// was found unchanged while the watch's count stood at `generation`
+  /// (not ChangeWatch::kNever): while the count stays there, the same
+  /// regular file is at its place.
+  bool unchanged_since(KeptName& name, uint64_t generation);
+  /// Notes that the host found the file kept for `name` by its name
+  /// (`Env::file_exists`) after the watch's count stood at `generation`,
+  /// where the file is `unchanged_since` then; and whether it was noted so
+  /// at `generation`. What is noted goes with the file kept.
+  void note_found(KeptName& name, uint64_t generation);
+  bool found_since(KeptName& name, uint64_t generation);
+
+  /// The names of the paths asked for, which the other tables of the
+  /// caches share.
+  KeptNames& names() { return names_; }
 
   /// How many times a file was read from the disk rather than from memory.
   size_t readings() const { return readings_; }
@@ -70,7 +86,12 @@ class KeptFiles {
 
  private:
   struct Table;
+  // The file kept for `name`, found in the table when the name does not
+  // know it yet.
+  KeptFileSlot* slot_of(KeptName& name);
+
   CacheHooks& hooks_;
+  KeptNames names_;
   std::unique_ptr<Table> table_;
   long long settle_ns_;
   size_t readings_ = 0;

@@ -5,8 +5,12 @@
 namespace vandrel::platform {
 
 bool is_entry_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  if (name.empty() || name == "." || name == "..") return false;
+  // One pass over the name: find_first_of would search the set at each byte.
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  }
+  return true;
 }
 
 class KeptFolderLengths final : public FolderLengths {
@@ -27,7 +31,7 @@ class KeptFolderLengths final : public FolderLengths {
     // The count is taken before the length is looked at: an event after it
     // means another look.
     const uint64_t generation = watch_->generation();
-    auto found = table_->files.find(std::string(name));
+    auto found = table_->files.find(name);
     if (found != table_->files.end() && found->second.checked == generation) {
       return found->second.bytes;
     }
@@ -54,6 +58,7 @@ class KeptFolderLengths final : public FolderLengths {
       }
       found = table_->files.emplace(std::string(name), KeptLengths::Length{}).first;
       ++kept_.total_;
+      ++kept_.version_;
     }
     found->second.bytes = bytes;
     found->second.checked = generation;
@@ -64,6 +69,15 @@ class KeptFolderLengths final : public FolderLengths {
   void start() {
     started_ = true;
     if (watch_ == nullptr) return;
+    // Taken before the folder is looked for: an event after it means
+    // looking again.
+    const uint64_t generation = watch_->generation();
+    const uint64_t names_version = kept_.hooks_.kept_names_version();
+    if (KeptLengths::Found* found = kept_.found_folder(folder_, generation, names_version)) {
+      table_ = found->table;
+      covered_ = true;
+      return;
+    }
     // As spelled when it is there so (one look), else in the case found; a
     // folder not found leaves each length to raise the error itself.
     std::optional<std::string> host_folder = kept_.hooks_.host_folder(folder_);
@@ -72,14 +86,17 @@ class KeptFolderLengths final : public FolderLengths {
     if (table && table->host_folder != *host_folder) {
       // Another folder of a name that differs only in case.
       kept_.total_ -= table->files.size();
+      table->dropped = true;
       table.reset();
     }
     if (!table) {
       table = std::make_shared<KeptLengths::Folder>();
       table->host_folder = *host_folder;
+      ++kept_.version_;
     }
     table_ = table;
     if (!table_->large) covered_ = watch_->covers_folder(*host_folder);
+    if (covered_) kept_.note_found_folder(folder_, table_, generation, names_version);
   }
 
   uint64_t looked_up(std::string_view name) {
@@ -98,17 +115,46 @@ class KeptFolderLengths final : public FolderLengths {
 };
 
 void KeptLengths::forget_folder_of(std::string_view path) {
-  if (!empty()) forget_folder_of_kept_name(hooks_.kept_name(path));
+  if (empty()) return;
+  KeptName name;
+  name.key = folded_name(hooks_.kept_name(path));
+  forget_folder_of(name);
 }
 
-void KeptLengths::forget_folder_of_kept_name(std::string_view kept_name) {
-  if (empty()) return;
-  std::string name = folded_name(kept_name);
-  size_t slash = name.find_last_of("/\\");
-  auto found = folders_.find(slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
-  if (found == folders_.end()) return;
-  total_ -= found->second->files.size();
-  found->second->files.clear();
+void KeptLengths::forget_folder_of(KeptName& name) {
+  if (empty() || (name.lengths_version == version_ && !name.folder_kept)) return;
+  std::string_view key = name.key;
+  size_t slash = key.find_last_of("/\\");
+  auto found = folders_.find(slash == std::string_view::npos ? std::string_view() : key.substr(0, slash + 1));
+  if (found != folders_.end()) {
+    total_ -= found->second->files.size();
+    found->second->files.clear();
+  }
+  name.folder_kept = false;
+  name.lengths_version = version_;
+}
+
+KeptLengths::Found* KeptLengths::found_folder(std::string_view folder, uint64_t generation,
+                                              uint64_t names_version) {
+  if (generation == ChangeWatch::kNever || names_version == ChangeWatch::kNever) return nullptr;
+  auto found = found_.find(folder);
+  if (found == found_.end() || found->second.checked != generation ||
+      found->second.names_version != names_version || found->second.table->dropped ||
+      found->second.table->large) {
+    return nullptr;
+  }
+  return &found->second;
+}
+
+void KeptLengths::note_found_folder(std::string_view folder, const std::shared_ptr<Folder>& table,
+                                    uint64_t generation, uint64_t names_version) {
+  // Only a folder found in the spelling the caches know it by: one found
+  // by a search that was not kept may be found otherwise at the next.
+  std::string known = hooks_.kept_name(folder);
+  if (!known.empty() && known.back() != '/' && known.back() != '\\') known += '/';
+  if (known != table->host_folder) return;
+  if (found_.size() >= kKeptNamesMost) found_.clear();
+  found_.insert_or_assign(std::string(folder), Found{table, generation, names_version});
 }
 
 std::unique_ptr<FolderLengths> KeptLengths::open(Env& host, std::string_view folder) {

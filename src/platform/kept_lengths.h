@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/cache_hooks.h"
 #include "platform/env.h"
+#include "platform/kept_names.h"
 
 namespace vandrel::platform {
 
@@ -38,8 +38,9 @@ class KeptLengths {
   /// is about to write: its own writes may not have been heard of yet when
   /// it next lists the folder.
   void forget_folder_of(std::string_view path);
-  /// The same for a path already turned into its kept name.
-  void forget_folder_of_kept_name(std::string_view name);
+  /// The same for a path whose name was found already: a path in a folder
+  /// of which nothing is kept costs a comparison.
+  void forget_folder_of(KeptName& name);
   bool empty() const { return folders_.empty(); }
 
   /// How many times a length was looked up on the disk.
@@ -53,13 +54,30 @@ class KeptLengths {
   };
   struct Folder {
     std::string host_folder;  // as found: the table is kept under it folded
-    std::unordered_map<std::string, Length> files;
+    TextMap<Length> files;
     bool large = false;
+    bool dropped = false;  // replaced by a folder of another spelling
   };
+  // A folder (as the program spells it) found and watched while the watch's
+  // count and the names' version stood as noted: while they stand, it is
+  // the same folder, and its table is used without looking for it.
+  struct Found {
+    std::shared_ptr<Folder> table;
+    uint64_t checked = ChangeWatch::kNever;
+    uint64_t names_version = ChangeWatch::kNever;
+  };
+  Found* found_folder(std::string_view folder, uint64_t generation, uint64_t names_version);
+  void note_found_folder(std::string_view folder, const std::shared_ptr<Folder>& table, uint64_t generation,
+                         uint64_t names_version);
+
   CacheHooks& hooks_;
-  std::unordered_map<std::string, std::shared_ptr<Folder>> folders_;
+  TextMap<std::shared_ptr<Folder>> folders_;
+  TextMap<Found> found_;
   size_t total_ = 0;
   size_t lookups_ = 0;
+  // Moves with every folder or length taken in, so that a name that found
+  // nothing kept of its folder may count on it while it stays.
+  uint64_t version_ = 0;
 };
 
 }  // namespace vandrel::platform

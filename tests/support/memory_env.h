@@ -64,6 +64,7 @@ class MemoryEnv : public CallByCall<platform::Env> {
   std::map<std::string, std::vector<std::string>, std::less<>> searches;
   std::vector<std::string> searched;  ///< every pattern path searched for, in order
   std::vector<std::string> measured;  ///< every path whose length was asked, in order
+  size_t existence_checks = 0;        ///< calls of `file_exists`
 
   std::unique_ptr<platform::InputFile> open_read(std::string_view path) override {
     return std::make_unique<Input>(*this, std::string(path), existing(path));
@@ -127,7 +128,10 @@ class MemoryEnv : public CallByCall<platform::Env> {
     }
     return {found.begin(), found.end()};
   }
-  bool file_exists(std::string_view path) override { return files.count(path) > 0; }
+  bool file_exists(std::string_view path) override {
+    ++existence_checks;
+    return files.count(path) > 0;
+  }
 
   // Folders are not modelled: none is there to look at, and none refuses.
   std::vector<std::string> folder_file_names(std::string_view) override { return {}; }

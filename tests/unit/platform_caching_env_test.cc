@@ -65,7 +65,18 @@ class SteeredHooks final : public CacheHooks {
     ++steered_watch.events;
   }
 
-  std::string kept_name(std::string_view path) override { return std::string(path); }
+  // The names the host finds paths under: a path's own spelling but where
+  // `spellings` says otherwise; they stand while `names_version` does.
+  std::map<std::string, std::string> spellings;
+  uint64_t names_version = 0;
+  int names_asked = 0;
+
+  std::string kept_name(std::string_view path) override {
+    ++names_asked;
+    auto spelled = spellings.find(std::string(path));
+    return spelled == spellings.end() ? std::string(path) : spelled->second;
+  }
+  uint64_t kept_names_version() override { return names_version; }
   std::optional<FileStamp> file_stamp(const std::string& name) override {
     ++stamps;
     auto file = host_.files.find(name);
@@ -82,7 +93,15 @@ class SteeredHooks final : public CacheHooks {
     return host_.open_read(stamp.where);
   }
   int64_t file_clock() override { return clock; }
-  std::optional<std::string> host_folder(std::string_view folder) override { return std::string(folder); }
+  // Where a folder is found: in its own spelling but where `found_folders`
+  // says otherwise (as a search that was not kept finds it).
+  std::map<std::string, std::string> found_folders;
+  int folders_looked_for = 0;
+  std::optional<std::string> host_folder(std::string_view folder) override {
+    ++folders_looked_for;
+    auto found = found_folders.find(std::string(folder));
+    return found == found_folders.end() ? std::string(folder) : found->second;
+  }
   std::unique_ptr<EntryLengths> entry_lengths(Env& host, std::string_view folder) override {
     return std::make_unique<CountedLengths>(host, folder);
   }
@@ -202,6 +221,129 @@ TEST_F(CachingEnvTest, AWatchedFolderKeepsItsLengthsUntilAFileInItIsWritten) {
   hooks_->watched = false;
   EXPECT_EQ(listing(), 2u);
   EXPECT_EQ(listing(), 2u);
+}
+
+TEST_F(CachingEnvTest, AWatchedFolderIsLookedForAgainOnlyAfterAChange) {
+  hooks_->watched = true;
+  auto looks_for_listing = [&] {
+    int before = hooks_->folders_looked_for;
+    EXPECT_EQ(env_->folder_lengths("AREA/")->file_length("A.ZIP"), host_->files["AREA/A.ZIP"].size());
+    return hooks_->folders_looked_for - before;
+  };
+  EXPECT_EQ(looks_for_listing(), 1);  // the watch begins
+  EXPECT_EQ(looks_for_listing(), 1);  // watched: noted
+  EXPECT_EQ(looks_for_listing(), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a change elsewhere", [&] { hooks_->changed_elsewhere("VANDPART.CFG", "X"); }},
+      {"a file of the folder changed", [&] { hooks_->changed_elsewhere("AREA/A.ZIP", "12345"); }},
+      {"the names found otherwise", [&] { ++hooks_->names_version; }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_EQ(looks_for_listing(), 1) << c.what;
+    EXPECT_EQ(looks_for_listing(), 0) << c.what;
+  }
+  // Found in a spelling the caches do not know the path by: looked for at
+  // every listing.
+  hooks_->found_folders["AREA/"] = "area/";
+  ++hooks_->names_version;
+  for (int i = 0; i < 3; ++i) {
+    int before = hooks_->folders_looked_for;
+    EXPECT_EQ(env_->folder_lengths("AREA/")->file_length("A.ZIP"), 5u);
+    EXPECT_EQ(hooks_->folders_looked_for - before, 1);
+  }
+}
+
+TEST_F(CachingEnvTest, AKeptWatchedFileIsFoundWithoutAskingTheHostUntilSomethingChanges) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool exists;  // what the next question is answered, by the host
+  };
+  const Case cases[] = {
+      {"another program deletes it",
+       [&] {
+         host_->files.erase("VANDPART.CFG");
+         ++hooks_->steered_watch.events;
+       },
+       false},
+      {"this process deletes it (no event yet)", [&] { env_->remove_file("VANDPART.CFG"); }, false},
+      {"another file changes", [&] { hooks_->changed_elsewhere("AREA/A.ZIP", "1"); }, true},
+      {"the watch ends", [&] { hooks_->watched = false; }, true},
+  };
+  for (const Case& c : cases) {
+    hooks_->watched = true;
+    host_->files["VANDPART.CFG"] = "LOCAL 5000\r\n";
+    for (int i = 0; i < 3; ++i) read_whole_file(*env_, "VANDPART.CFG");
+    size_t asked = host_->existence_checks;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(env_->file_exists("VANDPART.CFG")) << c.what;
+    EXPECT_EQ(host_->existence_checks - asked, 1u) << c.what;
+    // A pattern, or a file that is not kept, is asked of the host each time.
+    EXPECT_FALSE(env_->file_exists("VANDPART.*")) << c.what;  // no patterns in memory
+    EXPECT_TRUE(env_->file_exists("AREA/A.ZIP")) << c.what;
+    EXPECT_EQ(host_->existence_checks - asked, 3u) << c.what;
+    c.change();
+    EXPECT_EQ(env_->file_exists("VANDPART.CFG"), c.exists) << c.what;
+    EXPECT_EQ(host_->existence_checks - asked, 4u) << c.what;
+  }
+}
+
+TEST_F(CachingEnvTest, APathsNameIsFoundOnceWhileTheHostSaysItStands) {
+  hooks_->watched = true;
+  host_->files["area/index"] = "lower";
+  hooks_->spellings["AREA/INDEX"] = "area/index";
+  struct Case {
+    const char* what;
+    uint64_t version;
+    int asked;  // for three readings and three writes of two paths
+  };
+  const Case cases[] = {
+      {"the names stand", 7, 2},
+      {"the host cannot tell", ChangeWatch::kNever, 6},
+  };
+  for (const Case& c : cases) {
+    hooks_->names_version = c.version;
+    hooks_->names_asked = 0;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read_whole_file(*env_, "AREA/INDEX"), "lower") << c.what;
+    for (int i = 0; i < 3; ++i) env_->open_append("REQDIR.OUT")->write("reply");
+    EXPECT_EQ(hooks_->names_asked, c.asked) << c.what;
+  }
+  // The host now finds the path in its own spelling: once it says so, the
+  // file of that spelling is read, and a write under it is forgotten.
+  host_->files["AREA/INDEX"] = "upper";
+  hooks_->spellings.clear();
+  hooks_->names_version = 8;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read_whole_file(*env_, "AREA/INDEX"), "upper");
+  env_->open_create("AREA/INDEX")->write("newer");  // no other stamp
+  EXPECT_EQ(read_whole_file(*env_, "AREA/INDEX"), "newer");
+}
+
+TEST_F(CachingEnvTest, AWriteForgetsWhatWasKeptAfterAnEarlierWriteFoundNothing) {
+  // The first write of each path finds nothing kept; the file and the
+  // folder's lengths are kept after it, and the next write must see them.
+  hooks_->watched = true;
+  env_->open_append("VANDPART.CFG")->write("A\r\n");
+  env_->open_append("AREA/A.ZIP")->write("3");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read_whole_file(*env_, "VANDPART.CFG"), "LOCAL 5000\r\nA\r\n");
+  auto listed = [&] {
+    size_t before = host_->measured.size();
+    EXPECT_EQ(env_->folder_lengths("AREA/")->file_length("A.ZIP"), host_->files["AREA/A.ZIP"].size());
+    return host_->measured.size() - before;
+  };
+  for (int i = 0; i < 3; ++i) listed();
+  EXPECT_EQ(listed(), 0u);
+  env_->open_append("VANDPART.CFG")->write("B\r\n");
+  env_->open_append("AREA/A.ZIP")->write("4");
+  EXPECT_EQ(read_whole_file(*env_, "VANDPART.CFG"), "LOCAL 5000\r\nA\r\nB\r\n");
+  EXPECT_EQ(listed(), 1u);
+  // Kept again in the folder's table as it stands: the next write forgets.
+  EXPECT_EQ(listed(), 0u);
+  env_->open_append("AREA/A.ZIP")->write("5");
+  EXPECT_EQ(listed(), 1u);
 }
 
 }  // namespace

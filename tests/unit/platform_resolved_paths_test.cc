@@ -143,6 +143,19 @@ TEST_F(ResolvedPaths, AnEntryThisProcessMakesIsSeenAtOnce) {
   EXPECT_EQ(host_path(path), folder_ / "area/INDEX");
 }
 
+TEST_F(ResolvedPaths, AKeptFileFollowsItsPathsSpellingAsItIsFoundAndForgotten) {
+  const std::string path = folder_ / "AREA/INDEX";
+  // Not found yet: the ordinary open searches for it.
+  EXPECT_EQ(read_kept(kept_, path), "(none)");
+  found_and_kept(path);
+  EXPECT_EQ(read_kept(kept_, path), "lower");
+  folder_.write_file("area/INDEX", "upper");
+  forget_resolutions_near(folder_ / "area/INDEX");
+  EXPECT_EQ(read_kept(kept_, path), "(none)");
+  host_path(path);
+  EXPECT_EQ(read_kept(kept_, path), "upper");
+}
+
 TEST(ResolvedPathsUnwatched, NothingIsKeptWithoutAWatch) {
   TempFolder folder;
   folder.make_folder("area");

@@ -79,5 +79,51 @@ TEST(SpellingCache, NamesReadByASearchSpareASecondReading) {
       << "a folder settled before the search is not read again";
 }
 
+// Hands the cache `count` names for `folder`, as a search that read it would.
+void remember(const std::string& folder, size_t count) {
+  struct stat status;
+  ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+  FolderNameList names;
+  for (size_t i = 0; i < count; ++i) names.add("F" + std::to_string(i) + ".TXT");
+  remember_folder_names(folder + "/", status, std::move(names));
+}
+
+size_t kept_count(const std::string& folder) {
+  struct stat status;
+  EXPECT_EQ(::stat(folder.c_str(), &status), 0);
+  const FolderNameList* kept = kept_folder_names(folder, status);
+  return kept ? kept->size() : 0;
+}
+
+TEST(SpellingCache, TheFoldersOfALargeInstallationAreAllKept) {
+  // Fifty areas with their upload folders and more, listed in turn: each
+  // is read once, not once per round as a cache of fewer folders would.
+  TempFolder root;
+  std::vector<std::string> folders;
+  for (int i = 0; i < 150; ++i) {
+    folders.push_back(root / ("A" + std::to_string(i)));
+    root.make_folder("A" + std::to_string(i));
+    age_folder(folders.back(), 3600);
+    remember(folders.back(), 3);
+  }
+  for (const std::string& folder : folders) EXPECT_EQ(kept_count(folder), 3u) << folder;
+}
+
+TEST(SpellingCache, LargeFoldersMakeRoomByTheirNamesAndTheLastIsAlwaysKept) {
+  TempFolder root;
+  for (const char* name : {"SMALL", "LARGE", "LARGER"}) {
+    root.make_folder(name);
+    age_folder(root / name, 3600);
+  }
+  remember(root / "SMALL", 10);
+  remember(root / "LARGE", kFolderNamesKept - 10);
+  EXPECT_EQ(kept_count(root / "SMALL"), 10u);
+  EXPECT_EQ(kept_count(root / "LARGE"), kFolderNamesKept - 10);
+  remember(root / "LARGER", kFolderNamesKept + 1);
+  EXPECT_EQ(kept_count(root / "LARGER"), kFolderNamesKept + 1);
+  EXPECT_EQ(kept_count(root / "LARGE"), 0u);
+  EXPECT_EQ(kept_count(root / "SMALL"), 0u);
+}
+
 }  // namespace
 }  // namespace vandrel::platform

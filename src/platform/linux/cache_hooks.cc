@@ -25,6 +25,19 @@ LinuxCacheHooks::~LinuxCacheHooks() { stop_keeping_resolved_paths(watch_.get());
 
 std::string LinuxCacheHooks::kept_name(std::string_view path) { return known_host_path(path); }
 
+// A kept name is the path's own spelling or one found before (resolved_paths.h),
+// which stands while no such path is kept or forgotten and, where any is kept,
+// while the watch hears of no change. The drive folders are taken to stay as
+// they were when the run began.
+uint64_t LinuxCacheHooks::kept_names_version() {
+  const ResolutionsState state = resolutions_state();
+  if (!(state == resolutions_)) {
+    resolutions_ = state;
+    ++names_version_;
+  }
+  return names_version_;
+}
+
 // The device, inode, size and the modification and change times: the change
 // time moves with every write and cannot be set back.
 std::optional<FileStamp> LinuxCacheHooks::file_stamp(const std::string& name) {

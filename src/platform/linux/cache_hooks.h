@@ -13,6 +13,7 @@
 
 #include "platform/cache_hooks.h"
 #include "platform/linux/change_watch.h"
+#include "platform/linux/resolved_paths.h"
 
 namespace vandrel::platform {
 
@@ -26,6 +27,7 @@ class LinuxCacheHooks final : public CacheHooks {
   LinuxCacheHooks& operator=(const LinuxCacheHooks&) = delete;
 
   std::string kept_name(std::string_view path) override;
+  uint64_t kept_names_version() override;
   std::optional<FileStamp> file_stamp(const std::string& name) override;
   std::unique_ptr<InputFile> open_stamped(const FileStamp& stamp) override;
   int64_t file_clock() override;
@@ -35,6 +37,10 @@ class LinuxCacheHooks final : public CacheHooks {
 
  private:
   std::unique_ptr<InotifyWatch> watch_;
+  // What the paths found in another spelling were when the names' version
+  // was last taken.
+  uint64_t names_version_ = 0;
+  ResolutionsState resolutions_;
 };
 
 }  // namespace vandrel::platform

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "platform/kept_names.h"
 #include "platform/linux/change_watch.h"
 
 namespace vandrel::platform {
@@ -21,13 +22,17 @@ struct Kept {
   InotifyWatch* watch = nullptr;
   std::unordered_map<std::string, Resolution> paths;
   // How many kept paths depend on each folder's names.
-  std::unordered_map<std::string, size_t> folders;
+  TextMap<size_t> folders;
+  // Moves with every path kept or forgotten.
+  uint64_t changes = 0;
 
   void clear() {
     paths.clear();
     folders.clear();
+    ++changes;
   }
   void erase(std::unordered_map<std::string, Resolution>::iterator it) {
+    ++changes;
     for (const std::string& folder : it->second.name_folders) {
       auto count = folders.find(folder);
       if (count != folders.end() && --count->second == 0) folders.erase(count);
@@ -42,9 +47,9 @@ Kept& kept() {
   return *paths;
 }
 
-std::string folder_of(const std::string& host_path) {
+std::string_view folder_of(std::string_view host_path) {
   size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return {};
+  if (slash == std::string_view::npos) return {};
   return host_path.substr(0, slash == 0 ? 1 : slash);
 }
 
@@ -87,14 +92,15 @@ void keep_resolution(const std::string& spelled, const std::string& found,
   if (old != all.paths.end()) all.erase(old);
   if (all.paths.size() >= kPathsKept) all.clear();
   all.paths.emplace(spelled, Resolution{found, name_folders, generation});
+  ++all.changes;
   for (const std::string& folder : name_folders) ++all.folders[folder];
 }
 
 void forget_resolutions_near(const std::string& host_path) {
   Kept& all = kept();
   if (all.folders.empty()) return;
-  const std::string folder = folder_of(host_path);
-  if (all.folders.count(folder) == 0) return;
+  const std::string_view folder = folder_of(host_path);
+  if (all.folders.find(folder) == all.folders.end()) return;
   for (auto it = all.paths.begin(); it != all.paths.end();) {
     bool near = false;
     for (const std::string& name_folder : it->second.name_folders) near |= name_folder == folder;
@@ -107,5 +113,11 @@ void forget_resolutions_near(const std::string& host_path) {
 }
 
 size_t kept_resolution_count() { return kept().paths.size(); }
+
+ResolutionsState resolutions_state() {
+  const Kept& all = kept();
+  if (all.paths.empty() || all.watch == nullptr) return {all.changes, 0};
+  return {all.changes, all.watch->generation()};
+}
 
 }  // namespace vandrel::platform

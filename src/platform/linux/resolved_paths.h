@@ -52,4 +52,15 @@ void forget_resolutions_near(const std::string& host_path);
 /// How many paths are kept now.
 size_t kept_resolution_count();
 
+/// What the paths kept stand on: a count that moves with every path kept or
+/// forgotten, and the watch's count where any path is kept (0 where none
+/// is). While it stays the same, `kept_resolution` gives every path what it
+/// gave before.
+struct ResolutionsState {
+  uint64_t changes = 0;
+  uint64_t generation = 0;
+  bool operator==(const ResolutionsState&) const = default;
+};
+ResolutionsState resolutions_state();
+
 }  // namespace vandrel::platform

@@ -10,14 +10,13 @@
 #include <utility>
 
 #include "platform/dos_names.h"
+#include "platform/kept_names.h"
 #include "platform/linux/os_error.h"
 
 namespace vandrel::platform {
 namespace {
 
-// How many folders are remembered: a path's folders and the areas (and
-// their upload folders) that the listings of a run read.
-constexpr size_t kFoldersKept = 64;
+
 // A folder changed this long before its names were read cannot have
 // changed again unseen within the same tick of its modification time; one
 // changed more recently is read anew at every lookup.
@@ -142,27 +141,55 @@ std::vector<std::string> look_up(FolderNames& entry, std::string_view name) {
   return spellings;
 }
 
-// Most recently used first.
-std::list<FolderNames>& kept_folders() {
+// Most recently used first, each also found by its folder.
+struct KeptFolders {
+  std::list<FolderNames> folders;
+  TextMap<std::list<FolderNames>::iterator> by_folder;
+  size_t names = 0;  // in all the folders' lists
+
+  // The entry of `key` moved to the front, or null.
+  FolderNames* find(std::string_view key) {
+    auto found = by_folder.find(key);
+    if (found == by_folder.end()) return nullptr;
+    folders.splice(folders.begin(), folders, found->second);
+    return &folders.front();
+  }
+  FolderNames& add(const std::string& key) {
+    if (folders.size() == kFoldersKept) drop_last();
+    folders.emplace_front();
+    folders.front().folder = key;
+    by_folder.emplace(key, folders.begin());
+    return folders.front();
+  }
+  void drop_last() {
+    names -= folders.back().names.size();
+    by_folder.erase(folders.back().folder);
+    folders.pop_back();
+  }
+  void drop_front() {
+    names -= folders.front().names.size();
+    by_folder.erase(folders.front().folder);
+    folders.pop_front();
+  }
+  // After the front entry's names were read: room made behind it.
+  void names_read(size_t before) {
+    names = names - before + folders.front().names.size();
+    while (names > kFolderNamesKept && folders.size() > 1) drop_last();
+  }
+};
+
+KeptFolders& kept_folders() {
   // Left to the end of the process, which frees it faster than a destructor.
-  static auto* folders = new std::list<FolderNames>;
+  static auto* folders = new KeptFolders;
   return *folders;
 }
 
 // The entry of `key`, moved to the front; a new empty one when there is none.
 FolderNames& entry_for(const std::string& key, bool& known) {
-  std::list<FolderNames>& folders = kept_folders();
-  auto it = std::find_if(folders.begin(), folders.end(),
-                         [&](const FolderNames& entry) { return entry.folder == key; });
-  known = it != folders.end();
-  if (known) {
-    folders.splice(folders.begin(), folders, it);
-  } else {
-    if (folders.size() == kFoldersKept) folders.pop_back();
-    folders.emplace_front();
-    folders.front().folder = key;
-  }
-  return folders.front();
+  KeptFolders& kept = kept_folders();
+  FolderNames* found = kept.find(key);
+  known = found != nullptr;
+  return known ? *found : kept.add(key);
 }
 
 }  // namespace
@@ -170,26 +197,25 @@ FolderNames& entry_for(const std::string& key, bool& known) {
 void remember_folder_names(std::string_view folder, const struct stat& status, FolderNameList names) {
   bool known = false;
   FolderNames& entry = entry_for(folder_key(folder), known);
+  const size_t before = entry.names.size();
   note_state(entry, status);
   entry.slots.clear();
   entry.dos = {};
   entry.has_dos_view = false;
   entry.names = std::move(names);
+  kept_folders().names_read(before);
 }
 
 const FolderNameList* kept_folder_names(std::string_view folder, const struct stat& status) {
-  const std::string key = folder_key(folder);
-  std::list<FolderNames>& folders = kept_folders();
-  auto it = std::find_if(folders.begin(), folders.end(),
-                         [&](const FolderNames& entry) { return entry.folder == key; });
-  if (it == folders.end() || !it->settled || !same_state(*it, status)) return nullptr;
-  folders.splice(folders.begin(), folders, it);
-  return &folders.front().names;
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  FolderNames* entry = kept_folders().find(folder);
+  if (entry == nullptr || !entry->settled || !same_state(*entry, status)) return nullptr;
+  return &entry->names;
 }
 
 const DosNameView* kept_dos_names(const FolderNameList& names) {
   // kept_folder_names has just moved the folder it handed out to the front.
-  std::list<FolderNames>& folders = kept_folders();
+  std::list<FolderNames>& folders = kept_folders().folders;
   if (folders.empty() || &folders.front().names != &names) return nullptr;
   FolderNames& entry = folders.front();
   if (names.size() > kLargestDosView) return nullptr;
@@ -204,9 +230,12 @@ std::vector<std::string> cached_spellings(const std::string& folder, std::string
   FolderNames& entry = entry_for(folder_key(folder), known);
   if (known && entry.settled && same_state(entry, status)) return look_up(entry, name);
   // A new folder, a changed one, or one that may have changed unseen.
-  if (!read_names(entry, status)) {
+  const size_t before = entry.names.size();
+  const bool read = read_names(entry, status);
+  kept_folders().names_read(before);
+  if (!read) {
     int err = errno;
-    kept_folders().pop_front();
+    kept_folders().drop_front();
     // Too few descriptors says nothing of the name: the caller must not
     // take it as missing.
     if (err == EMFILE || err == ENFILE) throw errno_error(err, folder);

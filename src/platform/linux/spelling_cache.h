@@ -54,6 +54,13 @@ struct DosNameView {
   std::vector<uint32_t> entries;  // the index of each in the folder's list
 };
 
+/// How many folders are remembered: a path's folders and the areas (and
+/// their upload folders) that the listings of a run read; and how many names
+/// in all, so that many large folders cost no more than some megabytes (the
+/// folder used last is kept whatever its size).
+inline constexpr size_t kFoldersKept = 256;
+inline constexpr size_t kFolderNamesKept = 262'144;
+
 /// Every spelling under which `name` exists in the host folder `folder`
 /// ("" for the current one) in any case, in byte order. Empty when there is
 /// none or the folder cannot be read, except for want of a descriptor to
