@@ -110,19 +110,28 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
 // once.
 constexpr size_t kRotatingRoom = 96;
 
+namespace {
+
+// The path of the home folder's file `name`, made in room kept from reply
+// to reply (the trailer files are read for every reply, on this thread).
+// Valid until the next call.
+const std::string& home_file_path(const Run& run, std::string_view name) {
+  thread_local std::string path;
+  path.assign(run.setup.vandhome_dir).append(name);
+  return path;
+}
+
+}  // namespace
+
 std::string build_trailer_text(Run& run) {
   const std::string& signature = run.values.signature_line;
-  const std::string& home = run.setup.vandhome_dir;
-  std::string path = home + "VANDREL.TRL";
-  FixedText fixed_text(run, path);
+  FixedText fixed_text(run, home_file_path(run, "VANDREL.TRL"));
   std::string_view fixed = fixed_text.text();
   // From top to bottom: the rotating line, the fixed text, the signature;
   // the rotating line is taken straight into the text.
   std::string joined;
   joined.reserve(kRotatingRoom + fixed.size() + signature.size() + 4);
-  path.resize(home.size());
-  path += "ROTATE.TRL";
-  bool rotated = take_rotating_line(run.env, path, joined);
+  bool rotated = take_rotating_line(run.env, home_file_path(run, "ROTATE.TRL"), joined);
   if (!rotated && fixed.empty()) return signature;
   if (rotated) joined.append("\r\n");
   if (!fixed.empty()) joined.append(fixed).append("\r\n");
@@ -131,7 +140,7 @@ std::string build_trailer_text(Run& run) {
 }
 
 LineReader read_trailer_file(Run& run, std::string_view name) {
-  return LineReader(open_trailer_file(run, run.setup.vandhome_dir + std::string(name)));
+  return LineReader(open_trailer_file(run, home_file_path(run, name)));
 }
 
 }  // namespace vandrel
