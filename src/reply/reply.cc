@@ -17,13 +17,16 @@ Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& s
       request(request_),
       out_(run_, reply_file_for(run_, settings_)) {
   if (has_name()) PartCount = static_cast<numbers::Number>(request.SenderName.size() + 40);
-  write_line(reply_header_line(run, request));
+  out_.write_line({message_form::kSendCommand, request.ReturnAddress, message_form::kSenderMark,
+                   run.setup.reply_from});
 }
 
 Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& settings_)
     : Reply(run_, request_, settings_, run_.values.signature_line) {}
 
 void Reply::write_line(std::string_view line) { out_.write_line(line); }
+
+void Reply::write_line(std::initializer_list<std::string_view> pieces) { out_.write_line(pieces); }
 
 void Reply::write_lines(std::string_view lines) { out_.write_lines(lines); }
 
@@ -46,13 +49,13 @@ void Reply::count_line(numbers::Number length, std::string_view subject_tail) {
 
 void Reply::write_greeting() {
   if (!has_name()) return;
-  write_line("Hello, " + request.SenderName + " here is the information you requested");
+  write_line({"Hello, ", request.SenderName, " here is the information you requested"});
   write_line("");
 }
 
 void Reply::write_apology() {
   if (!has_name()) return;
-  write_line("Sorry, " + request.SenderName);
+  write_line({"Sorry, ", request.SenderName});
   write_line("");
 }
 

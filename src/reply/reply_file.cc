@@ -36,6 +36,12 @@ void ReplyFile::write_line(std::string_view line) {
   if (head_ == 0) head_ = bytes_.size();
 }
 
+void ReplyFile::write_line(std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) bytes_ += piece;
+  bytes_ += message_form::kLineEnd;
+  if (head_ == 0) head_ = bytes_.size();
+}
+
 void ReplyFile::write_lines(std::string_view lines) {
   if (head_ == 0 && !lines.empty()) head_ = bytes_.size() + lines.find(message_form::kLineEnd) + message_form::kLineEnd.size();
   bytes_ += lines;

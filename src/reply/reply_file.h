@@ -10,6 +10,7 @@
 // Both are recorded in ERROR.LOG. A reply dropped before its close (an
 // error broke it off) writes nothing.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ class ReplyFile {
 
   /// Adds one line and its line end to the reply.
   void write_line(std::string_view line);
+  /// Adds one line made of `pieces`, one after the other, and its line end.
+  void write_line(std::initializer_list<std::string_view> pieces);
   /// Adds `lines`, whole lines each ended by the line end, as they stand.
   void write_lines(std::string_view lines);
   /// Appends the reply to its file.

@@ -29,12 +29,12 @@ std::string catalogue_row(const DirectoryEntry& entry) {
 void WriteCatalogue(Reply& reply, std::string_view subject, bool after_apology) {
   Run& run = reply.run;
   if (!after_apology) {
-    reply.write_line("Accepted > " + std::string(subject));
+    reply.write_line({"Accepted > ", subject});
     reply.write_greeting();
   }
   platform::ClockReading clock = run.env.now();
-  reply.write_line("Databases available from " + run.values.service_name + "@" +
-                   run.setup.bbs_call + " on " + clock.date + " at " + clock.time);
+  reply.write_line({"Databases available from ", run.values.service_name, "@", run.setup.bbs_call, " on ",
+                    clock.date, " at ", clock.time});
   reply.write_line("========  ===========");
   reply.write_line("DBNAME    DESCRIPTION");
   reply.write_line("========  ===========");
@@ -60,7 +60,7 @@ Outcome ValidateArea(Reply& reply, std::string_view subject, std::string_view ar
       return ListArea(reply, subject, entry, entry.path, area_word, argument);
     }
   }
-  reply.write_line("Invalid directory > " + std::string(subject));
+  reply.write_line({"Invalid directory > ", subject});
   reply.write_apology();
   reply.write_line("You have not selected a valid directory, select from the following");
   WriteCatalogue(reply, subject, true);
