@@ -1,6 +1,8 @@
 #include "reply/trailer.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/raw_file_input.h"
@@ -71,6 +73,52 @@ void pick_rotating_line(LineReader& in, numbers::Number& counter, std::string& p
   }
 }
 
+// The lines of the rotation file after its counter line, as last read,
+// kept while those bytes stay the same: the counter changes at every reply,
+// the list seldom.
+class RotationLines {
+ public:
+  // The lines `in` gives from here to its end, `rest` being its bytes.
+  const RotationLines& of(LineReader& in, std::string_view rest) {
+    if (valid_ && rest == bytes_) return *this;
+    valid_ = false;
+    bytes_.assign(rest);
+    lines_.clear();
+    while (!in.at_end()) {
+      std::string_view line = in.read_line();
+      lines_.push_back({static_cast<size_t>(line.data() - rest.data()), line.size()});
+    }
+    valid_ = true;
+    return *this;
+  }
+  size_t size() const { return lines_.size(); }
+  std::string_view operator[](size_t i) const {
+    return std::string_view(bytes_).substr(lines_[i].first, lines_[i].second);
+  }
+
+ private:
+  bool valid_ = false;
+  std::string bytes_;
+  std::vector<std::pair<size_t, size_t>> lines_;  // where each line starts in `bytes_`, and its length
+};
+
+// The same as above, over lines read before.
+void pick_rotating_line(const RotationLines& lines, numbers::Number& counter, std::string& picked) {
+  size_t chosen = lines.size();  // the last line reached that is not empty
+  size_t at = 0;
+  for (numbers::Number i = 2;; ++i, ++at) {
+    if (at == lines.size()) throw Error(kInputPastEndOfFile);  // no rotating line at all
+    if (!lines[at].empty()) chosen = at;
+    if (at + 1 == lines.size()) {
+      counter = 1;
+      break;
+    }
+    if (i >= counter) break;
+  }
+  picked.clear();
+  if (chosen < lines.size()) picked.assign(lines[chosen]);
+}
+
 }  // namespace
 
 bool take_rotating_line(platform::Env& env, std::string_view path, std::string& line) {
@@ -86,7 +134,12 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
     width = counter_line.size();
     counter = numbers::parse_number(counter_line);
     if (counter < 1) counter = 2;
-    pick_rotating_line(in, counter, line);
+    if (const std::string* held = in.file().held_bytes()) {
+      thread_local RotationLines lines;
+      pick_rotating_line(lines.of(in, std::string_view(*held).substr(in.offset())), counter, line);
+    } else {
+      pick_rotating_line(in, counter, line);
+    }
   } catch (const Error&) {
     line.clear();
     return false;
