@@ -1,5 +1,7 @@
 #include "services/catalogue.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "setup/setup_layout.h"
 #include "services/directory_listing.h"
@@ -8,21 +10,22 @@ namespace vandrel {
 
 namespace {
 
-// The row of `entry` into `row`, whose room is kept from row to row.
-void put_catalogue_row(std::string& row, const DirectoryEntry& entry) {
-  std::string_view name = std::string_view(entry.name).substr(0, kAreaNameWidth);
-  row.assign(name);
-  text::upper_in_place(row);
-  row.resize(kAreaNameWidth, ' ');
-  row += ' ';
-  row += entry.desc;
+// The first column of `entry`'s row, made in `column`: its name
+// upper-cased, cut or padded with blanks to the column's width.
+std::string_view name_column(const DirectoryEntry& entry, char (&column)[kAreaNameWidth]) {
+  size_t length = std::min(entry.name.size(), kAreaNameWidth);
+  for (size_t i = 0; i < length; ++i) column[i] = text::upper(entry.name[i]);
+  std::fill(column + length, column + kAreaNameWidth, ' ');
+  return std::string_view(column, kAreaNameWidth);
 }
 
 }  // namespace
 
 std::string catalogue_row(const DirectoryEntry& entry) {
-  std::string row;
-  put_catalogue_row(row, entry);
+  char column[kAreaNameWidth];
+  std::string row(name_column(entry, column));
+  row += ' ';
+  row += entry.desc;
   return row;
 }
 
@@ -38,11 +41,12 @@ void WriteCatalogue(Reply& reply, std::string_view subject, bool after_apology) 
   reply.write_line("========  ===========");
   reply.write_line("DBNAME    DESCRIPTION");
   reply.write_line("========  ===========");
-  std::string row;
+  // Each row is written straight into the reply, from its pieces.
+  char column[kAreaNameWidth];
   for (const DirectoryEntry& entry : run.setup.directories) {
-    put_catalogue_row(row, entry);
-    reply.count_line(static_cast<numbers::Number>(row.size()), subject);
-    reply.write_line(row);
+    std::string_view name = name_column(entry, column);
+    reply.count_line(static_cast<numbers::Number>(name.size() + 1 + entry.desc.size()), subject);
+    reply.write_line({name, " ", entry.desc});
   }
 }
 
