@@ -47,12 +47,10 @@ void write_listing_header(Reply& reply, const DirectoryEntry& entry, const Listi
   const std::string& bbs_call = reply.run.setup.bbs_call;
   write_area_line(reply, "Files available in the ", entry, target.upload_marker);
   if (over_limit_count > 0) {
-    reply.write_line(std::to_string(over_limit_count) + " files over the " + bbs_call +
-                     " filesize limit of " + limit_text(reply.settings.FilesizeLimit) +
-                     " were not included");
+    reply.write_line({std::to_string(over_limit_count), " files over the ", bbs_call, " filesize limit of ",
+                      limit_text(reply.settings.FilesizeLimit), " were not included"});
     if (reply.run.env.file_exists(folder + "INDEX")) {
-      reply.write_line("Request an index from REQFIL@" + bbs_call + " Subject D " + std::string(area_word) +
-                       " INDEX");
+      reply.write_line({"Request an index from REQFIL@", bbs_call, " Subject D ", area_word, " INDEX"});
     }
   }
   reply.write_line("");
