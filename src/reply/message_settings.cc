@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "base/kept_reading.h"
 #include "base/line_reader.h"
 #include "base/text.h"
 
@@ -64,24 +65,6 @@ bool apply_read_line(const SettingsLine& line, std::string_view return_address, 
   return true;
 }
 
-// The lines of the settings file as last read, kept while its bytes stay the
-// same: the file is read for every message, and is seldom changed.
-struct ReadSettingsFile {
-  bool valid = false;
-  std::string bytes;
-  std::vector<SettingsLine> lines;
-
-  const std::vector<SettingsLine>& of(LineReader& in, const std::string& now) {
-    if (valid && bytes == now) return lines;
-    valid = false;
-    lines.clear();
-    while (!in.at_end()) lines.push_back(read_settings_line(in.read_line()));
-    bytes = now;
-    valid = true;
-    return lines;
-  }
-};
-
 // A size the line leaves at 0 is the setup's.
 void fill_defaults(const Setup& setup, MessageSettings& settings) {
   if (settings.PartSize == 0) settings.PartSize = setup.default_part_size;
@@ -112,8 +95,13 @@ MessageSettings work_out_settings(Run& run, std::string_view return_address) {
   try {
     LineReader in = open_whole_lines(run.env, kPartFileName);
     if (const std::string* held = in.file().held_bytes()) {
-      thread_local ReadSettingsFile read;
-      for (const SettingsLine& line : read.of(in, *held)) {
+      thread_local KeptReading<std::vector<SettingsLine>> read;
+      const std::vector<SettingsLine>& lines = read.of(*held, [&] {
+        std::vector<SettingsLine> lines;
+        while (!in.at_end()) lines.push_back(read_settings_line(in.read_line()));
+        return lines;
+      });
+      for (const SettingsLine& line : lines) {
         if (apply_read_line(line, return_address, run.setup.max_file_size, settings)) break;
       }
     } else {

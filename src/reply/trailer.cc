@@ -1,12 +1,12 @@
 #include "reply/trailer.h"
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/raw_file_input.h"
 #include "platform/whole_file.h"
+#include "base/kept_reading.h"
 #include "base/line_reader.h"
 #include "base/line_writer.h"
 #include "base/numbers.h"
@@ -73,37 +73,8 @@ void pick_rotating_line(LineReader& in, numbers::Number& counter, std::string& p
   }
 }
 
-// The lines of the rotation file after its counter line, as last read,
-// kept while those bytes stay the same: the counter changes at every reply,
-// the list seldom.
-class RotationLines {
- public:
-  // The lines `in` gives from here to its end, `rest` being its bytes.
-  const RotationLines& of(LineReader& in, std::string_view rest) {
-    if (valid_ && rest == bytes_) return *this;
-    valid_ = false;
-    bytes_.assign(rest);
-    lines_.clear();
-    while (!in.at_end()) {
-      std::string_view line = in.read_line();
-      lines_.push_back({static_cast<size_t>(line.data() - rest.data()), line.size()});
-    }
-    valid_ = true;
-    return *this;
-  }
-  size_t size() const { return lines_.size(); }
-  std::string_view operator[](size_t i) const {
-    return std::string_view(bytes_).substr(lines_[i].first, lines_[i].second);
-  }
-
- private:
-  bool valid_ = false;
-  std::string bytes_;
-  std::vector<std::pair<size_t, size_t>> lines_;  // where each line starts in `bytes_`, and its length
-};
-
 // The same as above, over lines read before.
-void pick_rotating_line(const RotationLines& lines, numbers::Number& counter, std::string& picked) {
+void pick_rotating_line(const std::vector<std::string>& lines, numbers::Number& counter, std::string& picked) {
   size_t chosen = lines.size();  // the last line reached that is not empty
   size_t at = 0;
   for (numbers::Number i = 2;; ++i, ++at) {
@@ -135,8 +106,14 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
     counter = numbers::parse_number(counter_line);
     if (counter < 1) counter = 2;
     if (const std::string* held = in.file().held_bytes()) {
-      thread_local RotationLines lines;
-      pick_rotating_line(lines.of(in, std::string_view(*held).substr(in.offset())), counter, line);
+      // The counter changes at every reply, the list after it seldom.
+      thread_local KeptReading<std::vector<std::string>> list;
+      const std::vector<std::string>& lines = list.of(std::string_view(*held).substr(in.offset()), [&] {
+        std::vector<std::string> lines;
+        while (!in.at_end()) lines.emplace_back(in.read_line());
+        return lines;
+      });
+      pick_rotating_line(lines, counter, line);
     } else {
       pick_rotating_line(in, counter, line);
     }

@@ -106,8 +106,10 @@ TEST_F(ServiceReply, InformationGreetsOrApologises) {
 // read line by line, whatever its line ends.
 TEST_F(ServiceReply, InformationHeldInMemoryGivesTheSameReply) {
   files.files["HOME/LIST.TRL"] = "list trailer\r\n";
+  // One after another, as a run reads the file for each request, some of
+  // the same length: each reply follows the file as it is then.
   for (std::string info : {"Info\r\n\r\nmore\r\n", "Info\r\nno end", "lone\nLF\r\n", "lone\rCR\r\n",
-                           "\x1a", "\r\n"}) {
+                           "\x1a", "\r\n", "Info\r\nA\r\n", "Info\r\nA\n\r", "Info\r\nA\r\n"}) {
     files.files["HOME/VANDREL.REP"] = info;
     std::string replies[2];
     for (bool hold : {false, true}) {
