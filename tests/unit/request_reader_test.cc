@@ -17,12 +17,22 @@ struct Read {
   std::vector<std::string> lookups;  // call signs handed to the lookup
 };
 
+// Reads every message as the run does: each handed back once answered, so
+// that the next is read into its room. The lookup names Q1AAA only.
 Read read_all(const std::string& content) {
   LineReader in(testing::string_file(content));
   Read read;
-  RequestReader reader(in, [&](std::string& call, std::string&, const CallsAhead&) { read.lookups.push_back(call); },
-                       [](std::string_view) {});
-  while (auto m = reader.ReadRequest()) read.messages.push_back(*m);
+  RequestReader reader(
+      in,
+      [&](std::string& call, std::string& name, const CallsAhead&) {
+        read.lookups.push_back(call);
+        if (call == "Q1AAA") name = "JOHN";
+      },
+      [](std::string_view) {});
+  while (auto m = reader.ReadRequest()) {
+    read.messages.push_back(*m);
+    reader.give_back(std::move(*m));
+  }
   return read;
 }
 
@@ -106,6 +116,26 @@ TEST(RequestReader, ForwardedMessageGivesSenderSubjectAndReturnAddress) {
   EXPECT_EQ(m.HomeBbs, "Q9BBS.#RGN.ST.CTY");
   EXPECT_EQ(m.ReturnAddress, "Q1AAA@Q9BBS.#RGN.ST.CTY");
   EXPECT_EQ(r.lookups, std::vector<std::string>{"Q1AAA"});
+}
+
+// A message read into the room of the one before holds nothing of it: a
+// shorter subject, no routing lines, no name where the one before had them.
+TEST(RequestReader, AMessageHoldsNothingOfTheOneBefore) {
+  Read r = read_all(crlf({"SP REQDIR < Q1AAA $1", "find a rather long phrase of words", "R:1 @:Q9BBS.#RGN.ST.CTY",
+                          "/EX", "SP REQDIR < Q2BBB $2", "I", "", "/EX", "SP REQDIR < Q3CCC $3", "W",
+                          "R:1 @:Q7", "/EX"}));
+  ASSERT_EQ(r.messages.size(), 3u);
+  const char* expected[][5] = {
+      {"Q1AAA", "JOHN", "FIND A RATHER LONG PHRASE OF WORDS", "Q9BBS.#RGN.ST.CTY", "Q1AAA@Q9BBS.#RGN.ST.CTY"},
+      {"Q2BBB", "", "I", "", "Q2BBB"},
+      {"Q3CCC", "", "W", "Q7", "Q3CCC@Q7"},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    const RequestMessage& m = r.messages[i];
+    EXPECT_EQ((std::vector<std::string>{m.SenderCall, m.SenderName, m.Subject, m.HomeBbs, m.ReturnAddress}),
+              (std::vector<std::string>(expected[i], expected[i] + 5)))
+        << "message " << i + 1;
+  }
 }
 
 TEST(RequestReader, MessageShapes) {
