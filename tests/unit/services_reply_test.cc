@@ -123,6 +123,29 @@ TEST_F(ServiceReply, InformationHeldInMemoryGivesTheSameReply) {
   files.hold = false;
 }
 
+// One reply after another, of sizes about the room a reply starts with and
+// the most that is handed on to the next: each goes out whole, line by line
+// and as whole lines, whatever the one before held.
+TEST_F(ServiceReply, RepliesOfEverySizeGoOutWholeOneAfterAnother) {
+  files.files["HOME/LIST.TRL"] = "list trailer\r\n";
+  bool hold = false;
+  for (size_t size : {size_t{10}, size_t{4000}, size_t{4096}, size_t{5000}, size_t{70000}, size_t{3},
+                      size_t{200000}, size_t{100}}) {
+    files.hold = hold = !hold;
+    std::string info;
+    for (size_t n = 0; info.size() < size; ++n) info += std::string(n % 70, static_cast<char>('a' + n % 26)) + "\r\n";
+    files.files["HOME/VANDREL.REP"] = info;
+    std::string before = files.read("REQDIR.OUT");
+    std::string reply = reply_with("I", [](Reply& r, std::string_view) { return SendInformation(r); });
+    EXPECT_EQ(reply.substr(0, before.size()), before) << size;
+    EXPECT_EQ(reply.substr(before.size()),
+              crlf({"SP Q1AAA < REQDIR", "Accepted > Information", kGreeting, ""}) + info +
+                  crlf({"list trailer", "", "SIG", "", "/EX"}))
+        << size;
+  }
+  files.hold = false;
+}
+
 TEST_F(ServiceReply, TheNameMovesTheSearchsFirstPartBreak) {
   // Start 50: a line of 30 makes 80, the next 110, so the second line
   // opens part 2 (without a name it would be the fourth).
