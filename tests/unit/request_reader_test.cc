@@ -212,8 +212,39 @@ TEST(SplitSubject, FirstFiveWords) {
       {"W\tX Y", {"W\tX", "Y", "", "", ""}},
       {"\x01W X Y", {"\x01W" "X" "Y", "", "", "", ""}},
       {"w sysop", {"W", "SYSOP", "", "", ""}},
+      {"\x01 a  b c d e f", {"\x01" "ABCDEF", "", "", "", ""}},
+      {"a b c d e\x01 f g", {"A", "B", "C", "D", "E\x01"}},
+      {"\xe9t\xe9 x", {"\xe9T\xe9", "X", "", "", ""}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitSubject(c.subject), c.words) << c.subject;
+}
+
+// The words as the rule reads them byte by byte, against subjects made of
+// blanks, letters and a control byte in every order.
+TEST(SplitSubject, AgreesWithTheRuleByteByByte) {
+  auto by_bytes = [](std::string_view subject) {
+    std::array<std::string, 5> words;
+    size_t current = 0;
+    for (char c : subject) {
+      if (current >= words.size()) break;
+      if (c != ' ') {
+        words[current] += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      } else if (!words[current].empty() && static_cast<unsigned char>(words[current].front()) > 32) {
+        ++current;
+      }
+    }
+    return words;
+  };
+  const char alphabet[] = {' ', ' ', 'a', 'Z', '\x01', '*'};
+  uint32_t seed = 1;
+  for (int n = 0; n < 2000; ++n) {
+    std::string subject;
+    for (size_t length = n % 23; subject.size() < length;) {
+      seed = seed * 1103515245 + 12345;
+      subject += alphabet[(seed >> 16) % sizeof alphabet];
+    }
+    EXPECT_EQ(SplitSubject(subject), by_bytes(subject)) << "'" << subject << "'";
+  }
 }
 
 TEST(SearchText, JoinsWordsTwoToFive) {
