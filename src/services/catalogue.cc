@@ -1,6 +1,7 @@
 #include "services/catalogue.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/text.h"
 #include "setup/setup_layout.h"
@@ -10,9 +11,9 @@ namespace vandrel {
 
 namespace {
 
-// The first column of `entry`'s row, made in `column`: its name
-// upper-cased, cut or padded with blanks to the column's width.
-std::string_view name_column(const DirectoryEntry& entry, char (&column)[kAreaNameWidth]) {
+// The first column of `entry`'s row, made in the `kAreaNameWidth` bytes at
+// `column`: its name upper-cased, cut or padded with blanks to the width.
+std::string_view put_name_column(const DirectoryEntry& entry, char* column) {
   size_t length = std::min(entry.name.size(), kAreaNameWidth);
   for (size_t i = 0; i < length; ++i) column[i] = text::upper(entry.name[i]);
   std::fill(column + length, column + kAreaNameWidth, ' ');
@@ -23,7 +24,7 @@ std::string_view name_column(const DirectoryEntry& entry, char (&column)[kAreaNa
 
 std::string catalogue_row(const DirectoryEntry& entry) {
   char column[kAreaNameWidth];
-  std::string row(name_column(entry, column));
+  std::string row(put_name_column(entry, column));
   row += ' ';
   row += entry.desc;
   return row;
@@ -41,12 +42,20 @@ void WriteCatalogue(Reply& reply, std::string_view subject, bool after_apology) 
   reply.write_line("========  ===========");
   reply.write_line("DBNAME    DESCRIPTION");
   reply.write_line("========  ===========");
-  // Each row is written straight into the reply, from its pieces.
-  char column[kAreaNameWidth];
+  // Each row is made on the stack (one of a long description from its
+  // pieces) and written straight into the reply.
+  char row[kAreaNameWidth + 1 + 120];
   for (const DirectoryEntry& entry : run.setup.directories) {
-    std::string_view name = name_column(entry, column);
-    reply.count_line(static_cast<numbers::Number>(name.size() + 1 + entry.desc.size()), subject);
-    reply.write_line({name, " ", entry.desc});
+    std::string_view name = put_name_column(entry, row);
+    size_t length = name.size() + 1 + entry.desc.size();
+    reply.count_line(static_cast<numbers::Number>(length), subject);
+    if (length <= sizeof row) {
+      row[kAreaNameWidth] = ' ';
+      std::memcpy(row + kAreaNameWidth + 1, entry.desc.data(), entry.desc.size());
+      reply.write_line(std::string_view(row, length));
+    } else {
+      reply.write_line({name, " ", entry.desc});
+    }
   }
 }
 

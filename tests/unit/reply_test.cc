@@ -102,11 +102,14 @@ TEST_F(ReplyWithName, CatalogueRowsHoldTheNameInNineColumns) {
   run.setup.directories = {{"misc", "m/", "Lower case name"},
                            {"LONGAREANAME", "l/", "cut to nine"},
                            {"NINECHARS", "n/", ""},
-                           {"a\xe9z", "x/", "bytes kept \xe9"}};
+                           {"a\xe9z", "x/", "bytes kept \xe9"},
+                           {"long", "g/", std::string(120, 'd')},
+                           {"longer", "h/", std::string(121, 'e')}};
   EXPECT_EQ(AnswerRequest(run, classify(request.Subject), request, settings), "OK");
   std::string text = reply_text();
   EXPECT_NE(text.find(crlf({"========  ===========", "MISC      Lower case name", "LONGAREAN cut to nine",
-                            "NINECHARS ", "A\xe9Z       bytes kept \xe9", ""})),
+                            "NINECHARS ", "A\xe9Z       bytes kept \xe9", "LONG      " + std::string(120, 'd'),
+                            "LONGER    " + std::string(121, 'e'), ""})),
             std::string::npos)
       << text;
 }
