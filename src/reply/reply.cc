@@ -1,5 +1,6 @@
 #include "reply/reply.h"
 
+#include "base/kept_reading.h"
 #include "reply/message_form.h"
 #include "reply/trailer.h"
 
@@ -62,9 +63,18 @@ void Reply::write_apology() {
 // The block that ends the last part: the trailer file the service chose,
 // the trailer text and "/EX".
 void Reply::close(TrailerSelector trailer_file) {
-  const char* name = trailer_file == TrailerSelector::List ? "LIST.TRL" : "WHAT.TRL";
-  LineReader trailer = read_trailer_file(run, name);
-  while (!trailer.at_end()) write_line(trailer.read_line());
+  const bool list = trailer_file == TrailerSelector::List;
+  LineReader trailer = read_trailer_file(run, list ? "LIST.TRL" : "WHAT.TRL");
+  // A file held in memory whose lines all end in CR LF goes in as it
+  // stands: written line by line, it gives the same bytes. Whether it does
+  // is kept for each of the two files while its bytes stay the same.
+  thread_local KeptReading<bool> crlf_lines[2];
+  const std::string* held = trailer.file().held_bytes();
+  if (held && crlf_lines[list].of(*held, [&] { return is_crlf_lines(*held); })) {
+    write_lines(*held);
+  } else {
+    while (!trailer.at_end()) write_line(trailer.read_line());
+  }
   close();
 }
 

@@ -146,6 +146,27 @@ TEST_F(ServiceReply, RepliesOfEverySizeGoOutWholeOneAfterAnother) {
   files.hold = false;
 }
 
+// The trailer file that closes a reply goes in as the same bytes whether it
+// is read line by line or held in memory, whatever its line ends, and as it
+// is at each reply.
+TEST_F(ServiceReply, TheTrailerFileGivesTheSameBytesHeldOrRead) {
+  files.files["HOME/VANDREL.REP"] = "Info\r\n";
+  for (std::string trailer : {"list\r\ntrailer\r\n", "list\ntrailer", "list\rtrailer\r\n", "",
+                              "\r\n", "list\r\ntrailer\n\r", "list\r\ntrailer\r\n"}) {
+    files.files["HOME/LIST.TRL"] = trailer;
+    std::string replies[2];
+    for (bool hold : {false, true}) {
+      files.hold = hold;
+      files.files.erase("REQDIR.OUT");
+      replies[hold] = reply_with("I", [](Reply& r, std::string_view) { return SendInformation(r); });
+    }
+    EXPECT_EQ(replies[1], replies[0]) << "'" << trailer << "'";
+    EXPECT_NE(replies[0].find(crlf({"Info"}) + (trailer == "list\r\ntrailer\r\n" ? trailer : "")),
+              std::string::npos);
+  }
+  files.hold = false;
+}
+
 TEST_F(ServiceReply, TheNameMovesTheSearchsFirstPartBreak) {
   // Start 50: a line of 30 makes 80, the next 110, so the second line
   // opens part 2 (without a name it would be the fourth).
