@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "phrase_reference.h"
 
@@ -167,19 +168,15 @@ TEST(PhraseMatcher, AnchorsFallOnTheRarestBytes) {
 // Letters count alike in both cases; a byte the frequency order does not
 // list (a sign, a byte above 127) counts as the rarest of all.
 TEST(PhraseMatcher, AnchorsTakeEitherCaseAlikeAndUnlistedBytesAsRarest) {
-  struct Case {
-    const char* phrase;
-    size_t first;
-    size_t second;
-  } cases[] = {
-      {"the quiz", 7, 4}, {"tHe QuIz", 7, 4}, {"A#B", 1, 2},  {"E\xe9", 1, 0},
-      {"0123", 3, 2},     {"e e", 0, 1},      {"zZ", 0, 1},
+  // Each phrase with its two anchors, the rarest byte's first.
+  const std::pair<const char*, std::pair<size_t, size_t>> cases[] = {
+      {"the quiz", {7, 4}}, {"tHe QuIz", {7, 4}}, {"A#B", {1, 2}}, {"E\xe9", {1, 0}},
+      {"0123", {3, 2}},     {"e e", {0, 1}},      {"zZ", {0, 1}},
   };
-  for (const Case& c : cases) {
-    size_t first = 99, second = 99;
-    choose_anchors(c.phrase, first, second);
-    EXPECT_EQ(first, c.first) << c.phrase;
-    EXPECT_EQ(second, c.second) << c.phrase;
+  for (const auto& [phrase, anchors] : cases) {
+    std::pair<size_t, size_t> chosen{99, 99};
+    choose_anchors(phrase, chosen.first, chosen.second);
+    EXPECT_EQ(chosen, anchors) << phrase;
   }
 }
 

@@ -102,24 +102,44 @@ TEST_F(ServiceReply, InformationGreetsOrApologises) {
   EXPECT_EQ(outcome.status, "File not found");
 }
 
-// An information file held in memory goes out as the same bytes as one
-// read line by line, whatever its line ends.
-TEST_F(ServiceReply, InformationHeldInMemoryGivesTheSameReply) {
-  files.files["HOME/LIST.TRL"] = "list trailer\r\n";
-  // One after another, as a run reads the file for each request, some of
-  // the same length: each reply follows the file as it is then.
-  for (std::string info : {"Info\r\n\r\nmore\r\n", "Info\r\nno end", "lone\nLF\r\n", "lone\rCR\r\n",
-                           "\x1a", "\r\n", "Info\r\nA\r\n", "Info\r\nA\n\r", "Info\r\nA\r\n"}) {
-    files.files["HOME/VANDREL.REP"] = info;
+// An information file and the trailer file, held in memory, go out as the
+// same bytes as read line by line, whatever their line ends. One reply after
+// another, as a run reads the files for each request, some of the same
+// length: each reply follows the files as they are then.
+TEST_F(ServiceReply, InformationAndTrailerHeldInMemoryGiveTheSameReply) {
+  struct Case {
+    std::string info;
+    std::string trailer;
+  } cases[] = {
+      {"Info\r\n\r\nmore\r\n", "list trailer\r\n"},
+      {"Info\r\nno end", "list trailer\r\n"},
+      {"lone\nLF\r\n", "list trailer\r\n"},
+      {"lone\rCR\r\n", "list trailer\r\n"},
+      {"\x1a", "list trailer\r\n"},
+      {"\r\n", "list trailer\r\n"},
+      {"Info\r\nA\r\n", "list trailer\r\n"},
+      {"Info\r\nA\n\r", "list trailer\r\n"},
+      {"Info\r\nA\r\n", "list trailer\r\n"},
+      {"Info\r\n", "list\ntrailer"},
+      {"Info\r\n", "list\rtrailer\r\n"},
+      {"Info\r\n", ""},
+      {"Info\r\n", "\r\n"},
+      {"Info\r\n", "list\r\ntrailer\n\r"},
+      {"Info\r\n", "list\r\ntrailer\r\n"},
+  };
+  for (const Case& c : cases) {
+    files.files["HOME/VANDREL.REP"] = c.info;
+    files.files["HOME/LIST.TRL"] = c.trailer;
     std::string replies[2];
     for (bool hold : {false, true}) {
       files.hold = hold;
       files.files.erase("REQDIR.OUT");
       replies[hold] = reply_with("I", [](Reply& r, std::string_view) { return SendInformation(r); });
     }
-    EXPECT_EQ(replies[1], replies[0]) << "'" << info << "'";
+    EXPECT_EQ(replies[1], replies[0]) << "'" << c.info << "', '" << c.trailer << "'";
     EXPECT_NE(replies[0].find(crlf({"Accepted > Information", kGreeting, ""})), std::string::npos);
   }
+  EXPECT_NE(files.read("REQDIR.OUT").find(crlf({"Info", "list", "trailer", "", "SIG"})), std::string::npos);
   files.hold = false;
 }
 
@@ -142,27 +162,6 @@ TEST_F(ServiceReply, RepliesOfEverySizeGoOutWholeOneAfterAnother) {
               crlf({"SP Q1AAA < REQDIR", "Accepted > Information", kGreeting, ""}) + info +
                   crlf({"list trailer", "", "SIG", "", "/EX"}))
         << size;
-  }
-  files.hold = false;
-}
-
-// The trailer file that closes a reply goes in as the same bytes whether it
-// is read line by line or held in memory, whatever its line ends, and as it
-// is at each reply.
-TEST_F(ServiceReply, TheTrailerFileGivesTheSameBytesHeldOrRead) {
-  files.files["HOME/VANDREL.REP"] = "Info\r\n";
-  for (std::string trailer : {"list\r\ntrailer\r\n", "list\ntrailer", "list\rtrailer\r\n", "",
-                              "\r\n", "list\r\ntrailer\n\r", "list\r\ntrailer\r\n"}) {
-    files.files["HOME/LIST.TRL"] = trailer;
-    std::string replies[2];
-    for (bool hold : {false, true}) {
-      files.hold = hold;
-      files.files.erase("REQDIR.OUT");
-      replies[hold] = reply_with("I", [](Reply& r, std::string_view) { return SendInformation(r); });
-    }
-    EXPECT_EQ(replies[1], replies[0]) << "'" << trailer << "'";
-    EXPECT_NE(replies[0].find(crlf({"Info"}) + (trailer == "list\r\ntrailer\r\n" ? trailer : "")),
-              std::string::npos);
   }
   files.hold = false;
 }
