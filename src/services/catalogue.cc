@@ -66,7 +66,13 @@ Outcome ValidateArea(Reply& reply, std::string_view subject, std::string_view ar
     return {"OK", TrailerSelector::List};
   }
   for (const DirectoryEntry& entry : reply.run.setup.directories) {
-    if (text::equal_ignoring_case(area_word, entry.name)) {
+    // A name is passed over at once when its length or its last byte
+    // differs: areas of a setup are often named alike but for a number at
+    // their end (M01, M02, ...).
+    const std::string& name = entry.name;
+    if (name.size() != area_word.size()) continue;
+    if (!name.empty() && text::upper(name.back()) != text::upper(area_word.back())) continue;
+    if (text::equal_ignoring_case(area_word, name)) {
       // The folder is reached as the setup file spells it. Upper-casing it, as
       // a system without case would not mind, would only make every name on
       // the way a lookup without regard to case here.

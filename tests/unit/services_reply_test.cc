@@ -8,6 +8,7 @@
 #include "platform/whole_file.h"
 #include "reply/reply.h"
 #include "run/run_record.h"
+#include "services/catalogue.h"
 #include "services/directory_listing.h"
 #include "services/index_search.h"
 #include "services/information.h"
@@ -225,6 +226,31 @@ TEST_F(ServiceReply, TheListingCountsFrom120WhateverTheName) {
                       std::vector<std::string>{"ONE.ZIP      1      TWO.ZIP      2      ", "", "SIG", "", "/EX"}));
   EXPECT_EQ(outcome.status, "OK");
   EXPECT_EQ(outcome.trailer, TrailerSelector::Normal);
+}
+
+// The area word picks the first area of that name, in either case; names
+// alike but for one byte, or longer or shorter, are other areas.
+TEST_F(ServiceReply, TheAreaWordPicksTheFirstAreaOfThatName) {
+  run.setup.directories = {{"M01", "m1/", "one"},  {"m02", "m2/", "two"},   {"X02", "x2/", "ex"},
+                           {"M0", "m0/", "short"}, {"M02", "dup/", "again"}, {"M2", "n2/", "other"},
+                           {"M0A", "ma/", "letter"}};
+  struct Case {
+    const char* word;
+    const char* line;  // the line that shows the area taken, or the refusal
+  } cases[] = {
+      {"M02", "in the m02 Directory at"}, {"m02", "in the m02 Directory at"}, {"x02", "in the X02 Directory at"},
+      {"M0", "in the M0 Directory at"},   {"m2", "in the M2 Directory at"},   {"M03", "Invalid directory > W M03"},
+      {"M002", "Invalid directory > W M002"}, {"N02", "Invalid directory > W N02"},
+      {"m0a", "in the M0A Directory at"},
+  };
+  for (const Case& c : cases) {
+    files.files.erase("REQDIR.OUT");
+    std::string word = c.word;
+    std::string out = reply_with("W " + word, [&](Reply& r, std::string_view s) {
+      return ValidateArea(r, s, word, "");
+    });
+    EXPECT_NE(out.find(c.line), std::string::npos) << c.word << ": " << out;
+  }
 }
 
 TEST_F(ServiceReply, TheSubstitutedIndexCountsFromTheStartPlus70) {
