@@ -75,10 +75,10 @@ void prepare_logs(Run& run) {
   prepare_log(run, kActivityLog);
 }
 
-std::string compose_activity_record(const platform::ClockReading& clock,
-                                    std::string_view return_address, std::string_view subject,
-                                    std::string_view status) {
-  std::string record;
+void compose_activity_record(std::string& record, const platform::ClockReading& clock,
+                             std::string_view return_address, std::string_view subject,
+                             std::string_view status) {
+  record.clear();
   // Room for what `log_request` adds: the line ends, the rule line and the
   // blanks of the status row.
   record.reserve(clock.date.size() + clock.time.size() + return_address.size() + subject.size() +
@@ -93,13 +93,17 @@ std::string compose_activity_record(const platform::ClockReading& clock,
   record += " ** ";
   record += status;
   record += " **";
-  return record;
 }
 
 void log_request(Run& run, std::string_view return_address, std::string_view subject,
                  std::string_view status) {
-  std::string record = compose_activity_record(run.env.now(), return_address, subject, status);
-  std::unique_ptr<platform::OutputFile> file = run.env.open_append(log_path(run, kActivityLog));
+  // The record and the log's path are made in room kept from request to
+  // request: the run logs one request after another on this thread.
+  thread_local std::string record;
+  thread_local std::string path;
+  compose_activity_record(record, run.env.now(), return_address, subject, status);
+  path.assign(run.setup.vandhome_dir).append(kActivityLog.name);
+  std::unique_ptr<platform::OutputFile> file = run.env.open_append(path);
   // Empty at the open: made by it, after a log rotation took the log away
   // during the run (or left an empty file in its place); the log starts
   // with its header as always.

@@ -19,10 +19,11 @@ inline constexpr std::string_view kRuleLine =
 /// cannot be created either raises (no handler catches that).
 void prepare_logs(Run& run);
 
-/// The record of one request: date, time, address, subject and outcome.
-std::string compose_activity_record(const platform::ClockReading& clock,
-                                    std::string_view return_address, std::string_view subject,
-                                    std::string_view status);
+/// The record of one request: date, time, address, subject and outcome,
+/// made in `record` (whatever it held before is replaced; its room is kept).
+void compose_activity_record(std::string& record, const platform::ClockReading& clock,
+                             std::string_view return_address, std::string_view subject,
+                             std::string_view status);
 
 /// Appends the record of a request, with its outcome `status`, to
 /// VANDACT.LOG and shows it on the status row; keeps it (with the blanks of

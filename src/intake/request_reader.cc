@@ -38,14 +38,16 @@ void each_header_call(std::string_view held, const std::function<bool(std::strin
   }
 }
 
-std::string home_bbs_of(std::string_view routing_line) {
+std::string home_bbs_of(std::string_view routing_line) { return std::string(home_bbs_in(routing_line)); }
+
+std::string_view home_bbs_in(std::string_view routing_line) {
   size_t at = routing_line.find('@');
   if (at == std::string_view::npos) return {};
   std::string_view rest = routing_line.substr(at + 1);
   rest = rest.substr(0, rest.find(' '));
   if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
   while (!rest.empty() && static_cast<unsigned char>(rest.back()) <= 32) rest.remove_suffix(1);
-  return std::string(rest);
+  return rest;
 }
 
 RequestReader::RequestReader(LineReader& in, NameLookup lookup,
@@ -74,11 +76,17 @@ bool RequestReader::find_header(std::string& call) {
 std::optional<RequestMessage> RequestReader::ReadRequest() {
   incomplete_ = false;
   in_.mark();
-  RequestMessage message;
+  // Read into the room of the message handed back last, emptied.
+  RequestMessage message = std::move(spare_);
+  for (std::string* field : {&message.SenderCall, &message.SenderName, &message.Subject, &message.HomeBbs,
+                             &message.ReturnAddress}) {
+    field->clear();
+  }
   bool found = find_header(message.SenderCall);
   if (!found || (!final_ && in_.at_end())) return wait_for_rest(found);
   lookup_(message.SenderCall, message.SenderName, ahead_);
-  message.Subject = text::to_upper(in_.read_line());
+  message.Subject.assign(in_.read_line());
+  text::upper_in_place(message.Subject);
   subject_read_(message.Subject);
   if (!final_ && (in_.last_line_unended() || in_.at_end())) return wait_for_rest(true);
   if (!read_routing_and_body(message) && !final_) return wait_for_rest(true);
@@ -121,7 +129,7 @@ bool RequestReader::read_routing_and_body(RequestMessage& message) {
       }
       last_routing_.assign(line);
     }
-    message.HomeBbs = home_bbs_of(last_routing_);
+    message.HomeBbs.assign(home_bbs_in(last_routing_));
   }
   if (!body_follows) return false;
   if (begins_with_end(line)) return !in_.last_line_unended();

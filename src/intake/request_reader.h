@@ -37,6 +37,9 @@ class RequestReader {
   /// file ends a message, and error 62 is raised when the file ends right
   /// after a header or subject line.
   std::optional<RequestMessage> ReadRequest();
+  /// Hands a message read before back, once it has been answered: the next
+  /// message is read into its room.
+  void give_back(RequestMessage&& message) { spare_ = std::move(message); }
   /// Whether the last `ReadRequest` stopped at a message the file ends inside.
   bool incomplete() const { return incomplete_; }
   /// Whether the file is final: no writer can add to it, so it is read as
@@ -54,6 +57,7 @@ class RequestReader {
   CallsAhead ahead_;
   std::function<void(std::string_view)> subject_read_;
   std::string last_routing_;
+  RequestMessage spare_;  // a message handed back, for its room
   bool final_ = true;
   bool incomplete_ = false;
 };
@@ -70,5 +74,7 @@ void each_header_call(std::string_view held, const std::function<bool(std::strin
 /// The home BBS named by a routing line: the text after its first "@" up to
 /// the next blank, without one leading ":" and trailing control characters.
 std::string home_bbs_of(std::string_view routing_line);
+/// The same, as a view into `routing_line`.
+std::string_view home_bbs_in(std::string_view routing_line);
 
 }  // namespace vandrel

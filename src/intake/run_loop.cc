@@ -48,6 +48,7 @@ void RequestFile::answer_to_end() {
     MessageSettings settings = work_out_settings(run_, request->ReturnAddress);
     std::string_view status = dispatch(run_, *request, settings);
     log_request(run_, request->ReturnAddress, request->Subject, status);
+    reader_.give_back(std::move(*request));
     note_answered();
   }
 }

@@ -14,6 +14,8 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kEndLine = "/EX";
 /// A DOS end-of-file mark: the BBS's importer stops reading at it.
 inline constexpr char kEndOfFileMark = '\x1a';
+/// What opens a header line: the send command of a private message.
+inline constexpr std::string_view kSendCommand = "SP ";
 /// What stands between the address and the sender in a header line.
 inline constexpr std::string_view kSenderMark = " < ";
 
@@ -22,7 +24,7 @@ inline constexpr std::string_view kSenderMark = " < ";
 inline std::string header_line(std::string_view address, std::string_view sender) {
   std::string line;
   line.reserve(6 + address.size() + sender.size());
-  line += "SP ";
+  line += kSendCommand;
   line += address;
   line += kSenderMark;
   line += sender;

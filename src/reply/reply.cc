@@ -1,5 +1,6 @@
 #include "reply/reply.h"
 
+#include "base/kept_reading.h"
 #include "reply/message_form.h"
 #include "reply/trailer.h"
 
@@ -17,13 +18,16 @@ Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& s
       request(request_),
       out_(run_, reply_file_for(run_, settings_)) {
   if (has_name()) PartCount = static_cast<numbers::Number>(request.SenderName.size() + 40);
-  write_line(reply_header_line(run, request));
+  out_.write_line({message_form::kSendCommand, request.ReturnAddress, message_form::kSenderMark,
+                   run.setup.reply_from});
 }
 
 Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& settings_)
     : Reply(run_, request_, settings_, run_.values.signature_line) {}
 
 void Reply::write_line(std::string_view line) { out_.write_line(line); }
+
+void Reply::write_line(std::initializer_list<std::string_view> pieces) { out_.write_line(pieces); }
 
 void Reply::write_lines(std::string_view lines) { out_.write_lines(lines); }
 
@@ -46,22 +50,31 @@ void Reply::count_line(numbers::Number length, std::string_view subject_tail) {
 
 void Reply::write_greeting() {
   if (!has_name()) return;
-  write_line("Hello, " + request.SenderName + " here is the information you requested");
+  write_line({"Hello, ", request.SenderName, " here is the information you requested"});
   write_line("");
 }
 
 void Reply::write_apology() {
   if (!has_name()) return;
-  write_line("Sorry, " + request.SenderName);
+  write_line({"Sorry, ", request.SenderName});
   write_line("");
 }
 
 // The block that ends the last part: the trailer file the service chose,
 // the trailer text and "/EX".
 void Reply::close(TrailerSelector trailer_file) {
-  const char* name = trailer_file == TrailerSelector::List ? "LIST.TRL" : "WHAT.TRL";
-  LineReader trailer = read_trailer_file(run, name);
-  while (!trailer.at_end()) write_line(trailer.read_line());
+  const bool list = trailer_file == TrailerSelector::List;
+  LineReader trailer = read_trailer_file(run, list ? "LIST.TRL" : "WHAT.TRL");
+  // A file held in memory whose lines all end in CR LF goes in as it
+  // stands: written line by line, it gives the same bytes. Whether it does
+  // is kept for each of the two files while its bytes stay the same.
+  thread_local KeptReading<bool> crlf_lines[2];
+  const std::string* held = trailer.file().held_bytes();
+  if (held && crlf_lines[list].of(*held, [&] { return is_crlf_lines(*held); })) {
+    write_lines(*held);
+  } else {
+    while (!trailer.at_end()) write_line(trailer.read_line());
+  }
   close();
 }
 

@@ -4,6 +4,7 @@
 // the BBS's import form; services write its body through `write_line` and
 // count the lines that may split it through `count_line` first.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ class Reply {
 
   /// Writes one line of the reply.
   void write_line(std::string_view line);
+  /// Writes one line made of `pieces`, one after the other: a line of
+  /// several parts is made in the reply's own room, not in a text of its own.
+  void write_line(std::initializer_list<std::string_view> pieces);
   /// Writes `lines` as they stand: whole lines, each ended by CR LF, with
   /// no other CR or LF among them (`is_crlf_lines`).
   void write_lines(std::string_view lines);

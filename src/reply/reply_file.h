@@ -10,6 +10,9 @@
 // Both are recorded in ERROR.LOG. A reply dropped before its close (an
 // error broke it off) writes nothing.
 
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +29,8 @@ class ReplyFile {
 
   /// Adds one line and its line end to the reply.
   void write_line(std::string_view line);
+  /// Adds one line made of `pieces`, one after the other, and its line end.
+  void write_line(std::initializer_list<std::string_view> pieces);
   /// Adds `lines`, whole lines each ended by the line end, as they stand.
   void write_lines(std::string_view lines);
   /// Appends the reply to its file.
@@ -34,9 +39,26 @@ class ReplyFile {
  private:
   void append_under_lock(platform::SharedFile& file);
 
+  // The reply's bytes: a line is added with a compare and a copy, where a
+  // std::string's append goes through two calls.
+  struct Bytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    size_t capacity = 0;
+
+    void add(std::string_view text) {
+      if (text.empty()) return;
+      if (text.size() > capacity - size) grow(text.size());
+      std::memcpy(data.get() + size, text.data(), text.size());
+      size += text.size();
+    }
+    void grow(size_t more);
+    std::string_view view() const { return {data.get(), size}; }
+  };
+
   Run& run_;
   std::string path_;
-  std::string bytes_;
+  Bytes bytes_;
   size_t head_ = 0;  // the length of the first line and its line end
 };
 

@@ -1,10 +1,12 @@
 #include "reply/trailer.h"
 
 #include <memory>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/raw_file_input.h"
 #include "platform/whole_file.h"
+#include "base/kept_reading.h"
 #include "base/line_reader.h"
 #include "base/line_writer.h"
 #include "base/numbers.h"
@@ -71,6 +73,23 @@ void pick_rotating_line(LineReader& in, numbers::Number& counter, std::string& p
   }
 }
 
+// The same as above, over lines read before.
+void pick_rotating_line(const std::vector<std::string>& lines, numbers::Number& counter, std::string& picked) {
+  size_t chosen = lines.size();  // the last line reached that is not empty
+  size_t at = 0;
+  for (numbers::Number i = 2;; ++i, ++at) {
+    if (at == lines.size()) throw Error(kInputPastEndOfFile);  // no rotating line at all
+    if (!lines[at].empty()) chosen = at;
+    if (at + 1 == lines.size()) {
+      counter = 1;
+      break;
+    }
+    if (i >= counter) break;
+  }
+  picked.clear();
+  if (chosen < lines.size()) picked.assign(lines[chosen]);
+}
+
 }  // namespace
 
 bool take_rotating_line(platform::Env& env, std::string_view path, std::string& line) {
@@ -86,7 +105,18 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
     width = counter_line.size();
     counter = numbers::parse_number(counter_line);
     if (counter < 1) counter = 2;
-    pick_rotating_line(in, counter, line);
+    if (const std::string* held = in.file().held_bytes()) {
+      // The counter changes at every reply, the list after it seldom.
+      thread_local KeptReading<std::vector<std::string>> list;
+      const std::vector<std::string>& lines = list.of(std::string_view(*held).substr(in.offset()), [&] {
+        std::vector<std::string> lines;
+        while (!in.at_end()) lines.emplace_back(in.read_line());
+        return lines;
+      });
+      pick_rotating_line(lines, counter, line);
+    } else {
+      pick_rotating_line(in, counter, line);
+    }
   } catch (const Error&) {
     line.clear();
     return false;
@@ -110,19 +140,28 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
 // once.
 constexpr size_t kRotatingRoom = 96;
 
+namespace {
+
+// The path of the home folder's file `name`, made in room kept from reply
+// to reply (the trailer files are read for every reply, on this thread).
+// Valid until the next call.
+const std::string& home_file_path(const Run& run, std::string_view name) {
+  thread_local std::string path;
+  path.assign(run.setup.vandhome_dir).append(name);
+  return path;
+}
+
+}  // namespace
+
 std::string build_trailer_text(Run& run) {
   const std::string& signature = run.values.signature_line;
-  const std::string& home = run.setup.vandhome_dir;
-  std::string path = home + "VANDREL.TRL";
-  FixedText fixed_text(run, path);
+  FixedText fixed_text(run, home_file_path(run, "VANDREL.TRL"));
   std::string_view fixed = fixed_text.text();
   // From top to bottom: the rotating line, the fixed text, the signature;
   // the rotating line is taken straight into the text.
   std::string joined;
   joined.reserve(kRotatingRoom + fixed.size() + signature.size() + 4);
-  path.resize(home.size());
-  path += "ROTATE.TRL";
-  bool rotated = take_rotating_line(run.env, path, joined);
+  bool rotated = take_rotating_line(run.env, home_file_path(run, "ROTATE.TRL"), joined);
   if (!rotated && fixed.empty()) return signature;
   if (rotated) joined.append("\r\n");
   if (!fixed.empty()) joined.append(fixed).append("\r\n");
@@ -131,7 +170,7 @@ std::string build_trailer_text(Run& run) {
 }
 
 LineReader read_trailer_file(Run& run, std::string_view name) {
-  return LineReader(open_trailer_file(run, run.setup.vandhome_dir + std::string(name)));
+  return LineReader(open_trailer_file(run, home_file_path(run, name)));
 }
 
 }  // namespace vandrel

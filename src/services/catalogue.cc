@@ -1,5 +1,8 @@
 #include "services/catalogue.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/text.h"
 #include "setup/setup_layout.h"
 #include "services/directory_listing.h"
@@ -8,41 +11,51 @@ namespace vandrel {
 
 namespace {
 
-// The row of `entry` into `row`, whose room is kept from row to row.
-void put_catalogue_row(std::string& row, const DirectoryEntry& entry) {
-  std::string_view name = std::string_view(entry.name).substr(0, kAreaNameWidth);
-  row.assign(name);
-  text::upper_in_place(row);
-  row.resize(kAreaNameWidth, ' ');
-  row += ' ';
-  row += entry.desc;
+// The first column of `entry`'s row, made in the `kAreaNameWidth` bytes at
+// `column`: its name upper-cased, cut or padded with blanks to the width.
+std::string_view put_name_column(const DirectoryEntry& entry, char* column) {
+  size_t length = std::min(entry.name.size(), kAreaNameWidth);
+  for (size_t i = 0; i < length; ++i) column[i] = text::upper(entry.name[i]);
+  std::fill(column + length, column + kAreaNameWidth, ' ');
+  return std::string_view(column, kAreaNameWidth);
 }
 
 }  // namespace
 
 std::string catalogue_row(const DirectoryEntry& entry) {
-  std::string row;
-  put_catalogue_row(row, entry);
+  char column[kAreaNameWidth];
+  std::string row(put_name_column(entry, column));
+  row += ' ';
+  row += entry.desc;
   return row;
 }
 
 void WriteCatalogue(Reply& reply, std::string_view subject, bool after_apology) {
   Run& run = reply.run;
   if (!after_apology) {
-    reply.write_line("Accepted > " + std::string(subject));
+    reply.write_line({"Accepted > ", subject});
     reply.write_greeting();
   }
   platform::ClockReading clock = run.env.now();
-  reply.write_line("Databases available from " + run.values.service_name + "@" +
-                   run.setup.bbs_call + " on " + clock.date + " at " + clock.time);
+  reply.write_line({"Databases available from ", run.values.service_name, "@", run.setup.bbs_call, " on ",
+                    clock.date, " at ", clock.time});
   reply.write_line("========  ===========");
   reply.write_line("DBNAME    DESCRIPTION");
   reply.write_line("========  ===========");
-  std::string row;
+  // Each row is made on the stack (one of a long description from its
+  // pieces) and written straight into the reply.
+  char row[kAreaNameWidth + 1 + 120];
   for (const DirectoryEntry& entry : run.setup.directories) {
-    put_catalogue_row(row, entry);
-    reply.count_line(static_cast<numbers::Number>(row.size()), subject);
-    reply.write_line(row);
+    std::string_view name = put_name_column(entry, row);
+    size_t length = name.size() + 1 + entry.desc.size();
+    reply.count_line(static_cast<numbers::Number>(length), subject);
+    if (length <= sizeof row) {
+      row[kAreaNameWidth] = ' ';
+      std::memcpy(row + kAreaNameWidth + 1, entry.desc.data(), entry.desc.size());
+      reply.write_line(std::string_view(row, length));
+    } else {
+      reply.write_line({name, " ", entry.desc});
+    }
   }
 }
 
@@ -53,14 +66,20 @@ Outcome ValidateArea(Reply& reply, std::string_view subject, std::string_view ar
     return {"OK", TrailerSelector::List};
   }
   for (const DirectoryEntry& entry : reply.run.setup.directories) {
-    if (text::equal_ignoring_case(area_word, entry.name)) {
+    // A name is passed over at once when its length or its last byte
+    // differs: areas of a setup are often named alike but for a number at
+    // their end (M01, M02, ...).
+    const std::string& name = entry.name;
+    if (name.size() != area_word.size()) continue;
+    if (!name.empty() && text::upper(name.back()) != text::upper(area_word.back())) continue;
+    if (text::equal_ignoring_case(area_word, name)) {
       // The folder is reached as the setup file spells it. Upper-casing it, as
       // a system without case would not mind, would only make every name on
       // the way a lookup without regard to case here.
       return ListArea(reply, subject, entry, entry.path, area_word, argument);
     }
   }
-  reply.write_line("Invalid directory > " + std::string(subject));
+  reply.write_line({"Invalid directory > ", subject});
   reply.write_apology();
   reply.write_line("You have not selected a valid directory, select from the following");
   WriteCatalogue(reply, subject, true);

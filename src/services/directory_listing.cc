@@ -18,14 +18,18 @@ constexpr size_t kOversizeListing = 199;
 // What the listing's header lines count for in the part, together.
 constexpr numbers::Number kListingHeaderCount = 120;
 
-std::string place_and_time(Reply& reply) {
+// A line that names the area, `before` and `after` its name, and then the
+// place and the time of the listing.
+void write_area_line(Reply& reply, std::string_view before, const DirectoryEntry& entry,
+                     std::string_view after) {
   platform::ClockReading clock = reply.run.env.now();
-  return " Directory at " + reply.run.setup.bbs_call + " on " + clock.date + " at " + clock.time;
+  reply.write_line({before, entry.name, after, " Directory at ", reply.run.setup.bbs_call, " on ", clock.date,
+                    " at ", clock.time});
 }
 
 void write_none_found(Reply& reply, std::string_view subject, const DirectoryEntry& entry) {
-  reply.write_line("No files were found that matched your search criteria of " + std::string(subject));
-  reply.write_line("in the " + entry.name + place_and_time(reply));
+  reply.write_line({"No files were found that matched your search criteria of ", subject});
+  write_area_line(reply, "in the ", entry, "");
 }
 
 // The size limit as the over-limit line shows it, after one blank. Whole
@@ -41,14 +45,12 @@ std::string limit_text(numbers::Number limit) {
 void write_listing_header(Reply& reply, const DirectoryEntry& entry, const ListingTarget& target,
                           const std::string& folder, int over_limit_count, std::string_view area_word) {
   const std::string& bbs_call = reply.run.setup.bbs_call;
-  reply.write_line("Files available in the " + entry.name + target.upload_marker + place_and_time(reply));
+  write_area_line(reply, "Files available in the ", entry, target.upload_marker);
   if (over_limit_count > 0) {
-    reply.write_line(std::to_string(over_limit_count) + " files over the " + bbs_call +
-                     " filesize limit of " + limit_text(reply.settings.FilesizeLimit) +
-                     " were not included");
+    reply.write_line({std::to_string(over_limit_count), " files over the ", bbs_call, " filesize limit of ",
+                      limit_text(reply.settings.FilesizeLimit), " were not included"});
     if (reply.run.env.file_exists(folder + "INDEX")) {
-      reply.write_line("Request an index from REQFIL@" + bbs_call + " Subject D " + std::string(area_word) +
-                       " INDEX");
+      reply.write_line({"Request an index from REQFIL@", bbs_call, " Subject D ", area_word, " INDEX"});
     }
   }
   reply.write_line("");
@@ -72,7 +74,7 @@ void write_columns(Reply& reply, const std::vector<std::string>& entries, std::s
 
 Outcome ListArea(Reply& reply, std::string_view subject, const DirectoryEntry& entry,
                  const std::string& area_path, std::string_view area_word, std::string_view argument) {
-  reply.write_line("Accepted > " + std::string(subject));
+  reply.write_line({"Accepted > ", subject});
   reply.write_greeting();
 
   ListingTarget target = services::rewrite_listing_pattern(argument);

@@ -17,7 +17,7 @@ IndexScanner::IndexScanner(std::string_view phrase, size_t buffer_size, MatcherE
   matches_nothing_ = phrase.find_first_of("\r\n") != std::string_view::npos;
 }
 
-bool IndexScanner::scan(platform::InputFile& file, const LineSink& sink) {
+bool IndexScanner::scan(platform::InputFile& file, LineSink sink) {
   if (matches_nothing_) return true;
   if (const std::string* held = file.held_bytes()) return scan_lines(held->data(), held->size(), sink);
   // Made at the first file that is read: a search of files held in memory
@@ -50,7 +50,7 @@ bool IndexScanner::scan(platform::InputFile& file, const LineSink& sink) {
   }
 }
 
-bool IndexScanner::scan_lines(const char* data, size_t size, const LineSink& sink) const {
+bool IndexScanner::scan_lines(const char* data, size_t size, LineSink sink) const {
   if (!matcher_) return scan_every_line(data, size, sink);
   size_t from = 0;
   for (;;) {
@@ -64,7 +64,7 @@ bool IndexScanner::scan_lines(const char* data, size_t size, const LineSink& sin
   }
 }
 
-bool IndexScanner::scan_every_line(const char* data, size_t size, const LineSink& sink) const {
+bool IndexScanner::scan_every_line(const char* data, size_t size, LineSink sink) const {
   size_t at = 0;
   while (at < size) {
     while (at < size && is_line_end(data[at])) ++at;

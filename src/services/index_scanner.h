@@ -8,11 +8,11 @@
 // are simply the bytes between lines here.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "base/function_ref.h"
 #include "platform/env.h"
 #include "services/phrase_matcher.h"
 
@@ -22,7 +22,7 @@ class IndexScanner {
  public:
   /// Called with each matching line (the view lasts for the call); returns
   /// false to stop the scan.
-  using LineSink = std::function<bool(std::string_view line)>;
+  using LineSink = FunctionRef<bool(std::string_view line)>;
 
   /// Prepares the search for `phrase`; an empty phrase matches every line
   /// that is not empty. `buffer_size` is the size of the read buffer, which
@@ -33,15 +33,15 @@ class IndexScanner {
   /// Reads `file` to its end, handing every matching line to `sink` in file
   /// order. Returns false when the sink stopped the scan. Read errors pass
   /// through as raised by the file.
-  bool scan(platform::InputFile& file, const LineSink& sink);
+  bool scan(platform::InputFile& file, LineSink sink);
 
   static constexpr size_t kDefaultBufferSize = 1 << 18;
 
  private:
   // Hands out the matching lines of `size` bytes that end with a line end
   // or with the file.
-  bool scan_lines(const char* data, size_t size, const LineSink& sink) const;
-  bool scan_every_line(const char* data, size_t size, const LineSink& sink) const;
+  bool scan_lines(const char* data, size_t size, LineSink sink) const;
+  bool scan_every_line(const char* data, size_t size, LineSink sink) const;
 
   std::optional<PhraseMatcher> matcher_;  // none for the empty phrase
   // A phrase holding a line end can stand in no line.

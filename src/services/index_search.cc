@@ -98,7 +98,7 @@ class IndexSearch {
         if (!header_written_) write_header();
         if (!heading_written) {
           reply_.write_line("");
-          reply_.write_line("In the database  " + database.name + "             Description ");
+          reply_.write_line({"In the database  ", database.name, "             Description "});
           heading_written = true;
         }
         byte_total_ += line.size();
@@ -116,23 +116,23 @@ class IndexSearch {
 
   void write_header() {
     header_written_ = true;
-    reply_.write_line("Accepted >" + std::string(subject_));
+    reply_.write_line({"Accepted >", subject_});
     reply_.write_greeting();
     write_search_line();
-    reply_.write_line("for { " + std::string(argument_) + " } found the following ");
+    reply_.write_line({"for { ", argument_, " } found the following "});
   }
 
   void write_nothing_found() {
-    reply_.write_line("Accepted > " + std::string(subject_));
+    reply_.write_line({"Accepted > ", subject_});
     reply_.write_greeting();
     write_search_line();
-    reply_.write_line("found nothing matching your search criteria of " + std::string(argument_));
+    reply_.write_line({"found nothing matching your search criteria of ", argument_});
   }
 
   void write_search_line() {
     platform::ClockReading clock = reply_.run.env.now();
-    reply_.write_line("A search of the database indexes at " + reply_.run.setup.bbs_call + " on " +
-                      clock.date + " at " + clock.time);
+    reply_.write_line({"A search of the database indexes at ", reply_.run.setup.bbs_call, " on ", clock.date,
+                       " at ", clock.time});
   }
 
   Reply& reply_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/kept_reading.h"
 #include "base/line_reader.h"
 
 namespace vandrel {
@@ -22,7 +23,9 @@ Outcome SendInformation(Reply& reply) {
   // most do, goes out as it stands: written line by line, it gives the
   // same bytes.
   std::unique_ptr<platform::InputFile> file = run.env.open_read_whole(path);
-  if (const std::string* held = file->held_bytes(); held && is_crlf_lines(*held)) {
+  thread_local KeptReading<bool> crlf_lines;
+  if (const std::string* held = file->held_bytes();
+      held && crlf_lines.of(*held, [&] { return is_crlf_lines(*held); })) {
     reply.write_lines(*held);
     return {"OK", TrailerSelector::List};
   }

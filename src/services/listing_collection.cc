@@ -9,8 +9,9 @@ namespace vandrel::services {
 ListingCollection collect_listing(platform::Env& env, const std::string& folder,
                                   std::string_view pattern, numbers::Number size_limit) {
   ListingCollection found;
-  std::string path = folder;
-  path += pattern;
+  std::string path;
+  path.reserve(folder.size() + pattern.size());
+  path.append(folder).append(pattern);
   const double limit = size_limit;
   std::unique_ptr<platform::FolderLengths> lengths = env.folder_lengths(folder);
   // Every match is treated alike, the first one too: a file over the limit

@@ -1,5 +1,6 @@
 #include "services/phrase_matcher.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -16,18 +17,25 @@
 namespace vandrel::services {
 namespace {
 
-bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 // How common a byte is in index text, letters of either case together:
 // higher is more common, 0 for bytes not listed. The order is a rough one
 // for English descriptions, file names, sizes and dates.
-int commonness(unsigned char c) {
-  static constexpr std::string_view kByFrequency =
-      " E0TA1OINSR2.HLDC9UM-354867FPGWYB,VKXJQZ/_:()";
-  unsigned char folded = is_letter(c) ? static_cast<unsigned char>(c & ~0x20) : c;
-  size_t at = kByFrequency.find(static_cast<char>(folded));
-  return at == std::string_view::npos ? 0 : static_cast<int>(kByFrequency.size() - at);
-}
+// Each byte's place is worked out once, into a table, from the order.
+constexpr std::array<unsigned char, 256> kCommonness = [] {
+  constexpr std::string_view kByFrequency = " E0TA1OINSR2.HLDC9UM-354867FPGWYB,VKXJQZ/_:()";
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    auto byte = static_cast<unsigned char>(c);
+    unsigned char folded = is_letter(byte) ? static_cast<unsigned char>(byte & ~0x20) : byte;
+    size_t at = kByFrequency.find(static_cast<char>(folded));
+    table[c] = at == std::string_view::npos ? 0 : static_cast<unsigned char>(kByFrequency.size() - at);
+  }
+  return table;
+}();
+
+int commonness(unsigned char c) { return kCommonness[c]; }
 
 }  // namespace
 

@@ -23,6 +23,23 @@ constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
   return pairs;
 }();
 
+// The two decimal digits of each number below 100, and the powers of ten
+// that a 64-bit number reaches.
+constexpr std::array<std::array<char, 2>, 100> kDecimalPairs = [] {
+  std::array<std::array<char, 2>, 100> pairs{};
+  for (int n = 0; n < 100; ++n) pairs[n] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+  return pairs;
+}();
+constexpr std::array<uint64_t, 20> kPowersOfTen = [] {
+  std::array<uint64_t, 20> powers{};
+  uint64_t power = 1;
+  for (uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
 // Writes the journal's text at a cursor into room set aside for it
 // beforehand (see `room_for`): the journal is written twice a reply.
 class TextCursor {
@@ -34,7 +51,25 @@ class TextCursor {
     at_ += text.size();
   }
   void put(char c) { *at_++ = c; }
-  void put_number(uint64_t value) { at_ = std::to_chars(at_, at_ + 20, value).ptr; }
+  // Decimal: the digits counted against the powers of ten, then written
+  // two at a time from the right.
+  void put_number(uint64_t value) {
+    size_t digits = 1;
+    while (digits < kPowersOfTen.size() && value >= kPowersOfTen[digits]) ++digits;
+    char* p = at_ + digits;
+    at_ = p;
+    while (value >= 100) {
+      uint64_t pair = value % 100;
+      value /= 100;
+      p -= 2;
+      std::memcpy(p, kDecimalPairs[pair].data(), 2);
+    }
+    if (value >= 10) {
+      std::memcpy(p - 2, kDecimalPairs[value].data(), 2);
+    } else {
+      p[-1] = static_cast<char>('0' + value);
+    }
+  }
   void put_hex(uint64_t value) {
     for (int i = 14; i >= 0; i -= 2, value >>= 8) std::memcpy(at_ + i, kHexPairs[value & 0xFF].data(), 2);
     at_ += 16;

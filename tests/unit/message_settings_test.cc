@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/error.h"
+#include "run/run_record.h"
+#include "support/memory_env.h"
+#include "support/string_file.h"
+
 namespace vandrel {
 namespace {
 
@@ -43,6 +50,64 @@ TEST(SettingsLine, KeysMatchByTheAddressRules) {
     EXPECT_FLOAT_EQ(settings.PartSize, c.part_size) << "'" << c.line << "' for " << c.address;
     EXPECT_FLOAT_EQ(settings.FilesizeLimit, c.filesize_limit) << "'" << c.line << "' for " << c.address;
     EXPECT_EQ(settings.HoldReply, c.hold) << "'" << c.line << "' for " << c.address;
+  }
+}
+
+// VANDPART.CFG as the host's kept files give it: held in memory whole, or
+// read in small pieces (a file too large to be held).
+class SettingsFileEnv : public testing::MemoryEnv {
+ public:
+  size_t piece = testing::kHeldInMemory;
+  std::unique_ptr<platform::InputFile> open_read_whole(std::string_view path) override {
+    auto file = files.find(path);
+    if (file == files.end()) throw Error(kFileNotFound, path);
+    return std::make_unique<testing::StringInputFile>(file->second, piece);
+  }
+};
+
+// The settings file is read for every message; what a message gets follows
+// the file as it is at that message, whatever the messages before found.
+TEST(WorkOutSettings, EveryMessageGetsTheSettingsFileAsItIsThen) {
+  struct Step {
+    std::optional<std::string> file;  // none: the file is missing
+    const char* address;
+    float part_size;
+    bool hold;
+    float filesize_limit;
+  } steps[] = {
+      {"; sizes\r\n#RGN. 3000 HOLD\r\nLOCAL 5000 *2\r\n", "Q1AAA", 5000, false, 2000},
+      {"; sizes\r\n#RGN. 3000 HOLD\r\nLOCAL 5000 *2\r\n", "Q1AAA@Q9BBS.#RGN.ST", 3000, true, 1000},
+      {"; sizes\r\n#RGN. 3000 HOLD\r\nLOCAL 5000 *2\r\n", "Q1AAA@Q9BBS.#OTH.ST", 200, false, 1000},
+      // Changed in place, to the same length.
+      {"; sizes\r\n#RGN. 3000 HOLD\r\nLOCAL 4000 *3\r\n", "Q1AAA", 4000, false, 3000},
+      {"; sizes\r\n#RGN. 3000 HOLD\r\nLOCAL 4000 *3\r\n", "Q1AAA@Q9BBS.#RGN.ST", 3000, true, 1000},
+      {std::nullopt, "Q1AAA", 200, false, 1000},
+      {"; sizes\r\n#RGN. 3000 HOLD\r\nLOCAL 5000 *2\r\n", "Q1AAA", 5000, false, 2000},
+      {"; only a comment\r\n", "Q1AAA", 200, false, 1000},
+      {"", "Q1AAA", 200, false, 1000},
+      {"LOCAL 2500", "Q1AAA", 2500, false, 1000},  // the last line without its line end
+      {"#RGN. 3000\rLOCAL 2600\n", "Q1AAA", 2600, false, 1000},
+  };
+  for (size_t piece : {testing::kHeldInMemory, size_t{5}}) {
+    SettingsFileEnv env;
+    env.piece = piece;
+    RunRecord record{env};
+    vandrel::Run run{env, {}, {}, record};
+    run.setup.max_file_size = 1000;
+    run.setup.default_part_size = 200;
+    for (const Step& step : steps) {
+      if (step.file) {
+        env.files[std::string(kPartFileName)] = *step.file;
+      } else {
+        env.files.erase(std::string(kPartFileName));
+      }
+      MessageSettings settings = work_out_settings(run, step.address);
+      std::string what = (step.file ? "'" + *step.file + "'" : "no file") + " for " + step.address +
+                         (piece == testing::kHeldInMemory ? ", held" : ", read in pieces");
+      EXPECT_FLOAT_EQ(settings.PartSize, step.part_size) << what;
+      EXPECT_EQ(settings.HoldReply, step.hold) << what;
+      EXPECT_FLOAT_EQ(settings.FilesizeLimit, step.filesize_limit) << what;
+    }
   }
 }
 

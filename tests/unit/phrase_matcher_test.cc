@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "phrase_reference.h"
 
@@ -162,6 +163,21 @@ TEST(PhraseMatcher, AnchorsFallOnTheRarestBytes) {
   choose_anchors("ZZE", first, second);
   EXPECT_EQ(first, 0u);
   EXPECT_EQ(second, 2u) << "a byte of another value beats a repeat of the first";
+}
+
+// Letters count alike in both cases; a byte the frequency order does not
+// list (a sign, a byte above 127) counts as the rarest of all.
+TEST(PhraseMatcher, AnchorsTakeEitherCaseAlikeAndUnlistedBytesAsRarest) {
+  // Each phrase with its two anchors, the rarest byte's first.
+  const std::pair<const char*, std::pair<size_t, size_t>> cases[] = {
+      {"the quiz", {7, 4}}, {"tHe QuIz", {7, 4}}, {"A#B", {1, 2}}, {"E\xe9", {1, 0}},
+      {"0123", {3, 2}},     {"e e", {0, 1}},      {"zZ", {0, 1}},
+  };
+  for (const auto& [phrase, anchors] : cases) {
+    std::pair<size_t, size_t> chosen{99, 99};
+    choose_anchors(phrase, chosen.first, chosen.second);
+    EXPECT_EQ(chosen, anchors) << phrase;
+  }
 }
 
 }  // namespace

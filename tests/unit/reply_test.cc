@@ -95,6 +95,25 @@ TEST_F(ReplyWithName, NameShiftsTheFirstPartBreakOfTheCatalogue) {
                   "B         " + std::string(20, 'b'), "C         " + std::string(20, 'c'), "", "SIG", "", "/EX"}));
 }
 
+// Each catalogue row: the area's name upper-cased (a-z only) and cut or
+// padded to nine columns, a blank, the description as it stands.
+TEST_F(ReplyWithName, CatalogueRowsHoldTheNameInNineColumns) {
+  settings.PartSize = 10000;
+  run.setup.directories = {{"misc", "m/", "Lower case name"},
+                           {"LONGAREANAME", "l/", "cut to nine"},
+                           {"NINECHARS", "n/", ""},
+                           {"a\xe9z", "x/", "bytes kept \xe9"},
+                           {"long", "g/", std::string(120, 'd')},
+                           {"longer", "h/", std::string(121, 'e')}};
+  EXPECT_EQ(AnswerRequest(run, classify(request.Subject), request, settings), "OK");
+  std::string text = reply_text();
+  EXPECT_NE(text.find(crlf({"========  ===========", "MISC      Lower case name", "LONGAREAN cut to nine",
+                            "NINECHARS ", "A\xe9Z       bytes kept \xe9", "LONG      " + std::string(120, 'd'),
+                            "LONGER    " + std::string(121, 'e'), ""})),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(ReplyWithName, NotRecognizedReplyApologisesByName) {
   request.SenderName = "Jo";
   request.Subject = "HELLO";

@@ -17,12 +17,22 @@ struct Read {
   std::vector<std::string> lookups;  // call signs handed to the lookup
 };
 
+// Reads every message as the run does: each handed back once answered, so
+// that the next is read into its room. The lookup names Q1AAA only.
 Read read_all(const std::string& content) {
   LineReader in(testing::string_file(content));
   Read read;
-  RequestReader reader(in, [&](std::string& call, std::string&, const CallsAhead&) { read.lookups.push_back(call); },
-                       [](std::string_view) {});
-  while (auto m = reader.ReadRequest()) read.messages.push_back(*m);
+  RequestReader reader(
+      in,
+      [&](std::string& call, std::string& name, const CallsAhead&) {
+        read.lookups.push_back(call);
+        if (call == "Q1AAA") name = "JOHN";
+      },
+      [](std::string_view) {});
+  while (auto m = reader.ReadRequest()) {
+    read.messages.push_back(*m);
+    reader.give_back(std::move(*m));
+  }
   return read;
 }
 
@@ -108,6 +118,26 @@ TEST(RequestReader, ForwardedMessageGivesSenderSubjectAndReturnAddress) {
   EXPECT_EQ(r.lookups, std::vector<std::string>{"Q1AAA"});
 }
 
+// A message read into the room of the one before holds nothing of it: a
+// shorter subject, no routing lines, no name where the one before had them.
+TEST(RequestReader, AMessageHoldsNothingOfTheOneBefore) {
+  Read r = read_all(crlf({"SP REQDIR < Q1AAA $1", "find a rather long phrase of words", "R:1 @:Q9BBS.#RGN.ST.CTY",
+                          "/EX", "SP REQDIR < Q2BBB $2", "I", "", "/EX", "SP REQDIR < Q3CCC $3", "W",
+                          "R:1 @:Q7", "/EX"}));
+  ASSERT_EQ(r.messages.size(), 3u);
+  const char* expected[][5] = {
+      {"Q1AAA", "JOHN", "FIND A RATHER LONG PHRASE OF WORDS", "Q9BBS.#RGN.ST.CTY", "Q1AAA@Q9BBS.#RGN.ST.CTY"},
+      {"Q2BBB", "", "I", "", "Q2BBB"},
+      {"Q3CCC", "", "W", "Q7", "Q3CCC@Q7"},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    const RequestMessage& m = r.messages[i];
+    EXPECT_EQ((std::vector<std::string>{m.SenderCall, m.SenderName, m.Subject, m.HomeBbs, m.ReturnAddress}),
+              (std::vector<std::string>(expected[i], expected[i] + 5)))
+        << "message " << i + 1;
+  }
+}
+
 TEST(RequestReader, MessageShapes) {
   struct Case {
     const char* name;
@@ -182,8 +212,39 @@ TEST(SplitSubject, FirstFiveWords) {
       {"W\tX Y", {"W\tX", "Y", "", "", ""}},
       {"\x01W X Y", {"\x01W" "X" "Y", "", "", "", ""}},
       {"w sysop", {"W", "SYSOP", "", "", ""}},
+      {"\x01 a  b c d e f", {"\x01" "ABCDEF", "", "", "", ""}},
+      {"a b c d e\x01 f g", {"A", "B", "C", "D", "E\x01"}},
+      {"\xe9t\xe9 x", {"\xe9T\xe9", "X", "", "", ""}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitSubject(c.subject), c.words) << c.subject;
+}
+
+// The words as the rule reads them byte by byte, against subjects made of
+// blanks, letters and a control byte in every order.
+TEST(SplitSubject, AgreesWithTheRuleByteByByte) {
+  auto by_bytes = [](std::string_view subject) {
+    std::array<std::string, 5> words;
+    size_t current = 0;
+    for (char c : subject) {
+      if (current >= words.size()) break;
+      if (c != ' ') {
+        words[current] += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      } else if (!words[current].empty() && static_cast<unsigned char>(words[current].front()) > 32) {
+        ++current;
+      }
+    }
+    return words;
+  };
+  const char alphabet[] = {' ', ' ', 'a', 'Z', '\x01', '*'};
+  uint32_t seed = 1;
+  for (int n = 0; n < 2000; ++n) {
+    std::string subject;
+    for (size_t length = n % 23; subject.size() < length;) {
+      seed = seed * 1103515245 + 12345;
+      subject += alphabet[(seed >> 16) % sizeof alphabet];
+    }
+    EXPECT_EQ(SplitSubject(subject), by_bytes(subject)) << "'" << subject << "'";
+  }
 }
 
 TEST(SearchText, JoinsWordsTwoToFive) {

@@ -63,5 +63,39 @@ TEST(RotatingLine, ACounterPastTheLastLineStartsAgain) {
   }
 }
 
+// One reply after another, the list changed now and then between them: each
+// reply gets the line of the file as it is then, whatever the replies before
+// it read.
+TEST(RotatingLine, EachReplyReadsTheListAsItIsThen) {
+  TempFolder folder;
+  ScopedEnv drive("VANDREL_DRIVE_D", folder.path());
+  auto env = platform::make_host_env(0, nullptr);
+  struct Step {
+    const char* write;  // written before the reply; null: the file as the reply before left it
+    bool taken;
+    const char* line;
+    const char* after;  // the file after the reply
+  } steps[] = {
+      {" 2    \r\nA\r\nB\r\nC\r\n", true, "A", " 3    \r\nA\r\nB\r\nC\r\n"},
+      {nullptr, true, "B", " 4    \r\nA\r\nB\r\nC\r\n"},
+      {nullptr, true, "C", " 2    \r\nA\r\nB\r\nC\r\n"},  // the last line: round again
+      {" 3    \r\nX\r\nY\r\nZ\r\n", true, "Y", " 4    \r\nX\r\nY\r\nZ\r\n"},  // same length
+      {" 3    \r\nX\r\n\r\nZ\r\nW\r\n", true, "X", " 4    \r\nX\r\n\r\nZ\r\nW\r\n"},  // an empty line
+      {" 2    \r\n", false, "", " 2    \r\n"},  // no list at all
+      {" 2    \r", false, "", " 2    \r"},
+      {" 2    \nP\rQ\n", true, "P", " 3    \nP\rQ\n"},
+      {nullptr, true, "Q", " 2    \nP\rQ\n"},
+      {" 9    \r\nA\r\nB", true, "B", " 2    \r\nA\r\nB"},  // past the end, the last line unended
+      {" 2    \r\nA\r\nB\r\nC\r\n", true, "A", " 3    \r\nA\r\nB\r\nC\r\n"},  // the first list again
+  };
+  for (const Step& step : steps) {
+    if (step.write) folder.write_file("ROTATE.TRL", step.write);
+    std::string line = "left over";
+    EXPECT_EQ(take_rotating_line(*env, "D:\\ROTATE.TRL", line), step.taken) << step.line;
+    EXPECT_EQ(line, step.line);
+    EXPECT_EQ(read_host_file(folder / "ROTATE.TRL"), step.after) << step.line;
+  }
+}
+
 }  // namespace
 }  // namespace vandrel

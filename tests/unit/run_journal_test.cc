@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "setup/run_journal.h"
 #include "support/memory_env.h"
@@ -52,6 +54,28 @@ TEST(JournalText, HoldsEachLineInItsForm) {
   std::optional<JournalState> back = parse_journal(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(format_journal(*back), text);
+}
+
+// Offsets of every width, each digit count's first and last number among
+// them, are written in plain decimal digits.
+TEST(JournalText, WritesOffsetsOfEveryWidthInDecimal) {
+  std::vector<uint64_t> values = {0, 18446744073709551615ull};
+  for (uint64_t power = 1; power <= 1000000000000000000ull; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1, 7 * power + 3});
+  }
+  for (uint64_t value : values) {
+    JournalState state;
+    state.sequence = value;
+    state.requests.push_back({"REQDIR.IN", value, 0, false, 0, 0});
+    std::string text = format_journal(state);
+    std::string digits = std::to_string(value);
+    EXPECT_NE(text.find("\nsequence " + digits + "\nrequest " + digits + " 0000000000000000 REQDIR.IN\n"),
+              std::string::npos)
+        << text;
+    std::optional<JournalState> back = parse_journal(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(back->requests.at(0).answered, value);
+  }
 }
 
 struct JournalSlots : ::testing::Test {

@@ -8,6 +8,7 @@
 #include "platform/whole_file.h"
 #include "reply/reply.h"
 #include "run/run_record.h"
+#include "services/catalogue.h"
 #include "services/directory_listing.h"
 #include "services/index_search.h"
 #include "services/information.h"
@@ -102,21 +103,66 @@ TEST_F(ServiceReply, InformationGreetsOrApologises) {
   EXPECT_EQ(outcome.status, "File not found");
 }
 
-// An information file held in memory goes out as the same bytes as one
-// read line by line, whatever its line ends.
-TEST_F(ServiceReply, InformationHeldInMemoryGivesTheSameReply) {
-  files.files["HOME/LIST.TRL"] = "list trailer\r\n";
-  for (std::string info : {"Info\r\n\r\nmore\r\n", "Info\r\nno end", "lone\nLF\r\n", "lone\rCR\r\n",
-                           "\x1a", "\r\n"}) {
-    files.files["HOME/VANDREL.REP"] = info;
+// An information file and the trailer file, held in memory, go out as the
+// same bytes as read line by line, whatever their line ends. One reply after
+// another, as a run reads the files for each request, some of the same
+// length: each reply follows the files as they are then.
+TEST_F(ServiceReply, InformationAndTrailerHeldInMemoryGiveTheSameReply) {
+  struct Case {
+    std::string info;
+    std::string trailer;
+  } cases[] = {
+      {"Info\r\n\r\nmore\r\n", "list trailer\r\n"},
+      {"Info\r\nno end", "list trailer\r\n"},
+      {"lone\nLF\r\n", "list trailer\r\n"},
+      {"lone\rCR\r\n", "list trailer\r\n"},
+      {"\x1a", "list trailer\r\n"},
+      {"\r\n", "list trailer\r\n"},
+      {"Info\r\nA\r\n", "list trailer\r\n"},
+      {"Info\r\nA\n\r", "list trailer\r\n"},
+      {"Info\r\nA\r\n", "list trailer\r\n"},
+      {"Info\r\n", "list\ntrailer"},
+      {"Info\r\n", "list\rtrailer\r\n"},
+      {"Info\r\n", ""},
+      {"Info\r\n", "\r\n"},
+      {"Info\r\n", "list\r\ntrailer\n\r"},
+      {"Info\r\n", "list\r\ntrailer\r\n"},
+  };
+  for (const Case& c : cases) {
+    files.files["HOME/VANDREL.REP"] = c.info;
+    files.files["HOME/LIST.TRL"] = c.trailer;
     std::string replies[2];
     for (bool hold : {false, true}) {
       files.hold = hold;
       files.files.erase("REQDIR.OUT");
       replies[hold] = reply_with("I", [](Reply& r, std::string_view) { return SendInformation(r); });
     }
-    EXPECT_EQ(replies[1], replies[0]) << "'" << info << "'";
+    EXPECT_EQ(replies[1], replies[0]) << "'" << c.info << "', '" << c.trailer << "'";
     EXPECT_NE(replies[0].find(crlf({"Accepted > Information", kGreeting, ""})), std::string::npos);
+  }
+  EXPECT_NE(files.read("REQDIR.OUT").find(crlf({"Info", "list", "trailer", "", "SIG"})), std::string::npos);
+  files.hold = false;
+}
+
+// One reply after another, of sizes about the room a reply starts with and
+// the most that is handed on to the next: each goes out whole, line by line
+// and as whole lines, whatever the one before held.
+TEST_F(ServiceReply, RepliesOfEverySizeGoOutWholeOneAfterAnother) {
+  files.files["HOME/LIST.TRL"] = "list trailer\r\n";
+  bool hold = false;
+  for (size_t size : {size_t{10}, size_t{4000}, size_t{4096}, size_t{5000}, size_t{70000}, size_t{3},
+                      size_t{200000}, size_t{100}}) {
+    files.hold = hold = !hold;
+    std::string info;
+    for (size_t n = 0; info.size() < size; ++n) info += std::string(n % 70, static_cast<char>('a' + n % 26)) + "\r\n";
+    files.files["HOME/VANDREL.REP"] = info;
+    std::string before = files.read("REQDIR.OUT");
+    std::string reply = reply_with("I", [](Reply& r, std::string_view) { return SendInformation(r); });
+    EXPECT_EQ(reply.substr(0, before.size()), before) << size;
+    EXPECT_EQ(reply.substr(before.size()),
+              crlf({"SP Q1AAA < REQDIR", "Accepted > Information", kGreeting, ""}) + info +
+                  crlf({"list trailer", "", "SIG", "", "/EX"}))
+        << size;
   }
   files.hold = false;
 }
@@ -180,6 +226,31 @@ TEST_F(ServiceReply, TheListingCountsFrom120WhateverTheName) {
                       std::vector<std::string>{"ONE.ZIP      1      TWO.ZIP      2      ", "", "SIG", "", "/EX"}));
   EXPECT_EQ(outcome.status, "OK");
   EXPECT_EQ(outcome.trailer, TrailerSelector::Normal);
+}
+
+// The area word picks the first area of that name, in either case; names
+// alike but for one byte, or longer or shorter, are other areas.
+TEST_F(ServiceReply, TheAreaWordPicksTheFirstAreaOfThatName) {
+  run.setup.directories = {{"M01", "m1/", "one"},  {"m02", "m2/", "two"},   {"X02", "x2/", "ex"},
+                           {"M0", "m0/", "short"}, {"M02", "dup/", "again"}, {"M2", "n2/", "other"},
+                           {"M0A", "ma/", "letter"}};
+  struct Case {
+    const char* word;
+    const char* line;  // the line that shows the area taken, or the refusal
+  } cases[] = {
+      {"M02", "in the m02 Directory at"}, {"m02", "in the m02 Directory at"}, {"x02", "in the X02 Directory at"},
+      {"M0", "in the M0 Directory at"},   {"m2", "in the M2 Directory at"},   {"M03", "Invalid directory > W M03"},
+      {"M002", "Invalid directory > W M002"}, {"N02", "Invalid directory > W N02"},
+      {"m0a", "in the M0A Directory at"},
+  };
+  for (const Case& c : cases) {
+    files.files.erase("REQDIR.OUT");
+    std::string word = c.word;
+    std::string out = reply_with("W " + word, [&](Reply& r, std::string_view s) {
+      return ValidateArea(r, s, word, "");
+    });
+    EXPECT_NE(out.find(c.line), std::string::npos) << c.word << ": " << out;
+  }
 }
 
 TEST_F(ServiceReply, TheSubstitutedIndexCountsFromTheStartPlus70) {

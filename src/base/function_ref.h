@@ -1,0 +1,34 @@
+#pragma once
+// A reference to something callable, for a callback called while the call
+// that takes it runs (a scan's per-line sink): two words, no allocation, one
+// indirect call, where std::function would copy the callable and call
+// through its manager. It must not outlive what it refers to.
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace vandrel {
+
+template <typename Signature>
+class FunctionRef;
+
+template <typename R, typename... Args>
+class FunctionRef<R(Args...)> {
+ public:
+  template <typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, Args...>)
+  FunctionRef(F&& f) noexcept  // implicit, as std::function
+      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        call_([](void* object, Args... args) -> R {
+          return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
+        }) {}
+
+  R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, Args...);
+};
+
+}  // namespace vandrel
