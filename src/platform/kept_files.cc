@@ -1,7 +1,9 @@
 #include "platform/kept_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "platform/dos_names.h"
@@ -22,9 +24,15 @@ struct KeptFileSlot {
 namespace {
 
 // Reads a kept file's bytes; the bytes stay while a reader has them, even
-// when the table forgets the file meanwhile.
+// when the table forgets the file meanwhile. A FIND opens dozens of them a
+// reply, so their memory comes from a few places kept for them, each taken
+// and given back by one atomic exchange: a reader may end on another thread
+// than the one that opened it. When every place is taken, the heap serves.
 class KeptInputFile final : public InputFile {
  public:
+  static void* operator new(size_t size);
+  static void operator delete(void* memory, size_t size);
+
   explicit KeptInputFile(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
 
   size_t read(char* buffer, size_t size) override {
@@ -41,6 +49,40 @@ class KeptInputFile final : public InputFile {
   std::shared_ptr<const std::string> bytes_;
   size_t position_ = 0;
 };
+
+struct ReaderPlaces {
+  static constexpr size_t kCount = 16;
+  struct alignas(std::max_align_t) Place {
+    unsigned char memory[sizeof(KeptInputFile)];
+  };
+  Place places[kCount];
+  std::atomic<bool> taken[kCount] = {};
+
+  bool holds(const void* memory) const {
+    auto at = reinterpret_cast<uintptr_t>(memory);
+    return at >= reinterpret_cast<uintptr_t>(places) && at < reinterpret_cast<uintptr_t>(places + kCount);
+  }
+};
+
+// Static, not the table's: a reader may outlive the files it came from.
+ReaderPlaces reader_places;
+
+void* KeptInputFile::operator new(size_t size) {
+  if (size == sizeof(KeptInputFile)) {
+    for (size_t i = 0; i < ReaderPlaces::kCount; ++i) {
+      if (!reader_places.taken[i].load(std::memory_order_relaxed) &&
+          !reader_places.taken[i].exchange(true, std::memory_order_acquire))
+        return reader_places.places[i].memory;
+    }
+  }
+  return ::operator new(size);
+}
+
+void KeptInputFile::operator delete(void* memory, size_t size) {
+  if (!reader_places.holds(memory)) return ::operator delete(memory, size);
+  auto place = static_cast<ReaderPlaces::Place*>(memory) - reader_places.places;
+  reader_places.taken[place].store(false, std::memory_order_release);
+}
 
 }  // namespace
 

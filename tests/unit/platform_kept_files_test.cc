@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/linux/cache_hooks.h"
@@ -226,6 +227,41 @@ TEST_F(SettledKeptFiles, KeepingManyFilesStaysWithinTheTotal) {
     }
   }
   EXPECT_GT(kept_.readings(), count);
+}
+
+TEST(KeptFiles, ReadersHeldAtOnceEndedOnOtherThreadsAndAfterTheTableReadTheirOwnBytes) {
+  // More readers open at once than there are places kept for them, ended
+  // in turn on other threads while more are opened, the last ones after
+  // the table that made them is gone.
+  TempFolder folder;
+  const int files = 40;
+  for (int i = 0; i < files; ++i) folder.write_file("F" + std::to_string(i), "bytes of " + std::to_string(i));
+  std::vector<std::unique_ptr<InputFile>> late;
+  {
+    LinuxCacheHooks hooks{0};
+    KeptFiles kept{hooks, std::chrono::nanoseconds(0)};
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::unique_ptr<InputFile>> open;
+      for (int i = 0; i < files; ++i) open.push_back(kept.open(folder / ("F" + std::to_string(i))));
+      std::thread ender([&open] {
+        for (size_t i = 0; i < open.size(); i += 2) open[i].reset();
+      });
+      std::vector<std::unique_ptr<InputFile>> more;
+      for (int i = 0; i < files; ++i) more.push_back(kept.open(folder / ("F" + std::to_string(i))));
+      ender.join();
+      for (int i = 0; i < files; ++i) {
+        SCOPED_TRACE(i);
+        std::string expected = "bytes of " + std::to_string(i);
+        ASSERT_NE(more[i], nullptr);
+        EXPECT_EQ(read_all(*more[i]), expected);
+        if (open[i]) {
+          EXPECT_EQ(read_all(*open[i]), expected);
+        }
+      }
+      if (round == 2) late = std::move(more);
+    }
+  }
+  for (int i = 0; i < files; ++i) EXPECT_EQ(read_all(*late[i]), "bytes of " + std::to_string(i));
 }
 
 TEST(KeptFiles, AFileThatChangedJustBeforeItsReadingIsReadAgain) {
