@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "platform/error.h"
 #include "support/platform_temp_folder.h"
 
@@ -95,6 +98,16 @@ TEST_F(HostPath, TheSpellingTriedFirstIsThePathTheLookupGives) {
       "relative/", "", "d:", "1:\\NAME"};
   for (const std::string& path : paths) {
     EXPECT_EQ(exact_host_path(path), host_path(path)) << "path '" << path << "'";
+  }
+  // Spelled into room used before, by a longer or a shorter path of either
+  // form, nothing of the earlier path stays.
+  std::string reused = "/a/longer/path/left/by/an/earlier/open/of/many/names/AND.LOG";
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < std::size(paths); ++i) {
+      const std::string& path = paths[pass == 0 ? i : std::size(paths) - 1 - i];
+      exact_host_path_into(path, reused);
+      EXPECT_EQ(reused, host_path(path)) << "path '" << path << "'";
+    }
   }
   for (const std::string& path : {std::string("Q:\\X"), std::string("D:\\IN\0DEX", 9)}) {
     ::unsetenv("VANDREL_DRIVE_Q");

@@ -254,7 +254,10 @@ class LinuxEnv final : public Env {
   template <class Open>
   auto open_written(std::string_view path, Open open, bool early = true)
       -> decltype(open(std::string(), Existing::kOnly)) {
-    std::string host = exact_host_path(path);
+    // The same few paths are written for every message: their host paths
+    // are spelled into the room the last one left.
+    thread_local std::string host;
+    exact_host_path_into(path, host);
     auto file = open(host, Existing::kOnly);
     if (!file) {
       host = host_path(path);

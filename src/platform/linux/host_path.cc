@@ -70,13 +70,20 @@ std::string spelled_path(const DosPath& parts, const std::string& start) {
 // The same path as spelled_path(split_dos_path(path)), built in one string
 // without taking the path apart: every open starts here.
 std::string exact_host_path(std::string_view path) {
+  std::string exact;
+  exact_host_path_into(path, exact);
+  return exact;
+}
+
+void exact_host_path_into(std::string_view path, std::string& exact) {
   if (path.find('\0') != std::string_view::npos) throw Error(kBadFileName, path);
   // Most paths are host paths already (the setup's folders, names in the
   // current folder): no drive, only `/`, no empty name. They stand as given.
   bool has_drive = path.size() >= 2 && path[1] == ':' && is_ascii_letter(path[0]);
   if (!has_drive && path.find('\\') == std::string_view::npos &&
       path.find("//") == std::string_view::npos) {
-    return std::string(path);
+    exact.assign(path);
+    return;
   }
   std::string_view rest = path;
   DosPath head;  // only the drive and the start matter here
@@ -85,7 +92,7 @@ std::string exact_host_path(std::string_view path) {
     rest.remove_prefix(2);
   }
   head.absolute = !rest.empty() && is_path_separator(rest.front());
-  std::string exact = host_start(head, path);
+  exact = host_start(head, path);
   exact.reserve(exact.size() + rest.size() + 1);
   size_t start = 0;
   while (start < rest.size()) {
@@ -100,7 +107,6 @@ std::string exact_host_path(std::string_view path) {
   if (!rest.empty() && is_path_separator(rest.back()) && !exact.empty() && exact.back() != '/') {
     exact += '/';
   }
-  return exact;
 }
 
 std::optional<std::string> regular_file_in_other_case(const std::string& host_path) {

@@ -23,6 +23,9 @@ std::string host_path(std::string_view path);
 /// Callers try it first and turn to `host_path` only when it is missing.
 /// Raises as `host_path` does.
 std::string exact_host_path(std::string_view path);
+/// The same into `exact`, whose room is used again: for a caller that opens
+/// the same few paths again and again.
+void exact_host_path_into(std::string_view path, std::string& exact);
 
 /// When the entry at `host_path` is there but is no regular file (a folder,
 /// a named pipe), the host path of a regular file whose name differs from it
