@@ -1,16 +1,43 @@
 #include "platform/kept_lengths.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/kept_files.h"
 
 namespace vandrel::platform {
+namespace {
+
+// Whether one of the eight bytes of `word` is a `/`, a backslash or 00h:
+// each byte compared at once, by the carry that a zero byte takes from its
+// neighbour when one is taken from every byte.
+bool breaks_a_name(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  auto zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  return (zero_byte(word) | zero_byte(word ^ (kOnes * '/')) | zero_byte(word ^ (kOnes * '\\'))) != 0;
+}
+
+}  // namespace
 
 bool is_entry_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  // One pass over the name: find_first_of would search the set at each byte.
-  for (char c : name) {
-    if (c == '/' || c == '\\' || c == '\0') return false;
+  // Eight bytes at a time, the last eight overlapping the words before; a
+  // shorter name is padded with a byte that breaks nothing.
+  const char* at = name.data();
+  size_t left = name.size();
+  uint64_t word;
+  for (; left > 8; at += 8, left -= 8) {
+    std::memcpy(&word, at, 8);
+    if (breaks_a_name(word)) return false;
   }
-  return true;
+  if (name.size() >= 8) {
+    std::memcpy(&word, name.data() + name.size() - 8, 8);
+  } else {
+    word = 0x0101010101010101ull * 'A';
+    std::memcpy(&word, at, left);
+  }
+  return !breaks_a_name(word);
 }
 
 class KeptFolderLengths final : public FolderLengths {

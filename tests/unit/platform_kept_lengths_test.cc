@@ -73,5 +73,30 @@ TEST_F(KeptLengthsTest, WithoutAWatchOrInALargeFolderEveryLengthIsLookedUp) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list(kept, folder_ / "AREA", names), names.size());
 }
 
+
+// A byte that breaks a name is seen wherever it stands in a name of any
+// length; bytes next to those three in value (and above 7Fh) break nothing.
+TEST(EntryName, APathSeparatorOrZeroByteAnywhereMakesNoEntryName) {
+  const struct {
+    std::string name;
+    bool entry;
+  } whole[] = {{"", false}, {".", false}, {"..", false}, {"...", true}, {".HIDDEN", true}, {"INDEX", true}};
+  for (const auto& c : whole) EXPECT_EQ(is_entry_name(c.name), c.entry) << "'" << c.name << "'";
+
+  const std::string breaking("/\\\0", 3);
+  const std::string harmless("\x01.0[]\x7F\x80\xAF\xDC\xFF", 10);
+  for (size_t length = 1; length <= 20; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (char c : breaking + harmless) {
+        std::string name(length, 'N');
+        name[at] = c;
+        bool breaks = breaking.find(c) != std::string::npos;
+        if (name == "." || name == "..") continue;
+        EXPECT_EQ(is_entry_name(name), !breaks) << "length " << length << ", byte " << int(c) << " at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vandrel::platform
