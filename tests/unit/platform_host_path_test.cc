@@ -115,6 +115,35 @@ TEST_F(HostPath, TheSpellingTriedFirstIsThePathTheLookupGives) {
   }
 }
 
+// A backslash, a 00h byte or two `/` in a row is seen wherever it stands
+// in a path of any length (the paths are spelled in the folder's own, where
+// no name exists); a single `/` or a byte near those in value leaves the
+// path as given.
+TEST_F(HostPath, AnyByteThatNeedsSpellingIsSeenWhereverItStands) {
+  const std::string folder = folder_.path() + "/";
+  for (size_t length = 2; length <= 24; ++length) {
+    for (size_t at = 0; at + 1 < length; ++at) {
+      for (std::string odd : {std::string("\\"), std::string(1, '\0'), std::string("//"), std::string("/"),
+                              std::string("[]"), std::string("\x2E\x30"), std::string("\xDC\xAF")}) {
+        std::string name(length, 'N');
+        name.replace(at, odd.size(), odd);
+        const std::string path = folder + name;
+        SCOPED_TRACE("length " + std::to_string(length) + " at " + std::to_string(at) + " odd " + odd);
+        if (odd[0] == '\0') {
+          EXPECT_THROW(exact_host_path(path), Error);
+          EXPECT_THROW(exact_host_path(name), Error);
+          continue;
+        }
+        EXPECT_EQ(exact_host_path(path), host_path(path));
+        EXPECT_EQ(exact_host_path(name), host_path(name));
+        if (odd == "/" || odd == "[]") {
+          EXPECT_EQ(exact_host_path(name), name);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(HostPath, UnknownDrivesAndZeroBytesAreErrors) {
   ::unsetenv("VANDREL_DRIVE_Q");
   ScopedEnv empty("VANDREL_DRIVE_R", "");
