@@ -136,6 +136,9 @@ std::string resolution_key(std::string_view spelled) {
 
 std::string known_host_path(std::string_view path) {
   std::string exact = exact_host_path(path);
+  // Where every path exists as spelled, nothing was found otherwise: no key
+  // to build.
+  if (kept_resolution_count() == 0) return exact;
   std::optional<std::string> found = kept_resolution(resolution_key(exact));
   if (!found) return exact;
   if (!exact.empty() && exact.back() == '/' && found->back() != '/') *found += '/';
