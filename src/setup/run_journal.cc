@@ -1,6 +1,7 @@
 #include "setup/run_journal.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -51,11 +52,14 @@ class TextCursor {
     at_ += text.size();
   }
   void put(char c) { *at_++ = c; }
-  // Decimal: the digits counted against the powers of ten, then written
-  // two at a time from the right.
+  // Decimal: the digits counted from the number's bit width (times
+  // 1233/4096, log10 2 to four places, the count or one short of it; one
+  // look at the powers of ten settles which), then written two at a time
+  // from the right. 0 is taken as 1, one digit; v | 1 has v's count.
   void put_number(uint64_t value) {
-    size_t digits = 1;
-    while (digits < kPowersOfTen.size() && value >= kPowersOfTen[digits]) ++digits;
+    uint64_t odd = value | 1;
+    size_t guess = (static_cast<size_t>(std::bit_width(odd)) * 1233) >> 12;
+    size_t digits = guess + (odd >= kPowersOfTen[guess] ? 1 : 0);
     char* p = at_ + digits;
     at_ = p;
     while (value >= 100) {
