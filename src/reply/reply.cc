@@ -32,8 +32,10 @@ void Reply::write_line(std::initializer_list<std::string_view> pieces) { out_.wr
 void Reply::write_lines(std::string_view lines) { out_.write_lines(lines); }
 
 void Reply::count_line(numbers::Number length, std::string_view subject_tail) {
-  PartCount += length;
-  if (!(PartCount > settings.PartSize)) return;
+  if (!ends_part(length)) {
+    PartCount += length;
+    return;
+  }
   // The line that caused the break opens the new part and is not counted in it.
   PartCount = 0;
   ++PartNumber;

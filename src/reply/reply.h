@@ -54,6 +54,13 @@ class Reply {
   /// when the part's count then exceeds the part size, ends the part and
   /// starts the next one, whose subject line ends in `subject_tail`.
   void count_line(numbers::Number length, std::string_view subject_tail);
+  /// Whether counting a line of `length` would end the part (lines made
+  /// ahead are written before `count_line` writes the break).
+  bool ends_part(numbers::Number length) const {
+    numbers::Number count = PartCount;
+    count += length;
+    return count > settings.PartSize;
+  }
 
   /// Whether the sender's name is known well enough to greet them (two or
   /// more characters).
