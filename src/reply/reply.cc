@@ -11,10 +11,10 @@ std::string reply_header_line(const Run& run, const RequestMessage& request) {
 }
 
 Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& settings_,
-             std::string trailer_text_)
+             std::string_view trailer_text_)
     : run(run_),
       settings(settings_),
-      trailer_text(std::move(trailer_text_)),
+      trailer_text(trailer_text_),
       request(request_),
       out_(run_, reply_file_for(run_, settings_)) {
   if (has_name()) PartCount = static_cast<numbers::Number>(request.SenderName.size() + 40);

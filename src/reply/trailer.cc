@@ -153,13 +153,14 @@ const std::string& home_file_path(const Run& run, std::string_view name) {
 
 }  // namespace
 
-std::string build_trailer_text(Run& run) {
+std::string_view build_trailer_text(Run& run) {
   const std::string& signature = run.values.signature_line;
   FixedText fixed_text(run, home_file_path(run, "VANDREL.TRL"));
   std::string_view fixed = fixed_text.text();
   // From top to bottom: the rotating line, the fixed text, the signature;
   // the rotating line is taken straight into the text.
-  std::string joined;
+  thread_local std::string joined;
+  joined.clear();
   joined.reserve(kRotatingRoom + fixed.size() + signature.size() + 4);
   bool rotated = take_rotating_line(run.env, home_file_path(run, "ROTATE.TRL"), joined);
   if (!rotated && fixed.empty()) return signature;
