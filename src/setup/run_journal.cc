@@ -1,5 +1,6 @@
 #include "setup/run_journal.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -115,10 +116,11 @@ bool numbers(std::string_view& rest, std::initializer_list<std::pair<uint64_t*, 
   return true;
 }
 
-}  // namespace
-
-void format_journal_into(const JournalState& state, std::string& text) {
-  text.resize(room_for(state));
+// Writes the text of `state` at the front of `text`, grown to hold it at its
+// widest but never shrunk (what follows is left as it was), and gives its
+// length: the journal is written twice a reply into the same room.
+size_t format_journal_at(const JournalState& state, std::string& text) {
+  if (size_t room = room_for(state); text.size() < room) text.resize(room);
   TextCursor out(text.data());
   out.put(kTitle);
   out.put("sequence ");
@@ -159,12 +161,14 @@ void format_journal_into(const JournalState& state, std::string& text) {
   out.put("end ");
   out.put_hex(sum);
   out.put('\n');
-  text.resize(static_cast<size_t>(out.at() - text.data()));
+  return static_cast<size_t>(out.at() - text.data());
 }
+
+}  // namespace
 
 std::string format_journal(const JournalState& state) {
   std::string text;
-  format_journal_into(state, text);
+  text.resize(format_journal_at(state, text));
   return text;
 }
 
@@ -267,16 +271,17 @@ void RunJournal::save() {
 void RunJournal::write() {
   if (!file_) file_ = env_.open_mapped(path_, 2 * kSlot);
   ++state_.sequence;
-  format_journal_into(state_, text_);
-  if (text_.size() > kSlot) throw Error(kOutOfStringSpace, path_);  // gives the journal up
+  if (text_.size() < kSlot) text_.resize(kSlot);  // room for the blanks below
+  size_t length = format_journal_at(state_, text_);
+  if (length > kSlot) throw Error(kOutOfStringSpace, path_);  // gives the journal up
   // What follows the end line in the slot is blank: what a longer text
   // written there before left is blanked out.
   // Only the text is remembered as the slot's length, not the blanks after
   // it: the next write there blanks what this text covered, not the slot.
   size_t slot = state_.sequence % 2;
-  size_t length = text_.size();
-  if (length < slot_length_[slot]) text_.append(slot_length_[slot] - length, ' ');
-  file_->write_at(slot * kSlot, text_);
+  size_t end = std::max(length, slot_length_[slot]);
+  std::fill(text_.data() + length, text_.data() + end, ' ');
+  file_->write_at(slot * kSlot, std::string_view(text_.data(), end));
   slot_length_[slot] = length;
 }
 
