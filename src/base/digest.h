@@ -31,6 +31,14 @@ class Digest {
       mix(word_);
       pending_ = 0;
     }
+    // Four words a step: the mixing is one chain, so only the loop's own
+    // count and jump are saved, but they are half its instructions.
+    for (; n >= 32; p += 32, n -= 32) {
+      mix(p);
+      mix(p + 8);
+      mix(p + 16);
+      mix(p + 24);
+    }
     for (; n >= 8; p += 8, n -= 8) mix(p);
     std::memcpy(word_, p, n);
     pending_ = n;

@@ -74,10 +74,16 @@ bool RequestReader::find_header(std::string& call) {
 // (the reader goes back to its start) until more comes or the file is
 // final. A final file is read as it stands.
 std::optional<RequestMessage> RequestReader::ReadRequest() {
+  const RequestMessage* message = read_next();
+  if (!message) return std::nullopt;
+  return *message;
+}
+
+const RequestMessage* RequestReader::read_next() {
   incomplete_ = false;
   in_.mark();
-  // Read into the room of the message handed back last, emptied.
-  RequestMessage message = std::move(spare_);
+  // Read into the room of the message read or handed back last, emptied.
+  RequestMessage& message = spare_;
   for (std::string* field : {&message.SenderCall, &message.SenderName, &message.Subject, &message.HomeBbs,
                              &message.ReturnAddress}) {
     field->clear();
@@ -94,19 +100,19 @@ std::optional<RequestMessage> RequestReader::ReadRequest() {
   message.ReturnAddress.reserve(message.SenderCall.size() + 1 + message.HomeBbs.size());
   message.ReturnAddress = message.SenderCall;
   if (!message.HomeBbs.empty()) message.ReturnAddress.append(1, '@').append(message.HomeBbs);
-  return message;
+  return &message;
 }
 
 // Lines passed over before a header line are no message and stay taken,
 // unless the last of them may be the start of one.
-std::optional<RequestMessage> RequestReader::wait_for_rest(bool in_message) {
+const RequestMessage* RequestReader::wait_for_rest(bool in_message) {
   if (!final_ && (in_message || in_.last_line_unended())) {
     in_.rewind();
     incomplete_ = true;
   } else {
     in_.unmark();
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 // The first non-blank line after the subject decides: with an "@" it is the

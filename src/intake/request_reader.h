@@ -37,6 +37,10 @@ class RequestReader {
   /// file ends a message, and error 62 is raised when the file ends right
   /// after a header or subject line.
   std::optional<RequestMessage> ReadRequest();
+  /// As `ReadRequest`, the message read into the reader's own room (that
+  /// of the one read before): valid until the next call. Null when there
+  /// is none.
+  const RequestMessage* read_next();
   /// Hands a message read before back, once it has been answered: the next
   /// message is read into its room.
   void give_back(RequestMessage&& message) { spare_ = std::move(message); }
@@ -50,14 +54,14 @@ class RequestReader {
  private:
   bool find_header(std::string& call);
   bool read_routing_and_body(RequestMessage& message);
-  std::optional<RequestMessage> wait_for_rest(bool in_message);
+  const RequestMessage* wait_for_rest(bool in_message);
 
   LineReader& in_;
   NameLookup lookup_;
   CallsAhead ahead_;
   std::function<void(std::string_view)> subject_read_;
   std::string last_routing_;
-  RequestMessage spare_;  // a message handed back, for its room
+  RequestMessage spare_;  // the message read last or handed back, for its room
   bool final_ = true;
   bool incomplete_ = false;
 };

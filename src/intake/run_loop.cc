@@ -37,7 +37,7 @@ void RequestFile::answer_to_end() {
   RunJournal* journal = run_.values.journal;
   for (;;) {
     stop_if_asked(run_);
-    std::optional<RequestMessage> request = reader_.ReadRequest();
+    const RequestMessage* request = reader_.read_next();
     if (!request) return;
     if (journal) {
       RequestProgress& progress = journal->request(path_);
@@ -48,7 +48,6 @@ void RequestFile::answer_to_end() {
     MessageSettings settings = work_out_settings(run_, request->ReturnAddress);
     std::string_view status = dispatch(run_, *request, settings);
     log_request(run_, request->ReturnAddress, request->Subject, status);
-    reader_.give_back(std::move(*request));
     note_answered();
   }
 }

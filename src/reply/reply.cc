@@ -11,10 +11,10 @@ std::string reply_header_line(const Run& run, const RequestMessage& request) {
 }
 
 Reply::Reply(Run& run_, const RequestMessage& request_, const MessageSettings& settings_,
-             std::string trailer_text_)
+             std::string_view trailer_text_)
     : run(run_),
       settings(settings_),
-      trailer_text(std::move(trailer_text_)),
+      trailer_text(trailer_text_),
       request(request_),
       out_(run_, reply_file_for(run_, settings_)) {
   if (has_name()) PartCount = static_cast<numbers::Number>(request.SenderName.size() + 40);
@@ -32,8 +32,10 @@ void Reply::write_line(std::initializer_list<std::string_view> pieces) { out_.wr
 void Reply::write_lines(std::string_view lines) { out_.write_lines(lines); }
 
 void Reply::count_line(numbers::Number length, std::string_view subject_tail) {
-  PartCount += length;
-  if (!(PartCount > settings.PartSize)) return;
+  if (!ends_part(length)) {
+    PartCount += length;
+    return;
+  }
   // The line that caused the break opens the new part and is not counted in it.
   PartCount = 0;
   ++PartNumber;

@@ -25,11 +25,12 @@ enum class TrailerSelector {
 class Reply {
  public:
   /// Starts the reply to the message's reply file (see reply_file.h) with
-  /// the header line. `trailer_text` closes the reply; the signature line
-  /// when none is given. A reply that is dropped before `close()` (an error
+  /// the header line. `trailer_text`, held by the caller until the reply
+  /// is closed or dropped, closes the reply; the signature line when none
+  /// is given. A reply that is dropped before `close()` (an error
   /// broke it off) never reaches the file.
   Reply(Run& run, const RequestMessage& request, const MessageSettings& settings,
-        std::string trailer_text);
+        std::string_view trailer_text);
   Reply(Run& run, const RequestMessage& request, const MessageSettings& settings);
 
   Run& run;
@@ -40,7 +41,7 @@ class Reply {
   /// The number of the current part, from 1.
   int PartNumber = 1;
   /// What closes the reply, after the trailer file.
-  std::string trailer_text;
+  std::string_view trailer_text;
 
   /// Writes one line of the reply.
   void write_line(std::string_view line);
@@ -54,6 +55,13 @@ class Reply {
   /// when the part's count then exceeds the part size, ends the part and
   /// starts the next one, whose subject line ends in `subject_tail`.
   void count_line(numbers::Number length, std::string_view subject_tail);
+  /// Whether counting a line of `length` would end the part (lines made
+  /// ahead are written before `count_line` writes the break).
+  bool ends_part(numbers::Number length) const {
+    numbers::Number count = PartCount;
+    count += length;
+    return count > settings.PartSize;
+  }
 
   /// Whether the sender's name is known well enough to greet them (two or
   /// more characters).

@@ -1,6 +1,11 @@
 #include "reply/trailer.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/error.h"
@@ -92,6 +97,29 @@ void pick_rotating_line(const std::vector<std::string>& lines, numbers::Number& 
 
 }  // namespace
 
+namespace {
+
+// The text `numbers::format` gives `value`, padded with blanks to `width`,
+// or nothing when it is wider. A whole number from 0 to below ten million
+// (any counter of a running service) is made in `room`, without a string.
+std::optional<std::string_view> counter_text(numbers::Number value, size_t width, std::span<char, 32> room) {
+  if (value >= 0 && value < 1e7f && value == std::trunc(value) && width <= room.size()) {
+    room[0] = ' ';
+    char* end = std::to_chars(room.data() + 1, room.data() + room.size(), static_cast<int64_t>(value)).ptr;
+    size_t length = static_cast<size_t>(end - room.data());
+    if (length > width) return std::nullopt;
+    std::fill(end, room.data() + width, ' ');
+    return std::string_view(room.data(), width);
+  }
+  thread_local std::string text;
+  text = numbers::format(value);
+  if (text.size() > width) return std::nullopt;
+  text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
+
 bool take_rotating_line(platform::Env& env, std::string_view path, std::string& line) {
   numbers::Number counter;
   size_t width;
@@ -124,11 +152,10 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
   // The line is taken; a counter that cannot be advanced only means the same
   // line comes again next time.
   try {
-    std::string next = numbers::format(counter + 1);
-    if (next.size() <= width) {
-      next.resize(width, ' ');
+    char room[32];
+    if (std::optional<std::string_view> next = counter_text(counter + 1, width, room)) {
       if (!file) file = env.open_raw(path);
-      file->write_at(0, next);
+      file->write_at(0, *next);
     }
     file.reset();
   } catch (const Error&) {
@@ -153,13 +180,14 @@ const std::string& home_file_path(const Run& run, std::string_view name) {
 
 }  // namespace
 
-std::string build_trailer_text(Run& run) {
+std::string_view build_trailer_text(Run& run) {
   const std::string& signature = run.values.signature_line;
   FixedText fixed_text(run, home_file_path(run, "VANDREL.TRL"));
   std::string_view fixed = fixed_text.text();
   // From top to bottom: the rotating line, the fixed text, the signature;
   // the rotating line is taken straight into the text.
-  std::string joined;
+  thread_local std::string joined;
+  joined.clear();
   joined.reserve(kRotatingRoom + fixed.size() + signature.size() + 4);
   bool rotated = take_rotating_line(run.env, home_file_path(run, "ROTATE.TRL"), joined);
   if (!rotated && fixed.empty()) return signature;

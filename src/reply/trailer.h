@@ -14,8 +14,9 @@ namespace vandrel {
 struct Run;
 
 /// The trailer text of a reply: the rotating line, the text of VANDREL.TRL
-/// and the signature line.
-std::string build_trailer_text(Run& run);
+/// and the signature line. Made in room kept from reply to reply on this
+/// thread: valid until the next call.
+std::string_view build_trailer_text(Run& run);
 
 /// Takes the next line of ROTATE.TRL (the file at `path`) and advances its
 /// counter in place. Returns false, with the counter untouched, when any

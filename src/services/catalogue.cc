@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "reply/message_form.h"
 #include "setup/setup_layout.h"
 #include "services/directory_listing.h"
 
@@ -42,21 +43,33 @@ void WriteCatalogue(Reply& reply, std::string_view subject, bool after_apology) 
   reply.write_line("========  ===========");
   reply.write_line("DBNAME    DESCRIPTION");
   reply.write_line("========  ===========");
-  // Each row is made on the stack (one of a long description from its
-  // pieces) and written straight into the reply.
-  char row[kAreaNameWidth + 1 + 120];
-  for (const DirectoryEntry& entry : run.setup.directories) {
-    std::string_view name = put_name_column(entry, row);
-    size_t length = name.size() + 1 + entry.desc.size();
-    reply.count_line(static_cast<numbers::Number>(length), subject);
-    if (length <= sizeof row) {
-      row[kAreaNameWidth] = ' ';
-      std::memcpy(row + kAreaNameWidth + 1, entry.desc.data(), entry.desc.size());
-      reply.write_line(std::string_view(row, length));
-    } else {
-      reply.write_line({name, " ", entry.desc});
+  // The rows are made one after the other in room kept from reply to reply
+  // and written with one call; a part break writes those made before it
+  // first, so that its lines come between the rows as they stand.
+  const std::vector<DirectoryEntry>& entries = run.setup.directories;
+  constexpr std::string_view kLineEnd = message_form::kLineEnd;
+  size_t room = 0;
+  for (const DirectoryEntry& entry : entries) room += kAreaNameWidth + 1 + entry.desc.size() + kLineEnd.size();
+  thread_local std::string rows;
+  if (rows.size() < room) rows.resize(room);
+  char* const start = rows.data();
+  char* at = start;
+  for (const DirectoryEntry& entry : entries) {
+    size_t length = kAreaNameWidth + 1 + entry.desc.size();
+    if (reply.ends_part(static_cast<numbers::Number>(length))) {
+      reply.write_lines(std::string_view(start, static_cast<size_t>(at - start)));
+      at = start;
     }
+    reply.count_line(static_cast<numbers::Number>(length), subject);
+    put_name_column(entry, at);
+    at += kAreaNameWidth;
+    *at++ = ' ';
+    std::memcpy(at, entry.desc.data(), entry.desc.size());
+    at += entry.desc.size();
+    std::memcpy(at, kLineEnd.data(), kLineEnd.size());
+    at += kLineEnd.size();
   }
+  reply.write_lines(std::string_view(start, static_cast<size_t>(at - start)));
 }
 
 Outcome ValidateArea(Reply& reply, std::string_view subject, std::string_view area_word,

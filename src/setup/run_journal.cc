@@ -1,6 +1,8 @@
 #include "setup/run_journal.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -51,11 +53,14 @@ class TextCursor {
     at_ += text.size();
   }
   void put(char c) { *at_++ = c; }
-  // Decimal: the digits counted against the powers of ten, then written
-  // two at a time from the right.
+  // Decimal: the digits counted from the number's bit width (times
+  // 1233/4096, log10 2 to four places, the count or one short of it; one
+  // look at the powers of ten settles which), then written two at a time
+  // from the right. 0 is taken as 1, one digit; v | 1 has v's count.
   void put_number(uint64_t value) {
-    size_t digits = 1;
-    while (digits < kPowersOfTen.size() && value >= kPowersOfTen[digits]) ++digits;
+    uint64_t odd = value | 1;
+    size_t guess = (static_cast<size_t>(std::bit_width(odd)) * 1233) >> 12;
+    size_t digits = guess + (odd >= kPowersOfTen[guess] ? 1 : 0);
     char* p = at_ + digits;
     at_ = p;
     while (value >= 100) {
@@ -111,10 +116,11 @@ bool numbers(std::string_view& rest, std::initializer_list<std::pair<uint64_t*, 
   return true;
 }
 
-}  // namespace
-
-void format_journal_into(const JournalState& state, std::string& text) {
-  text.resize(room_for(state));
+// Writes the text of `state` at the front of `text`, grown to hold it at its
+// widest but never shrunk (what follows is left as it was), and gives its
+// length: the journal is written twice a reply into the same room.
+size_t format_journal_at(const JournalState& state, std::string& text) {
+  if (size_t room = room_for(state); text.size() < room) text.resize(room);
   TextCursor out(text.data());
   out.put(kTitle);
   out.put("sequence ");
@@ -155,12 +161,14 @@ void format_journal_into(const JournalState& state, std::string& text) {
   out.put("end ");
   out.put_hex(sum);
   out.put('\n');
-  text.resize(static_cast<size_t>(out.at() - text.data()));
+  return static_cast<size_t>(out.at() - text.data());
 }
+
+}  // namespace
 
 std::string format_journal(const JournalState& state) {
   std::string text;
-  format_journal_into(state, text);
+  text.resize(format_journal_at(state, text));
   return text;
 }
 
@@ -263,16 +271,17 @@ void RunJournal::save() {
 void RunJournal::write() {
   if (!file_) file_ = env_.open_mapped(path_, 2 * kSlot);
   ++state_.sequence;
-  format_journal_into(state_, text_);
-  if (text_.size() > kSlot) throw Error(kOutOfStringSpace, path_);  // gives the journal up
+  if (text_.size() < kSlot) text_.resize(kSlot);  // room for the blanks below
+  size_t length = format_journal_at(state_, text_);
+  if (length > kSlot) throw Error(kOutOfStringSpace, path_);  // gives the journal up
   // What follows the end line in the slot is blank: what a longer text
   // written there before left is blanked out.
   // Only the text is remembered as the slot's length, not the blanks after
   // it: the next write there blanks what this text covered, not the slot.
   size_t slot = state_.sequence % 2;
-  size_t length = text_.size();
-  if (length < slot_length_[slot]) text_.append(slot_length_[slot] - length, ' ');
-  file_->write_at(slot * kSlot, text_);
+  size_t end = std::max(length, slot_length_[slot]);
+  std::fill(text_.data() + length, text_.data() + end, ' ');
+  file_->write_at(slot * kSlot, std::string_view(text_.data(), end));
   slot_length_[slot] = length;
 }
 

@@ -99,7 +99,7 @@ class RunJournal {
   JournalState state_;
   std::unique_ptr<platform::RawFile> file_;
   bool broken_ = false;
-  std::string text_;              // the text being written, kept for its room
+  std::string text_;              // the room the text is made in, a slot at least
   size_t slot_length_[2] = {0, 0};  // the text written to each slot last; blanks follow it
 };
 

@@ -32,7 +32,7 @@ TEST(Digest, GivesTheStoredValuesWhateverThePieces) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(digest_of(c.bytes), c.digest) << c.bytes.size() << " bytes";
-    for (size_t piece : {1, 3, 7, 8, 13}) {
+    for (size_t piece : {1, 3, 7, 8, 13, 31, 32, 33, 100}) {
       Digest d;
       for (size_t at = 0; at < c.bytes.size(); at += piece) d.add(std::string_view(c.bytes).substr(at, piece));
       EXPECT_EQ(d.value(), c.digest) << c.bytes.size() << " bytes in pieces of " << piece;

@@ -97,5 +97,32 @@ TEST(RotatingLine, EachReplyReadsTheListAsItIsThen) {
   }
 }
 
+// The next counter is written over the counter line only where it fits
+// its width, padded with blanks to it; a wider one leaves the line as it
+// was (the same line comes again), however wide the line is.
+TEST(RotatingLine, TheNextCounterFillsTheCounterLinesWidthOrIsNotWritten) {
+  TempFolder folder;
+  ScopedEnv drive("VANDREL_DRIVE_D", folder.path());
+  auto env = platform::make_host_env(0, nullptr);
+  std::string list;
+  for (int i = 1; i <= 12; ++i) list += "L" + std::to_string(i) + "\r\n";
+  struct Case {
+    std::string counter, line, after;
+  } cases[] = {
+      {" 9", "L8", " 9"},  // " 10" is wider than the line
+      {" 9 ", "L8", " 10"},
+      {" 3     ", "L2", " 4     "},
+      {" 5" + std::string(40, ' '), "L4", " 6" + std::string(40, ' ')},
+      {" 12" + std::string(40, ' '), "L11", " 13" + std::string(40, ' ')},
+  };
+  for (const Case& c : cases) {
+    folder.write_file("ROTATE.TRL", c.counter + "\r\n" + list);
+    std::string line;
+    EXPECT_TRUE(take_rotating_line(*env, "D:\\ROTATE.TRL", line)) << c.counter;
+    EXPECT_EQ(line, c.line) << c.counter;
+    EXPECT_EQ(read_host_file(folder / "ROTATE.TRL"), c.after + "\r\n" + list) << "[" << c.counter << "]";
+  }
+}
+
 }  // namespace
 }  // namespace vandrel

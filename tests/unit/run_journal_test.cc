@@ -78,6 +78,29 @@ TEST(JournalText, WritesOffsetsOfEveryWidthInDecimal) {
   }
 }
 
+// Digests are written as sixteen lower-case hexadecimal digits, most
+// significant first: each digit value (the 9/a edge above all) in each
+// place, and single bits at the halves' edges.
+TEST(JournalText, WritesDigestsOfEveryDigitInEachPlaceInHexadecimal) {
+  std::vector<uint64_t> values = {0, ~0ull, 1ull << 63, 1ull << 32, (1ull << 32) - 1, 1ull << 31,
+                                  0x9a9a9a9a9a9a9a9aull, 0xa9a9a9a9a9a9a9a9ull, 0x0f0f0f0f0f0f0f0full};
+  for (int place = 0; place < 16; ++place) {
+    for (uint64_t digit = 1; digit < 16; ++digit) values.push_back(digit << (4 * place));
+  }
+  for (uint64_t value : values) {
+    JournalState state;
+    state.requests.push_back({"REQDIR.IN", 7, value, true, 9, ~value});
+    char line[80];
+    std::snprintf(line, sizeof line, "\nrequest 7 %016llx REQDIR.IN\nanswering 9 %016llx\n",
+                  static_cast<unsigned long long>(value), static_cast<unsigned long long>(~value));
+    std::string text = format_journal(state);
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    std::optional<JournalState> back = parse_journal(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(back->requests.at(0).digest, value);
+  }
+}
+
 struct JournalSlots : ::testing::Test {
   std::string slot(int i) { return env.files["VANDREL.JNL"].substr(i * kSlot, kSlot); }
   void save_both() {
