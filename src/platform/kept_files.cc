@@ -78,8 +78,10 @@ void* KeptInputFile::operator new(size_t size) {
   return ::operator new(size);
 }
 
-void KeptInputFile::operator delete(void* memory, size_t size) {
-  if (!reader_places.holds(memory)) return ::operator delete(memory, size);
+// The heap's memory goes back unsized: a compiler without sized
+// deallocation (clang's default) declares no sized global delete.
+void KeptInputFile::operator delete(void* memory, size_t) {
+  if (!reader_places.holds(memory)) return ::operator delete(memory);
   auto place = static_cast<ReaderPlaces::Place*>(memory) - reader_places.places;
   reader_places.taken[place].store(false, std::memory_order_release);
 }
