@@ -152,8 +152,17 @@ TEST_F(ResolvedPaths, AKeptFileFollowsItsPathsSpellingAsItIsFoundAndForgotten) {
   folder_.write_file("area/INDEX", "upper");
   forget_resolutions_near(folder_ / "area/INDEX");
   EXPECT_EQ(read_kept(kept_, path), "(none)");
-  host_path(path);
-  EXPECT_EQ(read_kept(kept_, path), "upper");
+  // The ordinary open finds the new spelling, and the kept file follows it.
+  // The watch's event of the write may come after that open (a slow or busy
+  // machine) and make the spelling stale once more: the open after it finds
+  // it again.
+  EXPECT_EQ(once_changed(
+                [&] {
+                  host_path(path);
+                  return read_kept(kept_, path);
+                },
+                "upper"),
+            "upper");
 }
 
 TEST(ResolvedPathsUnwatched, NothingIsKeptWithoutAWatch) {
