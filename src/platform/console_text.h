@@ -16,4 +16,7 @@ inline bool is_control_char(char c) {
 /// `text` with every control character replaced by `.`.
 std::string console_safe(std::string_view text);
 
+/// Appends `console_safe(text)` to `out`, in its own room.
+void append_console_safe(std::string& out, std::string_view text);
+
 }  // namespace vandrel::platform

@@ -62,10 +62,26 @@ class FixedText {
   std::string_view text_;
 };
 
-// Reads the rotating line from the open file into `picked` (in its own
-// room); `counter` is the number of the line to use, and is set to the
-// number of the line last reached.
-void pick_rotating_line(LineReader& in, numbers::Number& counter, std::string& picked) {
+// The lines of a list read before, given out as a LineReader gives them.
+class ListedLines {
+ public:
+  explicit ListedLines(const std::vector<std::string>& lines) : lines_(lines) {}
+  std::string_view read_line() {
+    if (at_ == lines_.size()) throw Error(kInputPastEndOfFile);
+    return lines_[at_++];
+  }
+  bool at_end() const { return at_ == lines_.size(); }
+
+ private:
+  const std::vector<std::string>& lines_;
+  size_t at_ = 0;
+};
+
+// Reads the rotating line from `in` (the open file, or its lines read
+// before) into `picked` (in its own room); `counter` is the number of the
+// line to use, and is set to the number of the line last reached.
+template <typename Lines>
+void pick_rotating_line(Lines& in, numbers::Number& counter, std::string& picked) {
   picked.clear();
   for (numbers::Number i = 2;; ++i) {
     std::string_view line = in.read_line();  // past the end: no rotating line at all
@@ -77,27 +93,6 @@ void pick_rotating_line(LineReader& in, numbers::Number& counter, std::string& p
     if (i >= counter) return;
   }
 }
-
-// The same as above, over lines read before.
-void pick_rotating_line(const std::vector<std::string>& lines, numbers::Number& counter, std::string& picked) {
-  size_t chosen = lines.size();  // the last line reached that is not empty
-  size_t at = 0;
-  for (numbers::Number i = 2;; ++i, ++at) {
-    if (at == lines.size()) throw Error(kInputPastEndOfFile);  // no rotating line at all
-    if (!lines[at].empty()) chosen = at;
-    if (at + 1 == lines.size()) {
-      counter = 1;
-      break;
-    }
-    if (i >= counter) break;
-  }
-  picked.clear();
-  if (chosen < lines.size()) picked.assign(lines[chosen]);
-}
-
-}  // namespace
-
-namespace {
 
 // The text `numbers::format` gives `value`, padded with blanks to `width`,
 // or nothing when it is wider. A whole number from 0 to below ten million
@@ -141,7 +136,8 @@ bool take_rotating_line(platform::Env& env, std::string_view path, std::string& 
         while (!in.at_end()) lines.emplace_back(in.read_line());
         return lines;
       });
-      pick_rotating_line(lines, counter, line);
+      ListedLines listed(lines);
+      pick_rotating_line(listed, counter, line);
     } else {
       pick_rotating_line(in, counter, line);
     }

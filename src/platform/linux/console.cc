@@ -148,11 +148,8 @@ class FdConsole final : public Console {
   // Writes what `shown_` holds, then `text` made harmless and `end`, in one
   // write from a room kept from line to line (a run shows a line a message).
   void write_shown(std::string_view text, std::string_view end) {
-    size_t start = shown_.size();
-    shown_.append(text).append(end);
-    for (size_t i = start; i < start + text.size(); ++i) {
-      if (is_control_char(shown_[i])) shown_[i] = '.';
-    }
+    append_console_safe(shown_, text);
+    shown_.append(end);
     write_fully(fd_, shown_);
   }
 
